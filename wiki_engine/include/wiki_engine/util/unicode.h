@@ -1,0 +1,20 @@
+// Unicode helpers over UTF-8 text. "Trim" in this code base means Unicode
+// White_Space unless a rule says ASCII.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wiki {
+
+// True for the code points with the Unicode White_Space property.
+bool is_unicode_whitespace(char32_t cp);
+
+// `text` without leading and trailing Unicode white space. Invalid UTF-8
+// bytes count as non-space.
+std::string_view trim_unicode(std::string_view text);
+
+// `bytes` as valid UTF-8: every maximal invalid subpart becomes one U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace wiki

@@ -1,0 +1,46 @@
+#include "wiki_engine/util/unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace wiki {
+namespace {
+
+TEST(Unicode, TrimRemovesUnicodeWhiteSpaceOnly) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"  a b  ", "a b"},
+      {"\t\n\r a\f\v", "a"},
+      {"\xC2\xA0x\xE3\x80\x80", "x"},        // no-break space, ideographic space
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},    // zero-width space is not White_Space
+      {"\xC2 a", "\xC2 a"},                  // a stray lead byte stops the trim
+      {"a \xE2\x80\xA8", "a"},               // line separator
+  };
+  for (const Case& c : cases) EXPECT_EQ(trim_unicode(c.in), c.out) << c.in;
+}
+
+TEST(Unicode, LossyDecodingReplacesEachMaximalSubpart) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"a\xFF" "b", "a" + r + "b"},
+      {"\xE2\x82", r},                  // truncated three-byte sequence: one subpart
+      {"\xE2\x82x", r + "x"},
+      {"\xED\xA0\x80", r + r + r},      // surrogate: each byte on its own
+      {"\xF0\x9F\x98", r},
+      {"\xC0\xAF", r + r},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out);
+}
+
+}  // namespace
+}  // namespace wiki

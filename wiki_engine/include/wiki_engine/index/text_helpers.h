@@ -1,0 +1,39 @@
+// Small text helpers for building language-model prompts from pages and for
+// turning the model's answers into tags and file names. Character counts
+// are counts of Unicode scalar values.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wiki_engine/records/outline.h"
+
+namespace wiki {
+
+// The non-blank block texts of the outline, depth first, joined by " / "
+// and cut with truncate_chars.
+std::string outline_excerpt(const OutlineNode& root, size_t max_chars);
+
+// Appends the trimmed, non-empty block texts below `node`. Stops visiting
+// further children once 8 texts are gathered, checked after each child.
+void collect_outline_texts(const OutlineNode& node, std::vector<std::string>& texts);
+
+// `text` unchanged when it has at most `max_chars` characters, else its
+// first `max_chars` characters followed by "\n\n[truncated]".
+std::string truncate_chars(std::string_view text, size_t max_chars);
+
+// Tags as slugs without "#" and outer "-", empty ones and repeats dropped,
+// at most 12, in order of first appearance.
+std::vector<std::string> normalize_tags(const std::vector<std::string>& tags);
+
+// A file-name slug of only a-z, 0-9 and "-", at most 80 characters;
+// "imported-source" when nothing is left.
+std::string slugify(std::string_view text);
+
+// Appends `text` character by character: ASCII letters lower-cased, other
+// letters and digits kept, "-", "/" and "_" kept, anything else as "-".
+void push_slug_chars(std::string_view text, std::string& out);
+
+}  // namespace wiki

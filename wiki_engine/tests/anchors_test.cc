@@ -50,6 +50,21 @@ TEST(SplitBlockAnchor, Table) {
   }
 }
 
+TEST(SplitBlockAnchor, EveryUnicodeSpaceSeparates) {
+  const char* spaces[] = {"\t",     "\n",     "\v",     "\f",     "\r",     " ",
+                          "\u0085", "\u00A0", "\u1680", "\u2000", "\u2005", "\u200A",
+                          "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+  for (const char* space : spaces) {
+    const std::string text = std::string("word") + space + "^b-AbC12345" + space;
+    EXPECT_EQ(split_block_anchor(text).first, "word") << text;
+  }
+  // Zero-width space and word joiner are not white space.
+  for (const char* other : {"\u200B", "\u2060", "\u180E"}) {
+    const std::string text = std::string("word") + other + "^b-AbC12345";
+    EXPECT_EQ(split_block_anchor(text).second, std::nullopt) << text;
+  }
+}
+
 TEST(ExtractAnchorId, ListLineAndPlainLine) {
   EXPECT_EQ(extract_anchor_id("- buy milk ^b-Zz09Zz09"), "b-Zz09Zz09");
   EXPECT_EQ(extract_anchor_id("- buy milk ^b-Zz09Zz09  "), "b-Zz09Zz09");

@@ -79,8 +79,8 @@ TEST(ScanInlineRefs, Table) {
 }
 
 TEST(ScanInlineRefs, HostileInputIsScannedWhole) {
-  // Linear-time scanning keeps these quick; many references check the claimed ranges often; unclosed brackets make
-  // every search run to the end of the text.
+  // Many references check the claimed ranges often; unclosed brackets make
+  // every search run to the end of the text. Both must stay linear.
   std::string many;
   for (int i = 0; i < 100000; ++i) many += "[[a]] ((b-AAAAAAAA)) #t ";
   const std::string unclosed = std::string(1 << 20, '[') + std::string(1 << 20, '(');

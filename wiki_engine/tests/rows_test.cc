@@ -57,8 +57,9 @@ class Rows : public ::testing::Test {
     return result;
   }
 
-  WikiResult<Page> page(const std::string& change, const std::string& select = "SELECT * FROM "
-                                                                               "pages") {
+  WikiResult<Page> page(const std::string& change, const std::string& select =
+                                                       "SELECT * FROM "
+                                                       "pages") {
     return read<Page>(change, select, page_from_row);
   }
   WikiResult<Ref> ref(const std::string& change) {
@@ -231,8 +232,9 @@ TEST_F(Rows, BlockColumnsFoundByNameInJoinedResults) {
   EXPECT_EQ(b->id, "b-aaaaaaaa");
   EXPECT_EQ(b->kind, BlockKind::Heading);
 
-  auto missing = block("", "SELECT id, page_id, parent_id, position, depth, kind, heading_level,"
-                           " code_lang, content, src_line, created_at, updated_at FROM blocks");
+  auto missing = block("",
+                       "SELECT id, page_id, parent_id, position, depth, kind, heading_level,"
+                       " code_lang, content, src_line, created_at, updated_at FROM blocks");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message, "Invalid column name: media_path");
 

@@ -68,15 +68,26 @@ TEST_F(Schema, FreshDatabaseReachesTheCurrentVersion) {
             (std::set<std::string>{"meta", "pages", "blocks", "refs", "properties", "block_meta",
                                    "raw_imports", "fts", "review_history", "wiki_workflow_tasks",
                                    "wiki_workflow_events"}));
-  EXPECT_EQ(objects("index"),
-            (std::set<std::string>{
-                "idx_pages_kind", "idx_pages_title", "idx_blocks_page", "idx_blocks_parent",
-                "idx_blocks_kind", "idx_refs_src", "idx_refs_target", "idx_refs_kind",
-                "idx_refs_unresolved", "idx_props_key", "idx_props_key_value", "idx_meta_source",
-                "idx_meta_verification", "idx_meta_confidence", "idx_raw_imports_hash",
-                "idx_review_history_block", "idx_review_history_status",
-                "idx_wiki_workflow_tasks_kind", "idx_wiki_workflow_tasks_status",
-                "idx_wiki_workflow_events_task"}));
+  EXPECT_EQ(objects("index"), (std::set<std::string>{"idx_pages_kind",
+                                                     "idx_pages_title",
+                                                     "idx_blocks_page",
+                                                     "idx_blocks_parent",
+                                                     "idx_blocks_kind",
+                                                     "idx_refs_src",
+                                                     "idx_refs_target",
+                                                     "idx_refs_kind",
+                                                     "idx_refs_unresolved",
+                                                     "idx_props_key",
+                                                     "idx_props_key_value",
+                                                     "idx_meta_source",
+                                                     "idx_meta_verification",
+                                                     "idx_meta_confidence",
+                                                     "idx_raw_imports_hash",
+                                                     "idx_review_history_block",
+                                                     "idx_review_history_status",
+                                                     "idx_wiki_workflow_tasks_kind",
+                                                     "idx_wiki_workflow_tasks_status",
+                                                     "idx_wiki_workflow_events_task"}));
   EXPECT_EQ(objects("trigger"), (std::set<std::string>{"blocks_ai", "blocks_ad", "blocks_au"}));
   EXPECT_TRUE(has_media_path());
 
@@ -96,11 +107,11 @@ TEST_F(Schema, StoredVersionDecidesWhichMigrationsRun) {
     const char* after;
   };
   const Case cases[] = {
-      {"2", false, true, true, "4"},       {"+3", false, false, true, "4"},
-      {"-1", true, true, true, "4"},       {" 3", true, true, true, "4"},
-      {"3 ", true, true, true, "4"},       {"three", true, true, true, "4"},
-      {"4", false, false, false, "4"},     {"7", false, false, false, "7"},
-      {"+", true, true, true, "4"},        {"99999999999999999999", true, true, true, "4"},
+      {"2", false, true, true, "4"},   {"+3", false, false, true, "4"},
+      {"-1", true, true, true, "4"},   {" 3", true, true, true, "4"},
+      {"3 ", true, true, true, "4"},   {"three", true, true, true, "4"},
+      {"4", false, false, false, "4"}, {"7", false, false, false, "7"},
+      {"+", true, true, true, "4"},    {"99999999999999999999", true, true, true, "4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -148,8 +159,9 @@ TEST_F(Schema, RerunOverExistingSchemaSucceeds) {
   for (const char* stored : {"garbled", "-1", "1", "0"}) {
     SCOPED_TRACE(stored);
     ASSERT_TRUE(run_migrations(db_).ok());
-    exec("INSERT OR IGNORE INTO pages (id, title, mtime_ns, size_bytes, content_hash, indexed_at)"
-         " VALUES ('p.md', 'P', 0, 0, '', 0)");
+    exec(
+        "INSERT OR IGNORE INTO pages (id, title, mtime_ns, size_bytes, content_hash, indexed_at)"
+        " VALUES ('p.md', 'P', 0, 0, '', 0)");
     store_version(stored);
     auto rerun = run_migrations(db_);
     ASSERT_TRUE(rerun.ok()) << rerun.error().display();
@@ -163,8 +175,9 @@ TEST_F(Schema, RerunOverExistingSchemaSucceeds) {
 
 TEST_F(Schema, FailedMigrationKeepsEarlierOnesAndIsReportedWithItsVersion) {
   ASSERT_TRUE(run_migrations(db_).ok());
-  exec("DROP TABLE review_history; DROP TABLE wiki_workflow_events; DROP TABLE "
-       "wiki_workflow_tasks; CREATE VIEW review_history AS SELECT 1 AS block_id;");
+  exec(
+      "DROP TABLE review_history; DROP TABLE wiki_workflow_events; DROP TABLE "
+      "wiki_workflow_tasks; CREATE VIEW review_history AS SELECT 1 AS block_id;");
   store_version("2");
   auto failed = run_migrations(db_);
   ASSERT_FALSE(failed.ok());
@@ -181,20 +194,21 @@ class SchemaRows : public Schema {
   void SetUp() override {
     Schema::SetUp();
     ASSERT_TRUE(run_migrations(db_).ok());
-    exec("INSERT INTO pages (id, title, mtime_ns, size_bytes, content_hash, indexed_at) VALUES"
-         " ('a.md', 'Alpha', 0, 0, '', 0), ('b.md', 'Beta', 0, 0, '', 0);"
-         "INSERT INTO blocks (id, page_id, parent_id, position, depth, kind, content, src_line,"
-         " created_at, updated_at) VALUES"
-         " ('b-parent01', 'a.md', NULL, 0, 0, 'paragraph', 'apples', 1, 0, 0),"
-         " ('b-child001', 'a.md', 'b-parent01', 0, 1, 'list_item', 'pears', 2, 0, 0),"
-         " ('b-other001', 'b.md', NULL, 0, 0, 'paragraph', 'plums', 1, 0, 0);"
-         "INSERT INTO refs (src_block, target, kind, raw_text, src_offset) VALUES"
-         " ('b-child001', 'b.md', 'page_link', '[[b]]', 0);"
-         "INSERT INTO properties VALUES ('b-child001', 'status', 'done');"
-         "INSERT INTO block_meta (block_id, source, created_at) VALUES ('b-parent01', "
-         "'user_created', 0);"
-         "INSERT INTO review_history (block_id, to_verification, reviewed_at, created_at) VALUES"
-         " ('b-parent01', 'approved', 0, 0);");
+    exec(
+        "INSERT INTO pages (id, title, mtime_ns, size_bytes, content_hash, indexed_at) VALUES"
+        " ('a.md', 'Alpha', 0, 0, '', 0), ('b.md', 'Beta', 0, 0, '', 0);"
+        "INSERT INTO blocks (id, page_id, parent_id, position, depth, kind, content, src_line,"
+        " created_at, updated_at) VALUES"
+        " ('b-parent01', 'a.md', NULL, 0, 0, 'paragraph', 'apples', 1, 0, 0),"
+        " ('b-child001', 'a.md', 'b-parent01', 0, 1, 'list_item', 'pears', 2, 0, 0),"
+        " ('b-other001', 'b.md', NULL, 0, 0, 'paragraph', 'plums', 1, 0, 0);"
+        "INSERT INTO refs (src_block, target, kind, raw_text, src_offset) VALUES"
+        " ('b-child001', 'b.md', 'page_link', '[[b]]', 0);"
+        "INSERT INTO properties VALUES ('b-child001', 'status', 'done');"
+        "INSERT INTO block_meta (block_id, source, created_at) VALUES ('b-parent01', "
+        "'user_created', 0);"
+        "INSERT INTO review_history (block_id, to_verification, reviewed_at, created_at) VALUES"
+        " ('b-parent01', 'approved', 0, 0);");
   }
 
   int64_t count(const char* sql) {
@@ -233,8 +247,9 @@ TEST_F(SchemaRows, FullTextRowFollowsBlockUpdatesOnly) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM fts WHERE block_id = 'b-child001' AND page_title = "
                   "'Alpha'"),
             1);
-  exec("INSERT INTO refs (src_block, target, kind, raw_text, src_offset) VALUES"
-       " ('b-child001', 'fruit', 'tag', '#fruit', 0), ('b-child001', 'food', 'tag', '#food', 7)");
+  exec(
+      "INSERT INTO refs (src_block, target, kind, raw_text, src_offset) VALUES"
+      " ('b-child001', 'fruit', 'tag', '#fruit', 0), ('b-child001', 'food', 'tag', '#food', 7)");
   exec("UPDATE blocks SET content = 'ripe pears' WHERE id = 'b-child001'");
   EXPECT_EQ(count("SELECT COUNT(*) FROM fts WHERE block_id = 'b-child001' AND page_title ="
                   " 'Renamed' AND content = 'ripe pears' AND tags = 'fruit food'"),

@@ -21,8 +21,9 @@ TEST(SqliteWrapper, BoundValuesRoundTripAndAreNeverSql) {
   auto insert = db.prepare("INSERT INTO t VALUES (?, ?, ?, ?, ?)");
   ASSERT_TRUE(insert.ok());
   const std::string hostile = "x'); DROP TABLE t; --";
-  ASSERT_TRUE(insert->bind_all(std::numeric_limits<int64_t>::min(), 0.25, hostile, std::string(),
-                               std::optional<int64_t>())
+  ASSERT_TRUE(insert
+                  ->bind_all(std::numeric_limits<int64_t>::min(), 0.25, hostile, std::string(),
+                             std::optional<int64_t>())
                   .ok());
   ASSERT_TRUE(insert->run().ok());
 
@@ -74,7 +75,8 @@ TEST(SqliteWrapper, TypedGettersRefuseOtherStorageClasses) {
       {error_of(row.text("i")), "Invalid column type Integer at index: 0, name: i"},
       {error_of(row.text("b")), "Invalid column type Blob at index: 3, name: b"},
       {error_of(row.text("n")), "Invalid column type Null at index: 4, name: n"},
-      {error_of(row.text("bad")), "Invalid column type Text at index: 5, name: bad (invalid UTF-8)"},
+      {error_of(row.text("bad")),
+       "Invalid column type Text at index: 5, name: bad (invalid UTF-8)"},
       {error_of(row.int64("r")), "Invalid column type Real at index: 1, name: r"},
       {error_of(row.int64("t")), "Invalid column type Text at index: 2, name: t"},
       {error_of(row.int64("n")), "Invalid column type Null at index: 4, name: n"},

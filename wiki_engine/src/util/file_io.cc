@@ -1,0 +1,227 @@
+#include "wiki_engine/util/file_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "wiki_engine/util/unicode.h"
+
+namespace wiki {
+namespace {
+
+namespace fs = std::filesystem;
+
+WikiError errno_error(int errnum) { return WikiError::io(os_error_text(errnum)); }
+
+// Closes the descriptor it owns unless release() took it back.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Reads the whole file; sets `missing` when it does not exist.
+WikiResult<std::string> read_all(const fs::path& path, bool& missing) {
+  missing = false;
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    const int err = errno;
+    missing = err == ENOENT;
+    return failure(errno_error(err));
+  }
+  std::string out;
+  struct stat st;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+    out.reserve(static_cast<size_t>(st.st_size));
+  }
+  char buf[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failure(errno_error(errno));
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+WikiResult<void> check_utf8(std::string_view bytes) {
+  if (utf8_lossy(bytes) != bytes) {
+    return failure(WikiError::io("stream did not contain valid UTF-8"));
+  }
+  return {};
+}
+
+WikiResult<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failure(errno_error(errno));
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+// A name no one can guess, so that nobody can plant a file or link there
+// before us; O_EXCL refuses the rare collision.
+std::string temp_name_for(const fs::path& target) {
+  unsigned char random[8] = {};
+  size_t got = 0;
+  while (got < sizeof random) {
+    const ssize_t n = ::getrandom(random + got, sizeof random - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;  // falls back to the zeroed bytes; O_EXCL still guards
+    }
+    got += static_cast<size_t>(n);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string name = "." + target.filename().string() + ".tmp-";
+  for (unsigned char b : random) {
+    name += kHex[b >> 4];
+    name += kHex[b & 0x0F];
+  }
+  return name;
+}
+
+WikiResult<void> sync_folder(const fs::path& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return failure(errno_error(errno));
+  if (::fsync(fd.get()) != 0) return failure(errno_error(errno));
+  return {};
+}
+
+// Writes the temporary file completely and closes it; the caller removes it
+// on failure.
+WikiResult<void> fill_temp_file(FileDescriptor fd, std::string_view bytes,
+                                const struct stat* replaced) {
+  WIKI_TRY(write_all(fd.get(), bytes));
+  if (replaced != nullptr) {
+    // Ownership matters only when a privileged process edits someone
+    // else's page; for everyone else this fails harmlessly.
+    [[maybe_unused]] const int chowned = ::fchown(fd.get(), replaced->st_uid, replaced->st_gid);
+    if (::fchmod(fd.get(), replaced->st_mode & 07777) != 0) return failure(errno_error(errno));
+  }
+  if (::fsync(fd.get()) != 0) return failure(errno_error(errno));
+  if (::close(fd.release()) != 0) return failure(errno_error(errno));
+  return {};
+}
+
+}  // namespace
+
+std::string os_error_text(int errnum) {
+  char buf[256];
+  const char* text = ::strerror_r(errnum, buf, sizeof buf);
+  return std::string(text) + " (os error " + std::to_string(errnum) + ")";
+}
+
+WikiResult<std::string> read_file_bytes(const fs::path& path) {
+  bool missing;
+  return read_all(path, missing);
+}
+
+WikiResult<std::optional<std::string>> read_file_if_exists(const fs::path& path) {
+  bool missing;
+  auto bytes = read_all(path, missing);
+  if (!bytes.ok()) {
+    if (missing) return std::optional<std::string>();
+    return failure(std::move(bytes).error());
+  }
+  return std::optional<std::string>(std::move(bytes).value());
+}
+
+WikiResult<std::string> read_text_file(const fs::path& path) {
+  WIKI_ASSIGN_OR_RETURN(std::string text, read_file_bytes(path));
+  WIKI_TRY(check_utf8(text));
+  return text;
+}
+
+WikiResult<std::optional<std::string>> read_text_file_if_exists(const fs::path& path) {
+  WIKI_ASSIGN_OR_RETURN(std::optional<std::string> text, read_file_if_exists(path));
+  if (text) WIKI_TRY(check_utf8(*text));
+  return text;
+}
+
+WikiResult<void> write_file_atomic(const fs::path& path, std::string_view bytes) {
+  fs::path target = path;
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    target = fs::canonical(path, ec);
+    if (ec) return failure(errno_error(ec.value()));
+  }
+  bool replacing = false;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return failure(errno_error(EISDIR));
+    replacing = true;
+  } else if (errno != ENOENT) {
+    return failure(errno_error(errno));
+  }
+
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // A replaced file may be private: its content is never visible under
+  // wider permissions, not even in the temporary file.
+  const mode_t create_mode = replacing ? 0600 : 0666;
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    temp = folder / temp_name_for(target);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, create_mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return failure(errno_error(errno));
+
+  auto filled = fill_temp_file(FileDescriptor(fd), bytes, replacing ? &st : nullptr);
+  if (!filled.ok()) {
+    ::unlink(temp.c_str());
+    return filled;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return failure(errno_error(err));
+  }
+  return sync_folder(folder);
+}
+
+WikiResult<RenameOutcome> rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return RenameOutcome::TargetExists;
+    return failure(errno_error(errno));
+  }
+  return RenameOutcome::Renamed;
+}
+
+WikiResult<void> create_dirs(const fs::path& path) {
+  if (path.empty()) return {};
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec) return failure(errno_error(ec.value()));
+  return {};
+}
+
+}  // namespace wiki

@@ -107,6 +107,18 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"TableLaterRowsOnTheirOwnLines",
                  "| a | b |\n|---|---|\n| c | d |\n| e | f |\n",
                  {{T, "a b c d \ne f", none, 0, 0, 1}}},
+        // cmark-gfm would take the last line of a paragraph as a table
+        // header; a table starts only at a paragraph's first line.
+        TreeCase{"TableNeedsItsOwnParagraph",
+                 "Intro:\n| a | b |\n|---|---|\n| c | d |\n",
+                 {{P, "Intro: | a | b | |---|---| | c | d |", none, 0, 0, 1}}},
+        TreeCase{"TableAfterBlankLine",
+                 "Intro:\n\n| a | b |\n|---|---|\n",
+                 {{P, "Intro:", none, 0, 0, 1}, {T, "a b", none, 1, 0, 3}}},
+        // The paragraph begins after the reference definitions before it.
+        TreeCase{"ParagraphAfterReferenceDefinitions",
+                 "[a]: /u\n[b]: /v\n  \"title\"\nSee [a] and\n[b]\n\n> [c]: /w\n> quoted\n",
+                 {{P, "See [a] and [b]", none, 0, 0, 4}, {Q, "quoted", none, 1, 0, 7}}},
         TreeCase{"InlineMarkupWrittenBack",
                  "*em* **strong** ~~gone~~ [link](http://x) `code` <b>\n",
                  {{P, "*em* **strong** ~~gone~~ [link] `code` <b>", none, 0, 0, 1}}},

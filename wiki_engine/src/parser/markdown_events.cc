@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "footnote_definitions.h"
+#include "table_start_gate.h"
 
 namespace wiki {
 namespace {
@@ -36,6 +37,7 @@ class Parser {
  public:
   Parser() : parser_(cmark_parser_new(CMARK_OPT_DEFAULT)) {
     cmark_parser_attach_syntax_extension(parser_, footnote_definitions_extension());
+    cmark_parser_attach_syntax_extension(parser_, table_start_gate_extension());
     for (const char* name : {"table", "strikethrough", "tasklist"}) {
       cmark_parser_attach_syntax_extension(parser_, cmark_find_syntax_extension(name));
     }
@@ -218,8 +220,30 @@ class Walker {
   }
 
  private:
+  // cmark-gfm starts a paragraph at its first line even when that line was a
+  // link reference definition, removed from the text; a pull reader starts
+  // it after the definitions. The paragraph's text keeps its remaining lines.
+  static int paragraph_start_line(cmark_node* paragraph) {
+    int start = cmark_node_get_start_line(paragraph);
+    int end = cmark_node_get_end_line(paragraph);
+    const char* content = cmark_node_get_string_content(paragraph);
+    if (!content || end < start) return start;
+    std::string_view text(content);
+    int lines = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n' || text[i] == '\r') {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        ++lines;
+      }
+    }
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++lines;
+    int first = end - lines + 1;
+    return first > start ? first : start;
+  }
+
   uint32_t line_feeds_at(cmark_node* node) const {
-    int line = cmark_node_get_start_line(node);
+    int line = cmark_node_get_type(node) == CMARK_NODE_PARAGRAPH ? paragraph_start_line(node)
+                                                                 : cmark_node_get_start_line(node);
     if (line < 1) return 0;
     size_t index = static_cast<size_t>(line) - 1;
     return index < line_feeds_.size() ? line_feeds_[index] : line_feeds_.back();

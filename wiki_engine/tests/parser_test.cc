@@ -107,11 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"TableLaterRowsOnTheirOwnLines",
                  "| a | b |\n|---|---|\n| c | d |\n| e | f |\n",
                  {{T, "a b c d \ne f", none, 0, 0, 1}}},
-        // cmark-gfm would take the last line of a paragraph as a table
-        // header; a table starts only at a paragraph's first line.
-        TreeCase{"TableNeedsItsOwnParagraph",
-                 "Intro:\n| a | b |\n|---|---|\n| c | d |\n",
-                 {{P, "Intro: | a | b | |---|---| | c | d |", none, 0, 0, 1}}},
+        // A table interrupts a paragraph only when its header row begins
+        // with "|"; cmark-gfm would take any last line as a header.
+        TreeCase{"TableWithoutLeadingPipeNeedsItsOwnParagraph",
+                 "Intro:\na | b\n--|--\nc | d\n",
+                 {{P, "Intro: a | b --|-- c | d", none, 0, 0, 1}}},
+        TreeCase{"TableWithoutLeadingPipeStartsParagraph",
+                 "a | b\n--|--\nc | d\n",
+                 {{T, "a b c d", none, 0, 0, 1}}},
+        TreeCase{"TableWithLeadingPipeInterruptsParagraph",
+                 "Intro\nmore:\n| a | b |\n|---|---|\n| c | d |\n\n> q\n> | x |\n> |---|\n",
+                 {{P, "Intro more:", none, 0, 0, 1},
+                  {T, "a b c d", none, 1, 0, 3},
+                  {Q, "q", none, 2, 0, 7},
+                  {T, "x", none, 3, 0, 8}}},
         TreeCase{"TableAfterBlankLine",
                  "Intro:\n\n| a | b |\n|---|---|\n",
                  {{P, "Intro:", none, 0, 0, 1}, {T, "a b", none, 1, 0, 3}}},

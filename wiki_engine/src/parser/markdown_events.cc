@@ -220,15 +220,10 @@ class Walker {
   }
 
  private:
-  // cmark-gfm starts a paragraph at its first line even when that line was a
-  // link reference definition, removed from the text; a pull reader starts
-  // it after the definitions. The paragraph's text keeps its remaining lines.
-  static int paragraph_start_line(cmark_node* paragraph) {
-    int start = cmark_node_get_start_line(paragraph);
-    int end = cmark_node_get_end_line(paragraph);
-    const char* content = cmark_node_get_string_content(paragraph);
-    if (!content || end < start) return start;
-    std::string_view text(content);
+  // Lines of a node's remaining string content, by cmark-gfm's line ends.
+  static int content_lines(cmark_node* node) {
+    const char* content = cmark_node_get_string_content(node);
+    std::string_view text = content ? content : "";
     int lines = 0;
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\n' || text[i] == '\r') {
@@ -237,13 +232,31 @@ class Walker {
       }
     }
     if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++lines;
-    int first = end - lines + 1;
-    return first > start ? first : start;
+    return lines;
+  }
+
+  // The line a pull reader starts the element on, where cmark-gfm's differs:
+  // a paragraph begins after the link reference definitions removed from its
+  // start; a table that interrupted a paragraph begins at its header row,
+  // the last line of the paragraph it was made from, and the paragraph split
+  // off before it (with no position of its own) where that paragraph began.
+  static int start_line(cmark_node* node) {
+    int start = cmark_node_get_start_line(node);
+    if (cmark_node_get_type(node) == CMARK_NODE_PARAGRAPH) {
+      cmark_node* next = cmark_node_next(node);
+      if (start == 0 && next) return cmark_node_get_start_line(next);
+      int first = cmark_node_get_end_line(node) - content_lines(node) + 1;
+      return first > start ? first : start;
+    }
+    if (std::strcmp(cmark_node_get_type_string(node), "table") == 0) {
+      int lines = content_lines(node);
+      return lines > 1 ? start + lines - 1 : start;
+    }
+    return start;
   }
 
   uint32_t line_feeds_at(cmark_node* node) const {
-    int line = cmark_node_get_type(node) == CMARK_NODE_PARAGRAPH ? paragraph_start_line(node)
-                                                                 : cmark_node_get_start_line(node);
+    int line = start_line(node);
     if (line < 1) return 0;
     size_t index = static_cast<size_t>(line) - 1;
     return index < line_feeds_.size() ? line_feeds_[index] : line_feeds_.back();

@@ -7,18 +7,17 @@
 namespace wiki {
 namespace {
 
-// Line endings as cmark-gfm counts them: "\n", "\r\n" or a lone "\r".
-size_t count_lines(std::string_view text) {
-  size_t lines = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++lines;
-    } else if (text[i] == '\r') {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      ++lines;
-    }
-  }
-  return lines;
+bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+
+// The paragraph's last line would be the header: true when it is not its
+// only line and does not begin with "|".
+bool header_cannot_interrupt(std::string_view content) {
+  while (!content.empty() && is_line_end(content.back())) content.remove_suffix(1);
+  size_t last_break = content.find_last_of("\r\n");
+  if (last_break == std::string_view::npos) return false;
+  std::string_view header = content.substr(last_break + 1);
+  size_t first = header.find_first_not_of(" \t");
+  return first == std::string_view::npos || header[first] != '|';
 }
 
 // Only "|", "-", ":" and blanks, with at least one "-".
@@ -51,7 +50,7 @@ cmark_node* gate(cmark_syntax_extension*, int indented, cmark_parser* parser, cm
   int start = cmark_parser_get_first_nonspace(parser);
   if (start >= len || !looks_like_delimiter_row(input + start, len - start)) return nullptr;
   const char* content = cmark_node_get_string_content(parent);
-  if (!content || count_lines(content) < 2) return nullptr;
+  if (!content || !header_cannot_interrupt(content)) return nullptr;
   return parent;
 }
 

@@ -1,7 +1,8 @@
-// A block extension for cmark-gfm, attached before the table extension: a
-// table starts only where its header row is a paragraph's first line. The
-// table extension would take the last line of any paragraph as a header and
-// split the lines before it off; a pull reader keeps them one paragraph.
+// A block extension for cmark-gfm, attached before the table extension. The
+// table extension takes the last line of any paragraph as a table header and
+// splits the lines before it off; a pull reader lets a table interrupt a
+// paragraph only when its header row begins with "|", and otherwise keeps
+// the lines one paragraph.
 #pragma once
 
 #include <cmark-gfm-extension_api.h>

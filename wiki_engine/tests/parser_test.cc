@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace wiki {
@@ -391,6 +393,27 @@ TEST(ParsePage, HeadingLevelsRecorded) {
   EXPECT_EQ(page.blocks[1].parent, 0u);
   EXPECT_EQ(page.blocks[2].heading_level, std::nullopt);
   EXPECT_EQ(page.blocks[2].parent, 1u);
+}
+
+// cmark-gfm switches the inline characters of its extensions on and off in a
+// table shared by the whole process, once per parse; concurrent parses must
+// still all see strikethrough.
+TEST(ParsePage, ConcurrentParsesAgree) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "a ~b~ c\n\n";
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 50; ++round) {
+        for (const ParsedBlock& b : parse_page(text).blocks) {
+          if (b.content != "a ~~b~~ c") ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

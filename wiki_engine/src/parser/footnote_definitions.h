@@ -8,7 +8,9 @@
 
 namespace wiki {
 
-// The extension, created once per process; attach it to each parser.
+// The extension, created once per process; attach it to each parser. The
+// first call also registers cmark-gfm's core extensions, whose registration
+// is not safe to race: call it before looking any extension up.
 cmark_syntax_extension* footnote_definitions_extension();
 
 // The node type of a definition.

@@ -5,6 +5,7 @@
 #include <cmark-gfm.h>
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "footnote_definitions.h"
@@ -51,6 +52,11 @@ class Parser {
 
   cmark_node* parse(std::string_view text) {
     cmark_parser_feed(parser_, text.data(), text.size());
+    // Inline parsing switches the extensions' special characters on and off
+    // in a table cmark-gfm shares across the process; concurrent finishes
+    // would drop one another's strikethrough.
+    static std::mutex inline_table_mutex;
+    std::lock_guard<std::mutex> lock(inline_table_mutex);
     document_ = cmark_parser_finish(parser_);
     return document_;
   }

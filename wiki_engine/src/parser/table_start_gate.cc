@@ -1,7 +1,5 @@
 #include "table_start_gate.h"
 
-#include <cmark-gfm-core-extensions.h>
-
 #include <string_view>
 
 namespace wiki {
@@ -58,7 +56,6 @@ cmark_node* gate(cmark_syntax_extension*, int indented, cmark_parser* parser, cm
 
 cmark_syntax_extension* table_start_gate_extension() {
   static cmark_syntax_extension* const extension = [] {
-    cmark_gfm_core_extensions_ensure_registered();
     cmark_syntax_extension* e = cmark_syntax_extension_new("wiki_table_start_gate");
     cmark_syntax_extension_set_open_block_func(e, gate);
     return e;

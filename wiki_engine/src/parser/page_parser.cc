@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "block_folding.h"
 #include "markdown_events.h"
+#include "text_lines.h"
 #include "wiki_engine/parser/front_matter.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/syntax/inline_refs.h"
@@ -72,20 +74,6 @@ std::vector<std::string_view> split_unicode_whitespace(std::string_view s) {
   }
   if (token_start != std::string_view::npos) tokens.push_back(s.substr(token_start));
   return tokens;
-}
-
-// Lines split at line feeds, a carriage return before each removed.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  for (;;) {
-    size_t lf = text.find('\n', start);
-    std::string_view line = text.substr(start, lf == std::string_view::npos ? lf : lf - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (lf == std::string_view::npos) return lines;
-    start = lf + 1;
-  }
 }
 
 std::string find_title(const JsonValue& frontmatter, std::string_view body) {
@@ -375,64 +363,6 @@ void on_event(ParseState& state, const MdEvent& event) {
       append_text(state, event.checked ? "[x] " : "[ ] ");
       return;
   }
-}
-
-// Every non-blank line, trimmed and without leading "- ", is a property line.
-std::optional<std::vector<Property>> property_only_block(std::string_view content) {
-  std::vector<Property> pairs;
-  bool any = false;
-  for (std::string_view line : split_lines(content)) {
-    std::string_view trimmed = trim_unicode(line);
-    if (trimmed.empty()) continue;
-    any = true;
-    while (trimmed.starts_with("- ")) trimmed.remove_prefix(2);
-    auto line_pairs = parse_property_line(trim_unicode(trimmed));
-    if (!line_pairs) return std::nullopt;
-    pairs.insert(pairs.end(), line_pairs->begin(), line_pairs->end());
-  }
-  if (!any) return std::nullopt;
-  return pairs;
-}
-
-// Folds property-only blocks into the block before them and anchor-only
-// paragraphs into an unanchored block before them, then relinks parents and
-// renumbers positions.
-std::vector<ParsedBlock> fold_blocks(std::vector<ParsedBlock> nodes) {
-  std::vector<std::optional<size_t>> final_index(nodes.size());
-
-  std::vector<ParsedBlock> props_folded;
-  std::vector<size_t> origin;  // node index of each props_folded block
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    if (!props_folded.empty()) {
-      if (auto pairs = property_only_block(nodes[i].content)) {
-        auto& target = props_folded.back().properties;
-        target.insert(target.end(), pairs->begin(), pairs->end());
-        continue;
-      }
-    }
-    origin.push_back(i);
-    props_folded.push_back(std::move(nodes[i]));
-  }
-
-  std::vector<ParsedBlock> result;
-  for (size_t k = 0; k < props_folded.size(); ++k) {
-    ParsedBlock& block = props_folded[k];
-    if (block.anchored && block.kind == BlockKind::Paragraph &&
-        trim_unicode(block.content).empty() && !result.empty() && !result.back().anchored) {
-      result.back().id = std::move(block.id);
-      result.back().anchored = true;
-      continue;
-    }
-    final_index[origin[k]] = result.size();
-    result.push_back(std::move(block));
-  }
-
-  std::map<std::optional<size_t>, uint32_t> counters;
-  for (ParsedBlock& block : result) {
-    if (block.parent) block.parent = final_index[*block.parent];
-    block.position = counters[block.parent]++;
-  }
-  return result;
 }
 
 }  // namespace

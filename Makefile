@@ -26,6 +26,19 @@ bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target bench_all
 	@cmake --build $(BUILD_DIR) --target run_bench
 
+# libFuzzer run of the page parser on a copy of the seed corpus.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 30
+FUZZ_WORK_DIR := fuzz-corpus-work
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DWIKI_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target parse_page_fuzz
+	rm -rf $(FUZZ_WORK_DIR)/parse_page && mkdir -p $(FUZZ_WORK_DIR)/parse_page
+	cp fuzz/corpus/parse_page/* $(FUZZ_WORK_DIR)/parse_page/
+	$(FUZZ_BUILD_DIR)/fuzz/parse_page_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=16384 \
+	  -artifact_prefix=$(FUZZ_WORK_DIR)/ $(FUZZ_WORK_DIR)/parse_page
+
 clean:
 	rm -rf $(BUILD_DIR)
 

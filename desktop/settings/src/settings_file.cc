@@ -35,15 +35,29 @@ Result<StandaloneWikiSettings, std::string> read_settings_file(const fs::path& p
 }
 
 // write_file_atomic keeps the mode of the file it replaces, so the file is
-// made private (or created empty and private) before the new bytes arrive.
-Result<void, std::string> make_private(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kSettingsMode);
+// made private, or created empty and private, before the new bytes arrive.
+// Gives whether it was created here.
+Result<bool, std::string> make_private(const fs::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return failure(os_error_text(EISDIR));
+    if ((st.st_mode & 07777) != kSettingsMode && ::chmod(path.c_str(), kSettingsMode) != 0) {
+      return failure(os_error_text(errno));
+    }
+    return false;
+  }
+  if (errno != ENOENT) return failure(os_error_text(errno));
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kSettingsMode);
   if (fd < 0) return failure(os_error_text(errno));
+  // The umask may have taken bits away.
   const int changed = ::fchmod(fd, kSettingsMode);
   const int err = errno;
   ::close(fd);
-  if (changed != 0) return failure(os_error_text(err));
-  return {};
+  if (changed != 0) {
+    ::unlink(path.c_str());
+    return failure(os_error_text(err));
+  }
+  return true;
 }
 
 bool is_plain_file(const fs::path& path) {
@@ -88,9 +102,13 @@ Result<StandaloneWikiSettings, std::string> load_settings(CredentialStore& crede
 Result<void, std::string> write_settings_file(const fs::path& path,
                                               const StandaloneWikiSettings& settings) {
   WIKI_TRY(keep_unloadable_file(path));
-  WIKI_TRY(make_private(path));
+  WIKI_ASSIGN_OR_RETURN(const bool created, make_private(path));
   WikiResult<void> written = write_file_atomic(path, settings_file_bytes(settings));
-  if (!written.ok()) return failure(written.error().message);
+  if (!written.ok()) {
+    // An empty file left behind would hide the legacy file at the next start.
+    if (created) ::unlink(path.c_str());
+    return failure(written.error().message);
+  }
   return {};
 }
 

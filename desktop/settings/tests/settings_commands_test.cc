@@ -128,7 +128,7 @@ TEST_F(SettingsCommandsTest, FailuresStopAtTheirStepAndKeepTheStore) {
   EXPECT_EQ(wiki_app_get_settings(store_), before);
 }
 
-TEST_F(SettingsCommandsTest, FailedWriteKeepsThePreviousFile) {
+TEST_F(SettingsCommandsTest, UncreatableRootKeepsThePreviousFile) {
   ASSERT_TRUE(wiki_app_save_settings(store_, credentials_, edited()).ok());
   const std::string previous = read_file(settings_file_path());
   StandaloneWikiSettings s = edited();

@@ -129,6 +129,14 @@ TEST_F(SettingsFileTest, WrittenFileIsPrivateAndExact) {
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   ASSERT_TRUE(write_settings_file(path, s).ok());
   EXPECT_EQ(file_mode(path), 0600u);
+
+  // A strict umask does not take the owner's bits away.
+  const fs::path fresh = scratch_.path() / "fresh.json";
+  const mode_t old_mask = ::umask(0277);
+  const bool written = write_settings_file(fresh, s).ok();
+  ::umask(old_mask);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(file_mode(fresh), 0600u);
 }
 
 TEST_F(SettingsFileTest, UnloadableFileIsKeptBeforeBeingReplaced) {

@@ -12,6 +12,7 @@ packages=(
   libre2-dev libicu-dev
   librust-blake3-dev b3sum
   libspdlog-dev libfmt-dev uuid-dev
+  libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3
 )

@@ -1,0 +1,27 @@
+#include "environment.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "wiki_engine/util/unicode.h"
+
+namespace wiki {
+
+std::optional<std::string> env_text(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  const std::string_view text(value);
+  if (utf8_lossy(text) != text) return std::nullopt;
+  const std::string_view trimmed = trim_unicode(text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+// The engine may read TAVO_WIKI_ROOT on another thread while a save sets it.
+// glibc serialises setenv and, when a variable already exists, swaps only its
+// entry and never frees the old string, so such a reader sees the old value
+// or the new one. The setup hook publishes the root before any other thread
+// starts, so later saves always replace an existing entry.
+void set_env_var(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+
+}  // namespace wiki

@@ -1,0 +1,62 @@
+#include "desktop/settings/settings_commands.h"
+
+#include "desktop/settings/settings_file.h"
+#include "desktop/settings/settings_json.h"
+#include "desktop/settings/settings_paths.h"
+#include "environment.h"
+#include "wiki_engine/json/writer.h"
+#include "wiki_engine/util/file_io.h"
+
+namespace fs = std::filesystem;
+
+namespace wiki {
+namespace {
+
+Result<void, std::string> store_api_key(CredentialStore& credentials, const std::string& key) {
+  if (key.empty()) {
+    Result<void, std::string> removed = credentials.remove();
+    if (!removed.ok()) return failure("failed to remove API key: " + removed.error());
+    return {};
+  }
+  Result<void, std::string> stored = credentials.write(key);
+  if (!stored.ok()) return failure("failed to store API key: " + stored.error());
+  return {};
+}
+
+}  // namespace
+
+std::string wiki_app_get_settings(const SettingsStore& store) {
+  return settings_to_json(store.read());
+}
+
+Result<std::string, std::string> wiki_app_save_settings(SettingsStore& store,
+                                                        CredentialStore& credentials,
+                                                        StandaloneWikiSettings settings) {
+  settings = normalize_settings(std::move(settings));
+  const fs::path file = settings_file_path();
+  const fs::path folder = file.parent_path();
+
+  if (WikiResult<void> made = create_dirs(folder); !made.ok()) {
+    return failure("failed to create " + path_text(folder) + ": " + made.error().message);
+  }
+  if (WikiResult<void> made = create_dirs(fs::path(settings.wikiRoot)); !made.ok()) {
+    return failure("failed to create wiki root " + settings.wikiRoot + ": " + made.error().message);
+  }
+  WIKI_TRY(store_api_key(credentials, settings.llm.apiKey));
+  if (Result<void, std::string> written = write_settings_file(file, settings); !written.ok()) {
+    return failure("failed to write " + path_text(file) + ": " + written.error());
+  }
+  set_env_var("TAVO_WIKI_ROOT", settings.wikiRoot);
+
+  std::string reply = settings_to_json(settings);
+  store.replace(std::move(settings));
+  return reply;
+}
+
+std::string wiki_app_settings_path() {
+  std::string out;
+  append_json_string(path_text(settings_file_path()), out);
+  return out;
+}
+
+}  // namespace wiki

@@ -306,8 +306,13 @@ struct Codec<std::pair<A, B>> {
 
 // An enumeration is its text as a JSON string; reading also takes an object
 // whose only key is the text and whose value is null.
+// Detection by constant rather than std::void_t: clang treats two partial
+// specializations on void_t<...> as the same one.
 template <typename E>
-struct Codec<E, std::void_t<decltype(EnumTraits<E>::count)>> {
+inline constexpr bool kHasEnumTraits = requires { EnumTraits<E>::count; };
+
+template <typename E>
+struct Codec<E, std::enable_if_t<kHasEnumTraits<E>>> {
   static std::span<const std::string_view> texts() {
     static const auto kTexts = [] {
       std::array<std::string_view, EnumTraits<E>::count> t{};

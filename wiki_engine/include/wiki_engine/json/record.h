@@ -77,7 +77,10 @@ bool each_field(const Tuple& fields, F&& f) {
 }  // namespace json_detail
 
 template <typename R>
-struct Codec<R, std::void_t<decltype(RecordTraits<R>::fields)>> {
+inline constexpr bool kHasRecordTraits = requires { RecordTraits<R>::fields; };
+
+template <typename R>
+struct Codec<R, std::enable_if_t<kHasRecordTraits<R>>> {
   using Fields = std::decay_t<decltype(RecordTraits<R>::fields)>;
   static constexpr std::size_t kCount = std::tuple_size_v<Fields>;
 

@@ -222,8 +222,11 @@ struct Codec<R, std::enable_if_t<kHasRecordTraits<R>>> {
 
   static JsonStatus object_from_value(const JsonValue& v, R& out) {
     std::array<bool, kCount> seen{};
-    for (const auto& [key, member] : v.items()) {
-      const std::size_t index = field_index(key);
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      // Named references, not a structured binding: clang 14 cannot capture
+      // bindings in the lambda below.
+      const JsonValue& member = it.value();
+      const std::size_t index = field_index(it.key());
       if (index == kCount) continue;
       seen[index] = true;
       WIKI_TRY(with_field(index, [&](const auto& f) {

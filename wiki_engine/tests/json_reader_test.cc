@@ -36,8 +36,9 @@ TEST(JsonReaderTest, SyntaxErrorsCarryTheirPosition) {
       {"\"abc", "EOF while parsing a string at line 1 column 4"},
       {"\"a\\x\"", "invalid escape at line 1 column 4"},
       {"\"\\u12g4\"", "invalid escape at line 1 column 6"},
-      {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
-                    "column 3"},
+      {"\"a\x01\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+       "column 3"},
       {"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
       {"\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
       {"\"\\ud800\"", "unexpected end of hex escape at line 1 column 8"},

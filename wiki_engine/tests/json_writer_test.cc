@@ -23,9 +23,15 @@ TEST(JsonWriterTest, FloatsInShortestForm) {
     const char* text;
   };
   const F32Case f32_cases[] = {
-      {0.85f, "0.85"},   {0.9f, "0.9"},         {1.0f, "1.0"},
-      {-2.5f, "-2.5"},   {1e12f, "1000000000000.0"}, {1e13f, "1e13"},
-      {1e-6f, "0.000001"}, {1e-7f, "1e-7"},   {0.0f, "0.0"},
+      {0.85f, "0.85"},
+      {0.9f, "0.9"},
+      {1.0f, "1.0"},
+      {-2.5f, "-2.5"},
+      {1e12f, "1000000000000.0"},
+      {1e13f, "1e13"},
+      {1e-6f, "0.000001"},
+      {1e-7f, "1e-7"},
+      {0.0f, "0.0"},
   };
   for (const F32Case& c : f32_cases) EXPECT_EQ(format_f32(c.value), c.text) << c.text;
 
@@ -70,8 +76,8 @@ TEST(JsonWriterTest, NonFiniteNumbersAreNull) {
 
 TEST(JsonWriterTest, IntegersKeepTheirSign) {
   JsonValue v = JsonValue::array({JsonValue(std::numeric_limits<uint64_t>::max()),
-                                   JsonValue(std::numeric_limits<int64_t>::min()),
-                                   JsonValue(0), JsonValue(-7)});
+                                  JsonValue(std::numeric_limits<int64_t>::min()), JsonValue(0),
+                                  JsonValue(-7)});
   EXPECT_EQ(to_json_text(v), "[18446744073709551615,-9223372036854775808,0,-7]");
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,6 @@ class JsonReader {
 
   // Skips white space; the next byte, or none at the end of the text.
   std::optional<char> peek();
-  void advance() { ++pos_; }
 
   // `message` positioned at the last consumed byte / at the next byte.
   std::string error(std::string_view message) const;
@@ -38,7 +38,7 @@ class JsonReader {
 
   // Any value, as a generic value.
   Result<JsonValue, std::string> read_value();
-  // A value that is not an array or object (the next byte was checked).
+  // A null, boolean, number or string; anything else is "expected value".
   Result<JsonValue, std::string> read_scalar();
   // Reads and drops one well-formed value.
   JsonStatus skip_value();

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -45,8 +46,14 @@ Field<R, M> field(std::string_view key, M R::*member) {
   return {key, member, FieldRule::kRequired, M{}};
 }
 
+template <typename T>
+inline constexpr bool kIsOptional = false;
+template <typename T>
+inline constexpr bool kIsOptional<std::optional<T>> = true;
+
 template <typename R, typename M>
 Field<R, M> optional_field(std::string_view key, M R::*member) {
+  static_assert(kIsOptional<M>, "an optional field holds a std::optional");
   return {key, member, FieldRule::kOptional, M{}};
 }
 
@@ -131,29 +138,46 @@ struct Codec<R, std::void_t<decltype(RecordTraits<R>::fields)>> {
     return status;
   }
 
+  // The position of the field named `key` in the table; kCount for none.
+  static std::size_t field_index(std::string_view key) {
+    std::size_t found = kCount;
+    json_detail::each_field(RecordTraits<R>::fields, [&](std::size_t i, const auto& f) {
+      if (f.key != key) return true;
+      found = i;
+      return false;
+    });
+    return found;
+  }
+
+  // Runs `read(field)` on the field at `index`.
+  template <typename Read>
+  static JsonStatus with_field(std::size_t index, Read&& read) {
+    JsonStatus status;
+    json_detail::each_field(RecordTraits<R>::fields, [&](std::size_t i, const auto& f) {
+      if (i != index) return true;
+      status = read(f);
+      return false;
+    });
+    return status;
+  }
+
   static JsonStatus read_object(JsonReader& r, R& out) {
     std::array<bool, kCount> seen{};
     WIKI_TRY(r.begin_object());
     for (;;) {
       WIKI_ASSIGN_OR_RETURN(std::optional<std::string> key, r.next_key());
       if (!key) break;
-      JsonStatus status;
-      bool known =
-          !json_detail::each_field(RecordTraits<R>::fields, [&](std::size_t i, const auto& f) {
-            if (f.key != *key) return true;
-            if (seen[i]) {
-              status = failure(r.error(duplicate_field_error(f.key)));
-            } else if (status = r.read_colon(); status.ok()) {
-              seen[i] = true;
-              status = Codec<member_t<decltype(f)>>::read(r, out.*f.member);
-            }
-            return false;
-          });
-      if (!known) {
-        status = r.read_colon();
-        if (status.ok()) status = r.skip_value();
+      const std::size_t index = field_index(*key);
+      if (index < kCount && seen[index]) return failure(r.error(duplicate_field_error(*key)));
+      WIKI_TRY(r.read_colon());
+      if (index == kCount) {  // not a field: read and dropped
+        WIKI_TRY(r.skip_value());
+        continue;
       }
-      WIKI_TRY(status);
+      seen[index] = true;
+      WIKI_TRY(with_field(index, [&](const auto& f) {
+        return Codec<member_t<decltype(f)>>::read(r, out.*f.member);
+      }));
     }
     WIKI_TRY(r.end_object());
     JsonStatus filled = fill_unseen(seen, out);
@@ -196,14 +220,12 @@ struct Codec<R, std::void_t<decltype(RecordTraits<R>::fields)>> {
   static JsonStatus object_from_value(const JsonValue& v, R& out) {
     std::array<bool, kCount> seen{};
     for (const auto& [key, member] : v.items()) {
-      JsonStatus status;
-      json_detail::each_field(RecordTraits<R>::fields, [&](std::size_t i, const auto& f) {
-        if (f.key != key) return true;
-        seen[i] = true;
-        status = Codec<member_t<decltype(f)>>::from_value(member, out.*f.member);
-        return false;
-      });
-      WIKI_TRY(status);
+      const std::size_t index = field_index(key);
+      if (index == kCount) continue;
+      seen[index] = true;
+      WIKI_TRY(with_field(index, [&](const auto& f) {
+        return Codec<member_t<decltype(f)>>::from_value(member, out.*f.member);
+      }));
     }
     return fill_unseen(seen, out);
   }

@@ -14,6 +14,7 @@ packages=(
   libspdlog-dev libfmt-dev uuid-dev
   libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcpp-httplib-dev
   sqlite3
 )
 

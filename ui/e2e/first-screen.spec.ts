@@ -46,6 +46,9 @@ afterAll(async () => {
 
 it("shows the wiki root and both pages of the served wiki", async (context) => {
   if (skipReason !== null) {
+    // Once `serve` is part of the build, the make target sets this so that a
+    // server that cannot start fails the run instead of hiding in a skip.
+    if (process.env.DIDURAZIV_E2E_REQUIRED === "1") throw new Error(skipReason);
     console.warn(`first-screen e2e skipped: ${skipReason}`);
     context.skip(skipReason);
   }

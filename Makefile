@@ -7,10 +7,19 @@ JOBS ?= $(shell nproc)
 
 all: build
 
+# --- front end (ui/): ui/dist is built before CMake configures, so the embedding sees it ---
+# Vite rewrites index.html on every build, so it stands for the whole output.
+UI_DIST := ui/dist/index.html
+UI_SOURCES := $(shell find ui \( -name node_modules -o -name dist \) -prune -o -type f -print)
+
+$(UI_DIST): $(UI_SOURCES) | deps
+	cd ui && npm run build --silent
+# --- end front end ---
+
 deps:
 	@bash scripts/install-deps.sh
 
-configure: deps
+configure: deps $(UI_DIST)
 	@cmake -S . -B $(BUILD_DIR) -G Ninja >/dev/null
 
 build: configure
@@ -21,6 +30,7 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd ui && npm test --silent
 
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target bench_all

@@ -18,6 +18,13 @@ packages=(
   sqlite3
 )
 
+# --- front end (ui/): node and npm, and Debian's chromium for browser tests ---
+packages+=(chromium)
+if ! command -v node >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
+# --- end front end ---
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -25,16 +32,29 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+  fi
+
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  SUDO="sudo"
+# --- front end (ui/): npm packages, reinstalled only when the lock file is newer ---
+ui_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/ui"
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number);
+              process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
+  echo "ui/ needs Node.js 20.19 or newer; found $(node --version)" >&2
+  exit 1
 fi
-
-echo "installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ! -d "$ui_dir/node_modules" ] || [ "$ui_dir/package-lock.json" -nt "$ui_dir/node_modules" ]; then
+  echo "installing ui/ npm packages"
+  (cd "$ui_dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  # npm ci may leave the folder's own time older than the lock file.
+  touch "$ui_dir/node_modules"
+fi
+# --- end front end ---

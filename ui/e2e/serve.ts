@@ -1,0 +1,86 @@
+// Starts `diduraziv serve` on a free port and reads back the URL it prints.
+import { spawn, spawnSync, type ChildProcess } from "node:child_process";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const binaryPath = process.env.DIDURAZIV_BIN
+  ? path.resolve(process.env.DIDURAZIV_BIN)
+  : fileURLToPath(new URL("../../build/desktop/diduraziv", import.meta.url));
+
+const URL_LINE = /http:\/\/127\.0\.0\.1:\d+\/\?token=[^\s"']+/;
+const START_TIMEOUT_MS = 10_000;
+
+export interface Server {
+  url: string;
+  stop(): Promise<void>;
+}
+
+/** Why the binary cannot serve, or null when `serve --help` succeeds. */
+export function whyServeUnavailable(): string | null {
+  const probe = spawnSync(binaryPath, ["serve", "--help"], {
+    timeout: START_TIMEOUT_MS,
+    encoding: "utf8",
+  });
+  if (probe.error) return `cannot run ${binaryPath}: ${probe.error.message}`;
+  if (probe.status !== 0) {
+    const said = (probe.stderr || probe.stdout).trim().split("\n").slice(-3).join(" | ");
+    return `${binaryPath} serve --help exited ${probe.status ?? probe.signal}: ${said}`;
+  }
+  return null;
+}
+
+/** Resolves with the server once it printed its URL; rejects with a text otherwise. */
+export function startServe(root: string): Promise<Server> {
+  const child = spawn(binaryPath, ["serve", "--port", "0", "--root", root], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  return new Promise((resolve, reject) => {
+    const settle = () => {
+      clearTimeout(timer);
+      child.stdout!.off("data", read);
+      child.stderr!.off("data", read);
+      child.off("error", failed);
+      child.off("exit", exited);
+      // Keep draining, so that a chatty server never blocks on a full pipe.
+      child.stdout!.resume();
+      child.stderr!.resume();
+    };
+    const giveUp = (why: string) => {
+      settle();
+      child.kill("SIGKILL");
+      reject(`${why}; it printed: ${output.trim() || "(nothing)"}`);
+    };
+    const read = (chunk: Buffer) => {
+      output += chunk.toString("utf8");
+      const found = URL_LINE.exec(output);
+      if (found) {
+        settle();
+        resolve({ url: found[0], stop: () => stop(child) });
+      }
+    };
+    const failed = (error: Error) => giveUp(`serve did not start: ${error.message}`);
+    const exited = (code: number | null, signal: string | null) =>
+      giveUp(`serve exited (${code ?? signal}) before printing a URL`);
+    const timer = setTimeout(
+      () => giveUp(`serve printed no URL within ${START_TIMEOUT_MS / 1000} s`),
+      START_TIMEOUT_MS,
+    );
+    child.stdout!.on("data", read);
+    child.stderr!.on("data", read);
+    child.on("error", failed);
+    child.on("exit", exited);
+  });
+}
+
+function stop(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    const kill = setTimeout(() => child.kill("SIGKILL"), 5_000);
+    child.once("exit", () => {
+      clearTimeout(kill);
+      resolve();
+    });
+    child.kill("SIGTERM");
+  });
+}

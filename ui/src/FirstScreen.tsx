@@ -1,0 +1,68 @@
+import { useEffect, useState } from "react";
+import { invoke } from "./ipc";
+import "./first-screen.css";
+
+/** The fields of a page record that this screen shows. */
+export interface PageSummary {
+  id: string;
+  title: string;
+}
+
+type Loaded<T> =
+  | { state: "loading" }
+  | { state: "ready"; value: T }
+  | { state: "failed"; error: string };
+
+function useCommand<T>(command: string): Loaded<T> {
+  const [loaded, setLoaded] = useState<Loaded<T>>({ state: "loading" });
+  useEffect(() => {
+    // A reply that arrives after unmount must not touch state.
+    let live = true;
+    invoke<T>(command).then(
+      (value) => live && setLoaded({ state: "ready", value }),
+      (error: unknown) => live && setLoaded({ state: "failed", error: String(error) }),
+    );
+    return () => {
+      live = false;
+    };
+  }, [command]);
+  return loaded;
+}
+
+function LoadError({ error, testId }: { error: string; testId: string }) {
+  return (
+    <p className="wiki-error" role="alert" data-testid={testId}>
+      Failed to load wiki: {error}
+    </p>
+  );
+}
+
+export function FirstScreen() {
+  const root = useCommand<string>("wiki_root");
+  const pages = useCommand<PageSummary[]>("wiki_list_pages");
+
+  return (
+    <main className="wiki-first-screen">
+      <h1>DiduRaziv</h1>
+      {root.state === "ready" && (
+        <p className="wiki-root" data-testid="wiki-root">
+          {root.value}
+        </p>
+      )}
+      {root.state === "failed" && <LoadError error={root.error} testId="wiki-root-error" />}
+      {pages.state === "ready" && (
+        <ul className="wiki-page-list" data-testid="wiki-page-list">
+          {pages.value.map((page) => (
+            <li key={page.id} data-page-id={page.id}>
+              <span className="wiki-page-title">{page.title}</span>
+              <span className="wiki-page-id">{page.id}</span>
+            </li>
+          ))}
+        </ul>
+      )}
+      {pages.state === "failed" && (
+        <LoadError error={pages.error} testId="wiki-page-list-error" />
+      )}
+    </main>
+  );
+}

@@ -13,8 +13,17 @@
 namespace wiki {
 namespace {
 
-class WorkflowStore : public testing::IndexFixture {
+using Rows = std::vector<std::string>;
+
+class WorkflowStore : public ::testing::Test {
  protected:
+  const WikiIndex& index() const { return wiki_.index(); }
+  void exec(const std::string& sql) { wiki_.exec(sql); }
+  Rows rows(const std::string& sql) { return wiki_.rows(sql); }
+  void add_page(const std::string& id, const Rows& blocks) { wiki_.add_page(id, blocks); }
+
+  testing::TestWiki wiki_;
+
   static WikiWorkflowTask task(const std::string& id, int64_t created, int64_t updated) {
     WikiWorkflowTask t;
     t.id = id;

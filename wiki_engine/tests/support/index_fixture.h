@@ -1,5 +1,5 @@
-// IndexFixture: a fresh wiki root with an open engine handle, and direct SQL
-// on its index for building rows and reading them back.
+// TestWiki: a fresh wiki root with an open engine handle, and direct SQL on
+// its index for building rows and reading them back.
 #pragma once
 
 #include <fmt/format.h>
@@ -14,16 +14,23 @@
 
 namespace wiki::testing {
 
-class IndexFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
+class TestWiki {
+ public:
+  TestWiki() {
     PoolSettings settings;
     settings.max_connections = 2;
     settings.worker_threads = 1;
     auto opened = open_wiki_index_at(dir_.path(), settings);
-    ASSERT_TRUE(opened.ok()) << opened.error().display();
+    if (!opened.ok()) {
+      ADD_FAILURE() << opened.error().display();
+      return;
+    }
     index_ = std::move(opened).value();
   }
+  TestWiki(const TestWiki&) = delete;
+  TestWiki& operator=(const TestWiki&) = delete;
+
+  const std::filesystem::path& root() const { return dir_.path(); }
 
   const WikiIndex& index() const { return *index_; }
 
@@ -82,7 +89,8 @@ class IndexFixture : public ::testing::Test {
     }
   }
 
-  ScratchDir dir_;
+ private:
+  ScratchDir dir_;  // declared first, so it outlives the handle
   std::unique_ptr<WikiIndex> index_;
 };
 

@@ -184,8 +184,8 @@ TEST_F(MetadataBackup, ImportRecordsOutsideTheRawFolderRefuseTheImport) {
   seed();
   const Snapshot before = snapshot();
   for (const std::string& path :
-       Rows{"../outside.pdf", "/etc/passwd", "raw/../../x", "pages/a.md", "raw/", "C:\\raw\\a",
-            "raw\\..\\..\\x", std::string("raw/a\0b", 7)}) {
+       Rows{"../outside.pdf", "/etc/passwd", "raw/../../x", "pages/a.md", "raw/", "raw/..\\..\\x",
+            "C:\\raw\\a", "raw\\..\\..\\x", std::string("raw/a\0b", 7)}) {
     WikiMetadataBackup backup = exported();
     backup.raw_imports.push_back({path, "/s", "h", 1});
     auto report = import_metadata(index(), backup, /*replace=*/true, false);

@@ -1,0 +1,97 @@
+// TestWiki: a fresh wiki root with an open engine handle, and direct SQL on
+// its index for building rows and reading them back.
+#pragma once
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/scratch_dir.h"
+#include "wiki_engine/index/engine.h"
+
+namespace wiki::testing {
+
+class TestWiki {
+ public:
+  TestWiki() {
+    PoolSettings settings;
+    settings.max_connections = 2;
+    settings.worker_threads = 1;
+    auto opened = open_wiki_index_at(dir_.path(), settings);
+    if (!opened.ok()) {
+      ADD_FAILURE() << opened.error().display();
+      return;
+    }
+    index_ = std::move(opened).value();
+  }
+  TestWiki(const TestWiki&) = delete;
+  TestWiki& operator=(const TestWiki&) = delete;
+
+  const std::filesystem::path& root() const { return dir_.path(); }
+
+  const WikiIndex& index() const { return *index_; }
+
+  void exec(const std::string& sql) {
+    auto conn = index_->connection();
+    ASSERT_TRUE(conn.ok()) << conn.error().display();
+    auto result = conn->get().exec(sql);
+    ASSERT_TRUE(result.ok()) << sql << ": " << result.error().display();
+  }
+
+  // Every row of `sql`, each as its columns' texts joined by "|" (NULL as
+  // "NULL"), for comparing whole tables.
+  std::vector<std::string> rows(const std::string& sql) {
+    std::vector<std::string> out;
+    auto conn = index_->connection();
+    EXPECT_TRUE(conn.ok());
+    if (!conn.ok()) return out;
+    auto stmt = conn->get().prepare(sql);
+    EXPECT_TRUE(stmt.ok()) << sql;
+    if (!stmt.ok()) return out;
+    for (;;) {
+      auto more = stmt->step();
+      EXPECT_TRUE(more.ok()) << sql;
+      if (!more.ok() || !*more) break;
+      Row row = stmt->row();
+      std::string line;
+      for (int i = 0; i < row.column_count(); ++i) {
+        if (i) line += "|";
+        line += cell(row, i);
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  static std::string cell(const Row& row, int i) {
+    if (auto n = row.optional_int64(i); n.ok()) return *n ? std::to_string(**n) : "NULL";
+    if (auto r = row.optional_real(i); r.ok()) return fmt::format("{}", r->value_or(0.0));
+    if (auto t = row.optional_text(i); t.ok()) return t->value_or("NULL");
+    return "?";
+  }
+
+  // A page with the given block ids, inserted straight into the index.
+  void add_page(const std::string& page_id, const std::vector<std::string>& block_ids) {
+    exec(
+        "INSERT INTO pages (id, title, mtime_ns, size_bytes, content_hash, indexed_at) "
+        "VALUES ('" +
+        page_id + "', 'T', 0, 0, 'h', 0)");
+    int position = 0;
+    for (const std::string& id : block_ids) {
+      exec(
+          "INSERT INTO blocks (id, page_id, position, depth, kind, content, src_line, "
+          "created_at, updated_at) VALUES ('" +
+          id + "', '" + page_id + "', " + std::to_string(position++) +
+          ", 0, 'paragraph', 'text', 1, 0, 0)");
+    }
+  }
+
+ private:
+  ScratchDir dir_;  // declared first, so it outlives the handle
+  std::unique_ptr<WikiIndex> index_;
+};
+
+}  // namespace wiki::testing

@@ -14,6 +14,8 @@ packages=(
   libspdlog-dev libfmt-dev uuid-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3
+  # The desktop window and its tests on a virtual display.
+  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth x11-utils imagemagick
 )
 
 missing=()

@@ -179,8 +179,9 @@ void post_to_main(std::function<void()> job) {
 }
 
 int run_window_app(const ShellConfig& config) {
-  if (!gtk_init_check(nullptr, nullptr)) return 1;
   g_set_prgname("diduraziv");
+  g_set_application_name(std::string(kProductName).c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return 1;
 
   ShellState state(config, config.base_folders ? *config.base_folders : base_folders_from_system());
   WebKitWebContext* context = webkit_web_context_new();

@@ -1,7 +1,7 @@
 // Opens the window on a display, with a test page that calls a stub command,
 // a refused built-in, an unknown command and loads two local images; the page
 // reports what it saw and closes the window. Exits 0 when all was as expected.
-#include <glib.h>
+#include <gtk/gtk.h>
 #include <stdio.h>
 
 #include <cstdlib>
@@ -68,6 +68,7 @@ window.addEventListener('load', async () => {
   report.outside = await loads(shell.convertFileSrc(OUTSIDE_FILE));
   report.size = [window.innerWidth, window.innerHeight];
   await shell.invoke('report_test', report);
+  await shell.invoke('shrink_test');
   await shell.window.close();
 });
 )JS";
@@ -87,8 +88,17 @@ struct Observed {
   std::mutex mutex;
   nlohmann::json report;
   std::string window_tree;
+  std::string shrunk_tree;
   bool timed_out = false;
 };
+
+// "WxH" of the window titled DiduRaziv in `xwininfo -root -tree` output.
+std::string window_size(const std::string& tree) {
+  std::smatch m;
+  if (!std::regex_search(tree, m, std::regex("\"DiduRaziv\":.*?\\s(\\d+x\\d+)\\+"))) return "none";
+  std::cout << "window: " << m[1] << "\n";
+  return m[1];
+}
 
 int failures = 0;
 
@@ -146,6 +156,27 @@ int main() {
         }
         call.reply(CallReply::result("null"));
       });
+    } else if (call.command == "shrink_test") {
+      // Asks for far less than the minimum; GTK keeps the window at it.
+      post_to_main([] {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w != nullptr; w = w->next) {
+          const char* title = gtk_window_get_title(GTK_WINDOW(w->data));
+          if (title != nullptr && std::string_view(title) == "DiduRaziv") {
+            gtk_window_resize(GTK_WINDOW(w->data), 400, 300);
+          }
+        }
+        g_list_free(windows);
+      });
+      workers.emplace_back([&observed, call = std::move(call)] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::string tree = run_command("xwininfo -root -tree");
+        {
+          std::lock_guard lock(observed.mutex);
+          observed.shrunk_tree = tree;
+        }
+        call.reply(CallReply::result("null"));
+      });
     } else {
       call.reply(CallReply::error("Command " + call.command + " not found"));
     }
@@ -184,14 +215,9 @@ int main() {
   expect(r.value("size", nlohmann::json()) == nlohmann::json::array({1200, 800}),
          "the page is 1200 x 800");
 
-  std::smatch m;
-  std::regex window_line("\"DiduRaziv\":.*?\\s(\\d+)x(\\d+)\\+");
-  bool found = std::regex_search(observed.window_tree, m, window_line);
-  expect(found, "xwininfo lists the window DiduRaziv");
-  if (found) {
-    std::cout << "window: " << m[1] << "x" << m[2] << "\n";
-    expect(m[1] == "1200" && m[2] == "800", "the window is 1200 x 800");
-  }
+  expect(window_size(observed.window_tree) == "1200x800", "the window opens at 1200 x 800");
+  expect(window_size(observed.shrunk_tree) == "800x600",
+         "the window shrinks no further than 800 x 600");
   if (failures == 0) std::cout << "shell window smoke test passed\n";
   return failures == 0 ? 0 : 1;
 }

@@ -67,6 +67,11 @@ window.addEventListener('load', async () => {
   report.inside = await loads(shell.convertFileSrc(SCOPE_FILE));
   report.outside = await loads(shell.convertFileSrc(OUTSIDE_FILE));
   report.size = [window.innerWidth, window.innerHeight];
+  // Leaving the application's origin is refused: the page stays.
+  report.stayed = await new Promise((resolve) => {
+    window.location.assign('asset://localhost/' + encodeURIComponent(SCOPE_FILE));
+    setTimeout(() => resolve(window.location.href), 300);
+  });
   await shell.invoke('report_test', report);
   await shell.invoke('shrink_test');
   await shell.window.close();
@@ -184,7 +189,7 @@ int main() {
   config.on_window_ready = [&](std::shared_ptr<WindowHandle> handle) {
     window = handle;
     g_timeout_add_seconds(
-        60,
+        20,
         [](gpointer data) -> gboolean {
           auto* o = static_cast<std::pair<Observed*, std::shared_ptr<WindowHandle>*>*>(data);
           o->first->timed_out = true;
@@ -215,6 +220,7 @@ int main() {
   expect(r.value("size", nlohmann::json()) == nlohmann::json::array({1200, 800}),
          "the page is 1200 x 800");
 
+  expect(r.value("stayed", "") == "app://localhost/index.html", "navigation away is refused");
   expect(window_size(observed.window_tree) == "1200x800", "the window opens at 1200 x 800");
   expect(window_size(observed.shrunk_tree) == "800x600",
          "the window shrinks no further than 800 x 600");

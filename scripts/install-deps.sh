@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
   sqlite3
+  # The desktop window and its tests on a virtual display.
+  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth x11-utils imagemagick
 )
 
 # --- front end (ui/): node and npm, and Debian's chromium for browser tests ---

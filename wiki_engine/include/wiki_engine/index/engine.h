@@ -1,0 +1,76 @@
+// WikiIndex: the engine handle over one wiki root and its index database.
+// One handle per process, opened on first use by wiki_index() and kept until
+// the process ends. Operations take one pooled connection for their whole
+// run and pass that Connection& to the engine functions they call, so no
+// operation ever holds two.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "wiki_engine/sqlite/connection.h"
+#include "wiki_engine/sqlite/pool.h"
+#include "wiki_engine/wiki_error.h"
+
+namespace wiki {
+
+class WikiIndex {
+ public:
+  WikiIndex(std::filesystem::path root, std::shared_ptr<ConnectionPool> pool)
+      : root_(std::move(root)), pool_(std::move(pool)) {}
+  WikiIndex(const WikiIndex&) = delete;
+  WikiIndex& operator=(const WikiIndex&) = delete;
+
+  // The root as resolved at open: not canonicalised, no separator added.
+  const std::filesystem::path& root() const { return root_; }
+  ConnectionPool& pool() const { return *pool_; }
+  // A checked connection from the pool; WikiError::pool on timeout.
+  WikiResult<PooledConnection> connection() const { return pool_->take(); }
+
+  // Writers record the absolute path of a file just before writing it.
+  void record_written_path(const std::filesystem::path& path) const;
+  std::set<std::filesystem::path> written_paths() const;
+
+ private:
+  const std::filesystem::path root_;
+  const std::shared_ptr<ConnectionPool> pool_;
+  mutable std::mutex written_mu_;
+  mutable std::set<std::filesystem::path> written_paths_;
+};
+
+// The process-wide handle, opened by the first call; concurrent first
+// callers wait for that open. A failed open leaves the handle unopened, so
+// the next call tries again; its text is "failed to open wiki index: "
+// followed by the error's debug form.
+Result<const WikiIndex*, std::string> wiki_index();
+
+// Opens a handle on the root resolve_wiki_root() gives. Only wiki_index()
+// calls it in the product.
+WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index();
+// Opens a handle on an explicit root (tests and benchmarks).
+WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index_at(const std::filesystem::path& root,
+                                                          const PoolSettings& settings = {});
+
+// TAVO_WIKI_ROOT trimmed of white space when it is valid UTF-8 and not
+// blank; otherwise the home folder joined with ".kelvo/wiki". Without a
+// home folder: WikiError::io("Could not find home directory").
+WikiResult<std::filesystem::path> resolve_wiki_root();
+
+// Creates the five page folders under the resolved root, stopping at the
+// first failure.
+WikiResult<void> ensure_wiki_dirs();
+WikiResult<void> ensure_wiki_dirs_at(const std::filesystem::path& root);
+
+// The index database file under a root: <root>/.index/wiki.db.
+std::filesystem::path index_db_path(const std::filesystem::path& root);
+
+// Runs the per-connection PRAGMA batch (WAL, synchronous NORMAL, foreign
+// keys, in-memory temp store, 32000 KiB cache).
+WikiResult<void> configure_connection(Connection& conn);
+// Opens one configured connection on an index database file.
+WikiResult<Connection> open_index_connection(const std::filesystem::path& db_path);
+
+}  // namespace wiki

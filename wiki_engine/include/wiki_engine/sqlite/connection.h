@@ -1,0 +1,47 @@
+// Connection: one SQLite database connection, closed on destruction. Used by
+// one thread at a time (opened without SQLite's per-connection mutex).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "wiki_engine/sqlite/statement.h"
+#include "wiki_engine/wiki_error.h"
+
+struct sqlite3;
+
+namespace wiki {
+
+class Connection {
+ public:
+  // Opens `path` read-write, creating it when missing, with URI file names
+  // allowed and no per-connection mutex, and sets the busy timeout.
+  static WikiResult<Connection> open(const std::string& path, int busy_timeout_ms = 5000);
+
+  Connection() = default;
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  // Runs a batch of statements separated by semicolons.
+  WikiResult<void> exec(std::string_view sql);
+  WikiResult<Statement> prepare(std::string_view sql);
+
+  // True while a transaction is open on this connection.
+  bool in_transaction() const;
+  int64_t last_insert_rowid() const;
+  // Rows changed by the most recent INSERT, UPDATE or DELETE.
+  int64_t changes() const;
+  sqlite3* handle() const { return db_; }
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  WikiError last_error() const;
+
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace wiki

@@ -1,0 +1,69 @@
+// Statement: one prepared SQLite statement, finalized on destruction. Every
+// value reaches SQL through bind(); nothing is formatted into the SQL text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "wiki_engine/sqlite/row.h"
+#include "wiki_engine/wiki_error.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace wiki {
+
+class Statement {
+ public:
+  Statement() = default;
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Parameter positions count from 1, as in SQLite.
+  WikiResult<void> bind(int index, int64_t value);
+  WikiResult<void> bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
+  WikiResult<void> bind(int index, double value);
+  WikiResult<void> bind(int index, std::string_view text);
+  WikiResult<void> bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+  WikiResult<void> bind(int index, const std::string& text) {
+    return bind(index, std::string_view(text));
+  }
+  WikiResult<void> bind(int index, std::nullopt_t);
+  template <typename T>
+  WikiResult<void> bind(int index, const std::optional<T>& value) {
+    if (!value) return bind(index, std::nullopt);
+    return bind(index, *value);
+  }
+
+  // Binds the arguments to positions 1, 2, ... in order.
+  template <typename... Args>
+  WikiResult<void> bind_all(const Args&... args) {
+    int index = 0;
+    WikiResult<void> result;
+    ((result.ok() ? (void)(result = bind(++index, args)) : (void)0), ...);
+    return result;
+  }
+
+  // Advances to the next row: true when a row is available through row(),
+  // false when the statement has finished.
+  WikiResult<bool> step();
+  // Steps until the statement finishes, ignoring any rows.
+  WikiResult<void> run();
+  Row row() const { return Row(stmt_); }
+  // Makes the statement ready to run again; bindings are kept.
+  void reset();
+
+ private:
+  WikiError last_error() const;
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace wiki

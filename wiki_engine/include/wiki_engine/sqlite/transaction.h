@@ -1,0 +1,31 @@
+// Transaction: "BEGIN DEFERRED" on construction through begin(); rolled back
+// on destruction unless commit() succeeded, so every early error return of an
+// operation undoes its writes.
+#pragma once
+
+#include "wiki_engine/sqlite/connection.h"
+#include "wiki_engine/wiki_error.h"
+
+namespace wiki {
+
+class Transaction {
+ public:
+  static WikiResult<Transaction> begin(Connection& conn);
+
+  Transaction(Transaction&& other) noexcept : conn_(other.conn_) { other.conn_ = nullptr; }
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction() { rollback(); }
+
+  // On failure the transaction is rolled back if it is still open.
+  WikiResult<void> commit();
+  void rollback();
+
+ private:
+  explicit Transaction(Connection* conn) : conn_(conn) {}
+
+  Connection* conn_;
+};
+
+}  // namespace wiki

@@ -1,0 +1,88 @@
+#include "wiki_engine/index/engine.h"
+
+#include <system_error>
+
+#include "wiki_engine/index/schema.h"
+#include "wiki_engine/util/unicode.h"
+
+namespace wiki {
+namespace {
+
+// One text, the statements separated by a line break and 17 spaces.
+constexpr char kConnectionPragmas[] =
+    "PRAGMA journal_mode = WAL;\n"
+    "                 PRAGMA synchronous = NORMAL;\n"
+    "                 PRAGMA foreign_keys = ON;\n"
+    "                 PRAGMA temp_store = MEMORY;\n"
+    "                 PRAGMA cache_size = -32000;";
+
+WikiResult<void> create_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) return failure(WikiError::io(ec.message()));
+  return {};
+}
+
+}  // namespace
+
+void WikiIndex::record_written_path(const std::filesystem::path& path) const {
+  std::lock_guard lock(written_mu_);
+  written_paths_.insert(path);
+}
+
+std::set<std::filesystem::path> WikiIndex::written_paths() const {
+  std::lock_guard lock(written_mu_);
+  return written_paths_;
+}
+
+WikiResult<void> configure_connection(Connection& conn) { return conn.exec(kConnectionPragmas); }
+
+WikiResult<Connection> open_index_connection(const std::filesystem::path& db_path) {
+  WIKI_ASSIGN_OR_RETURN(Connection conn, Connection::open(db_path.string()));
+  WIKI_TRY(configure_connection(conn));
+  return conn;
+}
+
+std::filesystem::path index_db_path(const std::filesystem::path& root) {
+  return root / ".index" / "wiki.db";
+}
+
+WikiResult<void> ensure_wiki_dirs_at(const std::filesystem::path& root) {
+  for (const char* folder : {"daily", "concepts", "sources", "pages", "raw"}) {
+    WIKI_TRY(create_folder(root / folder));
+  }
+  return {};
+}
+
+WikiResult<void> ensure_wiki_dirs() {
+  WIKI_ASSIGN_OR_RETURN(std::filesystem::path root, resolve_wiki_root());
+  return ensure_wiki_dirs_at(root);
+}
+
+WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index() {
+  WIKI_ASSIGN_OR_RETURN(std::filesystem::path root, resolve_wiki_root());
+  return open_wiki_index_at(root);
+}
+
+WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index_at(const std::filesystem::path& root,
+                                                          const PoolSettings& settings) {
+  // A page folder that cannot be made (say a file named "daily") must not
+  // keep the wiki from opening.
+  (void)ensure_wiki_dirs_at(root);
+  WIKI_TRY(create_folder(root));
+  WIKI_TRY(create_folder(root / ".index"));
+
+  const std::filesystem::path db_path = index_db_path(root);
+  auto pool = ConnectionPool::create([db_path] { return open_index_connection(db_path); },
+                                     settings);
+  if (!pool.ok()) return failure(WikiError::other("pool init: " + pool.error().message));
+
+  {
+    WIKI_ASSIGN_OR_RETURN(PooledConnection conn, (*pool)->take());
+    WIKI_TRY(run_migrations(*conn));
+    WIKI_TRY(set_meta(*conn, "wiki_root", utf8_lossy(root.string())));
+  }
+  return std::make_unique<WikiIndex>(root, std::move(pool).value());
+}
+
+}  // namespace wiki

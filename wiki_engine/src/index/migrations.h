@@ -1,0 +1,19 @@
+// The migration texts, in the order they are applied.
+#pragma once
+
+#include <cstdint>
+
+namespace wiki {
+
+struct Migration {
+  int64_t version;
+  const char* sql;
+  // For a migration that adds a column (ALTER TABLE has no IF NOT EXISTS):
+  // the table and column whose presence means the change is already made.
+  const char* added_to_table = nullptr;
+  const char* added_column = nullptr;
+};
+
+extern const Migration kMigrations[4];
+
+}  // namespace wiki

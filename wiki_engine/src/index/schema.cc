@@ -1,0 +1,100 @@
+#include "wiki_engine/index/schema.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <string>
+
+#include "index/migrations.h"
+#include "wiki_engine/sqlite/transaction.h"
+
+namespace wiki {
+namespace {
+
+constexpr char kCreateMeta[] =
+    "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+
+// No row, an unreadable value or an unparsable text all count as 0.
+int64_t stored_version(Connection& conn) {
+  auto stmt = conn.prepare("SELECT value FROM meta WHERE key = 'schema_version'");
+  if (!stmt.ok()) return 0;
+  auto has_row = stmt->step();
+  if (!has_row.ok() || !*has_row) return 0;
+  auto text = stmt->row().text(0);
+  if (!text.ok()) return 0;
+  return parse_schema_version(*text).value_or(0);
+}
+
+WikiResult<bool> column_exists(Connection& conn, const char* table, const char* column) {
+  WIKI_ASSIGN_OR_RETURN(Statement stmt,
+                        conn.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"));
+  WIKI_TRY(stmt.bind_all(table, column));
+  return stmt.step();
+}
+
+WikiResult<void> apply(Connection& conn, const Migration& migration) {
+  WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
+  auto migration_error = [&](const WikiError& error) {
+    return WikiError::migration(
+        fmt::format("migration {} failed: {}", migration.version, error.message));
+  };
+  // A version that could not be read counts as 0, so every migration runs
+  // again. Those written with IF NOT EXISTS are harmless; one that adds a
+  // column would fail on the column it already added and leave the wiki
+  // unopenable, so its change is recognised and skipped instead.
+  bool already_present = false;
+  if (migration.added_column) {
+    auto exists = column_exists(conn, migration.added_to_table, migration.added_column);
+    if (!exists.ok()) return failure(migration_error(exists.error()));
+    already_present = *exists;
+  }
+  if (!already_present) {
+    auto ran = conn.exec(migration.sql);
+    if (!ran.ok()) return failure(migration_error(ran.error()));
+  }
+  WIKI_ASSIGN_OR_RETURN(
+      Statement record,
+      conn.prepare("INSERT OR REPLACE INTO meta (key, value) VALUES ('schema_version', ?)"));
+  WIKI_TRY(record.bind(1, std::to_string(migration.version)));
+  WIKI_TRY(record.run());
+  return tx.commit();
+}
+
+}  // namespace
+
+std::optional<int64_t> parse_schema_version(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  // Parsed with its sign so that the most negative value still fits.
+  const std::string digits = (negative ? "-" : "") + std::string(text);
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+WikiResult<void> run_migrations(Connection& conn) {
+  WIKI_TRY(conn.exec(kCreateMeta));
+  const int64_t applied = stored_version(conn);
+  for (const Migration& migration : kMigrations) {
+    if (migration.version <= applied) continue;
+    WIKI_TRY(apply(conn, migration));
+  }
+  return {};
+}
+
+WikiResult<void> set_meta(Connection& conn, std::string_view key, std::string_view value) {
+  WIKI_ASSIGN_OR_RETURN(Statement stmt,
+                        conn.prepare("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)"));
+  WIKI_TRY(stmt.bind_all(key, value));
+  return stmt.run();
+}
+
+}  // namespace wiki

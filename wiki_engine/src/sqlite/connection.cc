@@ -1,0 +1,69 @@
+#include "wiki_engine/sqlite/connection.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace wiki {
+
+WikiResult<Connection> Connection::open(const std::string& path, int busy_timeout_ms) {
+  sqlite3* db = nullptr;
+  const int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    return failure(WikiError::sql(std::move(message)));
+  }
+  Connection conn(db);
+  if (sqlite3_busy_timeout(db, busy_timeout_ms) != SQLITE_OK) return failure(conn.last_error());
+  return conn;
+}
+
+Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+Connection::~Connection() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+WikiError Connection::last_error() const { return WikiError::sql(sqlite3_errmsg(db_)); }
+
+WikiResult<void> Connection::exec(std::string_view sql) {
+  // sqlite3_exec needs a terminated string; a view may not be one.
+  const std::string text(sql);
+  char* message = nullptr;
+  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string error = message ? message : sqlite3_errmsg(db_);
+    sqlite3_free(message);
+    return failure(WikiError::sql(std::move(error)));
+  }
+  return {};
+}
+
+WikiResult<Statement> Connection::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) !=
+      SQLITE_OK) {
+    return failure(last_error());
+  }
+  if (!stmt) return failure(WikiError::sql("empty statement"));
+  return Statement(db_, stmt);
+}
+
+bool Connection::in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+
+int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+}  // namespace wiki

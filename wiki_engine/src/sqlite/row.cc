@@ -1,0 +1,152 @@
+#include "wiki_engine/sqlite/row.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "wiki_engine/util/unicode.h"
+
+namespace wiki {
+namespace {
+
+const char* storage_class_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "Integer";
+    case SQLITE_FLOAT: return "Real";
+    case SQLITE_TEXT: return "Text";
+    case SQLITE_BLOB: return "Blob";
+    default: return "Null";
+  }
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
+    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return utf8_lossy(text) == text;
+  }
+  return true;
+}
+
+}  // namespace
+
+int Row::column_count() const { return sqlite3_column_count(stmt_); }
+
+WikiResult<int> Row::column_index(std::string_view name) const {
+  const int count = column_count();
+  for (int i = 0; i < count; ++i) {
+    const char* column = sqlite3_column_name(stmt_, i);
+    if (column && ascii_iequals(column, name)) return i;
+  }
+  return failure(WikiError::sql(fmt::format("Invalid column name: {}", name)));
+}
+
+WikiError Row::invalid_index(int index) const {
+  return WikiError::sql(fmt::format("Invalid column index: {}", index));
+}
+
+WikiError Row::invalid_type(int index) const {
+  const char* name = sqlite3_column_name(stmt_, index);
+  return WikiError::sql(fmt::format("Invalid column type {} at index: {}, name: {}",
+                                    storage_class_name(sqlite3_column_type(stmt_, index)), index,
+                                    name ? name : ""));
+}
+
+WikiResult<int> Row::checked(int index) const {
+  if (index < 0 || index >= column_count()) return failure(invalid_index(index));
+  return index;
+}
+
+bool Row::is_null(int index) const { return sqlite3_column_type(stmt_, index) == SQLITE_NULL; }
+
+WikiResult<std::optional<std::string>> Row::optional_text(int index) const {
+  WIKI_ASSIGN_OR_RETURN(int i, checked(index));
+  const int type = sqlite3_column_type(stmt_, i);
+  if (type == SQLITE_NULL) return std::optional<std::string>();
+  if (type != SQLITE_TEXT) return failure(invalid_type(i));
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+  std::string text(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+  if (!is_valid_utf8(text)) {
+    const char* name = sqlite3_column_name(stmt_, i);
+    return failure(WikiError::sql(fmt::format(
+        "Invalid column type Text at index: {}, name: {} (invalid UTF-8)", i, name ? name : "")));
+  }
+  return std::optional<std::string>(std::move(text));
+}
+
+WikiResult<std::string> Row::text(int index) const {
+  WIKI_ASSIGN_OR_RETURN(std::optional<std::string> value, optional_text(index));
+  if (!value) return failure(invalid_type(index));
+  return std::move(*value);
+}
+
+WikiResult<std::optional<int64_t>> Row::optional_int64(int index) const {
+  WIKI_ASSIGN_OR_RETURN(int i, checked(index));
+  const int type = sqlite3_column_type(stmt_, i);
+  if (type == SQLITE_NULL) return std::optional<int64_t>();
+  if (type != SQLITE_INTEGER) return failure(invalid_type(i));
+  return std::optional<int64_t>(sqlite3_column_int64(stmt_, i));
+}
+
+WikiResult<int64_t> Row::int64(int index) const {
+  WIKI_ASSIGN_OR_RETURN(std::optional<int64_t> value, optional_int64(index));
+  if (!value) return failure(invalid_type(index));
+  return *value;
+}
+
+WikiResult<std::optional<double>> Row::optional_real(int index) const {
+  WIKI_ASSIGN_OR_RETURN(int i, checked(index));
+  const int type = sqlite3_column_type(stmt_, i);
+  if (type == SQLITE_NULL) return std::optional<double>();
+  if (type == SQLITE_INTEGER) {
+    return std::optional<double>(static_cast<double>(sqlite3_column_int64(stmt_, i)));
+  }
+  if (type != SQLITE_FLOAT) return failure(invalid_type(i));
+  return std::optional<double>(sqlite3_column_double(stmt_, i));
+}
+
+WikiResult<double> Row::real(int index) const {
+  WIKI_ASSIGN_OR_RETURN(std::optional<double> value, optional_real(index));
+  if (!value) return failure(invalid_type(index));
+  return *value;
+}
+
+WikiResult<std::string> Row::text(std::string_view name) const {
+  WIKI_ASSIGN_OR_RETURN(int i, column_index(name));
+  return text(i);
+}
+
+WikiResult<std::optional<std::string>> Row::optional_text(std::string_view name) const {
+  WIKI_ASSIGN_OR_RETURN(int i, column_index(name));
+  return optional_text(i);
+}
+
+WikiResult<int64_t> Row::int64(std::string_view name) const {
+  WIKI_ASSIGN_OR_RETURN(int i, column_index(name));
+  return int64(i);
+}
+
+WikiResult<std::optional<int64_t>> Row::optional_int64(std::string_view name) const {
+  WIKI_ASSIGN_OR_RETURN(int i, column_index(name));
+  return optional_int64(i);
+}
+
+WikiResult<double> Row::real(std::string_view name) const {
+  WIKI_ASSIGN_OR_RETURN(int i, column_index(name));
+  return real(i);
+}
+
+WikiResult<std::optional<double>> Row::optional_real(std::string_view name) const {
+  WIKI_ASSIGN_OR_RETURN(int i, column_index(name));
+  return optional_real(i);
+}
+
+}  // namespace wiki

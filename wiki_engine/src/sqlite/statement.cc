@@ -1,0 +1,71 @@
+#include "wiki_engine/sqlite/statement.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace wiki {
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    if (stmt_) sqlite3_finalize(stmt_);
+    db_ = std::exchange(other.db_, nullptr);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+  }
+  return *this;
+}
+
+Statement::~Statement() {
+  if (stmt_) sqlite3_finalize(stmt_);
+}
+
+WikiError Statement::last_error() const { return WikiError::sql(sqlite3_errmsg(db_)); }
+
+WikiResult<void> Statement::bind(int index, int64_t value) {
+  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) return failure(last_error());
+  return {};
+}
+
+WikiResult<void> Statement::bind(int index, double value) {
+  if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) return failure(last_error());
+  return {};
+}
+
+WikiResult<void> Statement::bind(int index, std::string_view text) {
+  // An empty view may have a null data pointer, which SQLite would bind as
+  // NULL; an empty text must stay an empty text.
+  const char* data = text.data() ? text.data() : "";
+  if (sqlite3_bind_text64(stmt_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
+      SQLITE_OK) {
+    return failure(last_error());
+  }
+  return {};
+}
+
+WikiResult<void> Statement::bind(int index, std::nullopt_t) {
+  if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) return failure(last_error());
+  return {};
+}
+
+WikiResult<bool> Statement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  WikiError error = last_error();
+  sqlite3_reset(stmt_);
+  return failure(std::move(error));
+}
+
+WikiResult<void> Statement::run() {
+  for (;;) {
+    WIKI_ASSIGN_OR_RETURN(bool has_row, step());
+    if (!has_row) return {};
+  }
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+}  // namespace wiki

@@ -73,8 +73,13 @@ WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index_at(const std::filesystem:
   WIKI_TRY(create_folder(root / ".index"));
 
   const std::filesystem::path db_path = index_db_path(root);
-  auto pool = ConnectionPool::create([db_path] { return open_index_connection(db_path); },
-                                     settings);
+  // Switching a new file to WAL takes an exclusive lock; when the pool's
+  // connections race to do it, SQLite refuses some of them at once (busy
+  // without waiting), which would cost a retry delay and an error in the
+  // log. One connection switches it first; the pool reports any real error.
+  (void)open_index_connection(db_path);
+  auto pool =
+      ConnectionPool::create([db_path] { return open_index_connection(db_path); }, settings);
   if (!pool.ok()) return failure(WikiError::other("pool init: " + pool.error().message));
 
   {

@@ -6,56 +6,82 @@ namespace wiki {
 
 std::string_view to_text(PageKind v) {
   switch (v) {
-    case PageKind::Daily: return "daily";
-    case PageKind::Concept: return "concept";
-    case PageKind::Source: return "source";
-    case PageKind::Page: return "page";
-    case PageKind::Raw: return "raw";
+    case PageKind::Daily:
+      return "daily";
+    case PageKind::Concept:
+      return "concept";
+    case PageKind::Source:
+      return "source";
+    case PageKind::Page:
+      return "page";
+    case PageKind::Raw:
+      return "raw";
   }
   return "";
 }
 
 std::string_view to_text(BlockKind v) {
   switch (v) {
-    case BlockKind::Heading: return "heading";
-    case BlockKind::Paragraph: return "paragraph";
-    case BlockKind::ListItem: return "list_item";
-    case BlockKind::Code: return "code";
-    case BlockKind::Quote: return "quote";
-    case BlockKind::Table: return "table";
-    case BlockKind::Image: return "image";
-    case BlockKind::Math: return "math";
+    case BlockKind::Heading:
+      return "heading";
+    case BlockKind::Paragraph:
+      return "paragraph";
+    case BlockKind::ListItem:
+      return "list_item";
+    case BlockKind::Code:
+      return "code";
+    case BlockKind::Quote:
+      return "quote";
+    case BlockKind::Table:
+      return "table";
+    case BlockKind::Image:
+      return "image";
+    case BlockKind::Math:
+      return "math";
   }
   return "";
 }
 
 std::string_view to_text(RefKind v) {
   switch (v) {
-    case RefKind::BlockRef: return "block_ref";
-    case RefKind::PageLink: return "page_link";
-    case RefKind::Embed: return "embed";
-    case RefKind::Tag: return "tag";
-    case RefKind::Heading: return "heading";
-    case RefKind::Media: return "media";
+    case RefKind::BlockRef:
+      return "block_ref";
+    case RefKind::PageLink:
+      return "page_link";
+    case RefKind::Embed:
+      return "embed";
+    case RefKind::Tag:
+      return "tag";
+    case RefKind::Heading:
+      return "heading";
+    case RefKind::Media:
+      return "media";
   }
   return "";
 }
 
 std::string_view to_text(Provenance v) {
   switch (v) {
-    case Provenance::DirectExtract: return "direct_extract";
-    case Provenance::LlmGenerated: return "llm_generated";
-    case Provenance::UserCreated: return "user_created";
+    case Provenance::DirectExtract:
+      return "direct_extract";
+    case Provenance::LlmGenerated:
+      return "llm_generated";
+    case Provenance::UserCreated:
+      return "user_created";
   }
   return "";
 }
 
 std::string_view to_text(VerificationStatus v) {
   switch (v) {
-    case VerificationStatus::Unreviewed: return "unreviewed";
-    case VerificationStatus::Approved: return "approved";
-    case VerificationStatus::Rejected: return "rejected";
-    case VerificationStatus::Flagged: return "flagged";
+    case VerificationStatus::Unreviewed:
+      return "unreviewed";
+    case VerificationStatus::Approved:
+      return "approved";
+    case VerificationStatus::Rejected:
+      return "rejected";
+    case VerificationStatus::Flagged:
+      return "flagged";
   }
   return "";
 }

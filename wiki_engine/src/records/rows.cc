@@ -8,8 +8,8 @@ namespace {
 // Exact matches of the singular kind texts; anything else is no kind.
 std::optional<PageKind> page_kind_from_text(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  for (PageKind kind : {PageKind::Daily, PageKind::Concept, PageKind::Source, PageKind::Page,
-                        PageKind::Raw}) {
+  for (PageKind kind :
+       {PageKind::Daily, PageKind::Concept, PageKind::Source, PageKind::Page, PageKind::Raw}) {
     if (*text == to_text(kind)) return kind;
   }
   return std::nullopt;

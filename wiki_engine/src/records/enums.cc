@@ -1,6 +1,8 @@
-// TEMPORARY stand-in for the enumeration texts, only so this branch links
-// (dropped at merge in favour of the real enums.cc).
 #include "wiki_engine/records/enums.h"
+
+#include <string>
+
+#include "wiki_engine/records/enums_json.h"
 
 namespace wiki {
 
@@ -17,7 +19,7 @@ std::string_view to_text(PageKind v) {
     case PageKind::Raw:
       return "raw";
   }
-  return "";
+  return "page";
 }
 
 std::string_view to_text(BlockKind v) {
@@ -39,7 +41,7 @@ std::string_view to_text(BlockKind v) {
     case BlockKind::Math:
       return "math";
   }
-  return "";
+  return "paragraph";
 }
 
 std::string_view to_text(RefKind v) {
@@ -57,7 +59,7 @@ std::string_view to_text(RefKind v) {
     case RefKind::Media:
       return "media";
   }
-  return "";
+  return "block_ref";
 }
 
 std::string_view to_text(Provenance v) {
@@ -69,7 +71,7 @@ std::string_view to_text(Provenance v) {
     case Provenance::UserCreated:
       return "user_created";
   }
-  return "";
+  return "user_created";
 }
 
 std::string_view to_text(VerificationStatus v) {
@@ -83,38 +85,30 @@ std::string_view to_text(VerificationStatus v) {
     case VerificationStatus::Flagged:
       return "flagged";
   }
-  return "";
+  return "unreviewed";
 }
-
-namespace {
-template <typename E, size_t N>
-std::optional<E> match(std::string_view text, const E (&values)[N]) {
-  for (E v : values) {
-    if (to_text(v) == text) return v;
-  }
-  return std::nullopt;
-}
-}  // namespace
 
 std::optional<BlockKind> parse_block_kind(std::string_view text) {
-  const BlockKind all[] = {BlockKind::Heading, BlockKind::Paragraph, BlockKind::ListItem,
-                           BlockKind::Code,    BlockKind::Quote,     BlockKind::Table,
-                           BlockKind::Image,   BlockKind::Math};
-  return match(text, all);
+  return Codec<BlockKind>::parse(text);
 }
 
-std::optional<RefKind> parse_ref_kind(std::string_view text) {
-  const RefKind all[] = {RefKind::BlockRef, RefKind::PageLink, RefKind::Embed,
-                         RefKind::Tag,      RefKind::Heading,  RefKind::Media};
-  return match(text, all);
-}
+std::optional<RefKind> parse_ref_kind(std::string_view text) { return Codec<RefKind>::parse(text); }
 
 std::optional<VerificationStatus> parse_verification_status(std::string_view text) {
-  const VerificationStatus all[] = {VerificationStatus::Unreviewed, VerificationStatus::Approved,
-                                    VerificationStatus::Rejected, VerificationStatus::Flagged};
-  return match(text, all);
+  return Codec<VerificationStatus>::parse(text);
 }
 
-std::optional<PageKind> page_kind_from_path(std::string_view) { return std::nullopt; }
+std::optional<PageKind> page_kind_from_path(std::string_view page_id) {
+  std::string folder(page_id.substr(0, page_id.find_first_of("/\\")));
+  for (char& c : folder) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (folder == "daily") return PageKind::Daily;
+  if (folder == "concepts") return PageKind::Concept;
+  if (folder == "sources") return PageKind::Source;
+  if (folder == "pages") return PageKind::Page;
+  if (folder == "raw") return PageKind::Raw;
+  return std::nullopt;
+}
 
 }  // namespace wiki

@@ -1,0 +1,19 @@
+#include "wiki_commands/checks.h"
+
+#include <fmt/format.h>
+
+#include "wiki_commands/reply.h"
+#include "wiki_engine/util/paths.h"
+
+namespace wiki {
+
+Result<void, std::string> validate_page_arg(std::string_view page) {
+  return as_message(validate_page_path(page));
+}
+
+Result<void, std::string> validate_wiki_path_arg(std::string_view path, std::string_view label) {
+  if (is_wiki_relative_path(path)) return {};
+  return failure(fmt::format("invalid {}: {}", label, path));
+}
+
+}  // namespace wiki

@@ -1,0 +1,66 @@
+// The Markdown body as a stream of start/end events, the shape the page
+// parser consumes, read with cmark-gfm (tables, footnotes, strikethrough,
+// task lists). Where cmark-gfm's tree differs from a plain pull reader the
+// stream follows the pull reader: no paragraph events inside tight list
+// items, a task marker first inside the item's first paragraph, the table
+// header's cells directly inside the head (no row), footnote definitions
+// where they stand in the file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace wiki {
+
+enum class MdTag {
+  Paragraph,
+  Heading,
+  BlockQuote,
+  CodeBlock,
+  HtmlBlock,
+  List,
+  Item,
+  FootnoteDefinition,
+  Table,
+  TableHead,
+  TableRow,
+  TableCell,
+  Emphasis,
+  Strong,
+  Strikethrough,
+  Link,
+  Image,
+};
+
+enum class MdEventType {
+  Start,
+  End,
+  Text,               // text, code block text: `text`
+  Code,               // inline code: `text`
+  Html,               // block or inline HTML: `text`
+  FootnoteReference,  // label: `text`
+  SoftBreak,
+  HardBreak,
+  Rule,
+  TaskListMarker,  // `checked`
+};
+
+struct MdEvent {
+  MdEventType type = MdEventType::Text;
+  MdTag tag = MdTag::Paragraph;  // Start and End
+  // Start: line feeds in the body before the element's source begins.
+  uint32_t line_feeds_before = 0;
+  int heading_level = 0;  // Start of Heading
+  bool fenced = false;    // Start of CodeBlock
+  std::string_view info;  // Start of a fenced CodeBlock
+  std::string_view text;  // Text, Code, Html, FootnoteReference; Image destination
+  bool checked = false;   // TaskListMarker
+};
+
+using MdEventSink = std::function<void(const MdEvent&)>;
+
+// Calls `sink` for every event of `body`, in document order.
+void read_markdown_events(std::string_view body, const MdEventSink& sink);
+
+}  // namespace wiki

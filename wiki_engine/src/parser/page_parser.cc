@@ -1,0 +1,460 @@
+#include "wiki_engine/parser/page_parser.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "markdown_events.h"
+#include "wiki_engine/parser/front_matter.h"
+#include "wiki_engine/syntax/anchors.h"
+#include "wiki_engine/syntax/inline_refs.h"
+#include "wiki_engine/util/unicode.h"
+
+namespace wiki {
+namespace {
+
+// One open block element of the Markdown stream.
+struct Element {
+  std::string buffer;
+  std::optional<size_t> node;
+  bool collecting = true;  // receives appended text
+  bool folded = false;     // a paragraph whose text goes to an enclosing item or quote
+  BlockKind kind = BlockKind::Paragraph;
+};
+
+struct ParseState {
+  std::vector<ParsedBlock> nodes;
+  std::vector<std::pair<uint8_t, size_t>> sections;  // (heading level, node), innermost last
+  std::vector<size_t> items;
+  std::vector<Element> elements;
+  std::vector<std::string> images;  // destinations of the open images
+  std::map<std::optional<size_t>, uint32_t> sibling_counters;
+  uint32_t front_matter_lines = 0;
+  uint32_t current_line = 0;
+};
+
+// Decodes one UTF-8 code point at `i`; invalid bytes count as one non-space unit.
+char32_t decode_at(std::string_view s, size_t i, size_t* length) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (n == 0 || i + n > s.size()) {
+    *length = 1;
+    return 0xFFFD;
+  }
+  char32_t cp = n == 1 ? c : c & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) {
+    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) {
+      *length = 1;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  *length = n;
+  return cp;
+}
+
+std::vector<std::string_view> split_unicode_whitespace(std::string_view s) {
+  std::vector<std::string_view> tokens;
+  size_t i = 0, token_start = std::string_view::npos;
+  while (i < s.size()) {
+    size_t length = 1;
+    char32_t cp = decode_at(s, i, &length);
+    if (is_unicode_whitespace(cp)) {
+      if (token_start != std::string_view::npos)
+        tokens.push_back(s.substr(token_start, i - token_start));
+      token_start = std::string_view::npos;
+    } else if (token_start == std::string_view::npos) {
+      token_start = i;
+    }
+    i += length;
+  }
+  if (token_start != std::string_view::npos) tokens.push_back(s.substr(token_start));
+  return tokens;
+}
+
+// Lines split at line feeds, a carriage return before each removed.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (;;) {
+    size_t lf = text.find('\n', start);
+    std::string_view line = text.substr(start, lf == std::string_view::npos ? lf : lf - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (lf == std::string_view::npos) return lines;
+    start = lf + 1;
+  }
+}
+
+std::string find_title(const JsonValue& frontmatter, std::string_view body) {
+  if (frontmatter.is_object()) {
+    auto it = frontmatter.find("title");
+    if (it != frontmatter.end() && it->is_string()) return it->get<std::string>();
+  }
+  for (std::string_view line : split_lines(body)) {
+    std::string_view trimmed = trim_unicode(line);
+    if (trimmed.empty()) continue;
+    std::string_view rest = line.substr(static_cast<size_t>(trimmed.data() - line.data()));
+    if (rest.size() >= 2 && rest[0] == '#' && rest[1] == ' ') {
+      return std::string(trim_unicode(split_block_anchor(rest.substr(2)).first));
+    }
+  }
+  return std::string();
+}
+
+void append_text(ParseState& state, std::string_view piece) {
+  for (auto it = state.elements.rbegin(); it != state.elements.rend(); ++it) {
+    if (it->collecting) {
+      it->buffer.append(piece);
+      return;
+    }
+  }
+}
+
+size_t push_block_node(ParseState& state, BlockKind kind, std::optional<uint8_t> heading_level,
+                       std::optional<std::string> code_lang) {
+  std::optional<size_t> parent;
+  if (!state.items.empty()) {
+    parent = state.items.back();
+  } else if (!state.sections.empty()) {
+    parent = state.sections.back().second;
+  }
+  ParsedBlock node;
+  node.parent = parent;
+  node.depth = parent ? state.nodes[*parent].depth + 1 : 0;
+  node.position = state.sibling_counters[parent]++;
+  node.id = new_block_id();
+  node.code_lang = std::move(code_lang);
+  node.src_line = state.current_line;
+  node.heading_level = heading_level;
+  node.kind = kind;
+  state.nodes.push_back(std::move(node));
+  return state.nodes.size() - 1;
+}
+
+void open_element(ParseState& state, size_t node, BlockKind kind) {
+  Element element;
+  element.node = node;
+  element.kind = kind;
+  state.elements.push_back(std::move(element));
+}
+
+void pop_sections(ParseState& state, uint8_t level) {
+  while (!state.sections.empty() && state.sections.back().first >= level) {
+    state.sections.pop_back();
+  }
+}
+
+void finish_block(ParseState& state) {
+  if (state.elements.empty()) return;
+  Element element = std::move(state.elements.back());
+  state.elements.pop_back();
+  if (!element.node) return;
+  size_t n = *element.node;
+
+  auto [text, anchor] = split_block_anchor(element.buffer);
+  std::string content;
+  if (element.kind == BlockKind::Code) {
+    size_t end = text.find_last_not_of('\n');
+    content = end == std::string::npos ? std::string() : text.substr(0, end + 1);
+  } else {
+    content = std::string(trim_unicode(text));
+  }
+
+  if (!anchor && content.empty() &&
+      (element.kind == BlockKind::Paragraph || element.kind == BlockKind::Quote)) {
+    if (n + 1 == state.nodes.size()) state.nodes.pop_back();
+    return;
+  }
+
+  ParsedBlock& node = state.nodes[n];
+  if (anchor) {
+    node.id = *anchor;
+    node.anchored = true;
+  }
+  if (element.kind == BlockKind::Paragraph) {
+    if (auto media = parse_media_line(content)) {
+      node.kind = BlockKind::Image;
+      content = std::move(media->first);
+      node.media_path = std::move(media->second);
+    } else if (auto body = extract_math_body(content)) {
+      node.kind = BlockKind::Math;
+      content = std::move(*body);
+    }
+  }
+  node.properties = parse_block_properties(content);
+  for (ScannedRef& scanned : scan_inline_refs(content)) {
+    Ref ref;
+    ref.src_block = node.id;
+    ref.kind = scanned.kind;
+    ref.raw_text = std::move(scanned.raw_text);
+    ref.src_offset = static_cast<uint32_t>(scanned.offset);
+    node.refs.push_back(std::move(ref));
+  }
+  if (node.media_path) {
+    Ref ref;
+    ref.src_block = node.id;
+    ref.target = *node.media_path;
+    ref.kind = RefKind::Media;
+    ref.raw_text = *node.media_path;
+    node.refs.push_back(std::move(ref));
+  }
+  node.content = std::move(content);
+
+  if (element.kind == BlockKind::Heading) {
+    uint8_t level = node.heading_level.value_or(1);
+    pop_sections(state, level);
+    state.sections.emplace_back(level, n);
+  }
+}
+
+void start_code_block(ParseState& state, const MdEvent& event) {
+  std::optional<std::string> lang;
+  std::optional<std::string> anchor;
+  if (event.fenced) {
+    for (std::string_view token : split_unicode_whitespace(event.info)) {
+      if (token[0] == '^') {
+        if (auto id = extract_anchor_id(" " + std::string(token))) anchor = std::move(id);
+      } else if (!lang) {
+        lang = std::string(token);
+      }
+    }
+  }
+  size_t n = push_block_node(state, BlockKind::Code, std::nullopt, std::move(lang));
+  if (anchor) {
+    state.nodes[n].id = *anchor;
+    state.nodes[n].anchored = true;
+  }
+  open_element(state, n, BlockKind::Code);
+}
+
+void on_start(ParseState& state, const MdEvent& event) {
+  state.current_line = state.front_matter_lines + event.line_feeds_before + 1;
+  switch (event.tag) {
+    case MdTag::Paragraph: {
+      if (!state.elements.empty() && (state.elements.back().kind == BlockKind::ListItem ||
+                                      state.elements.back().kind == BlockKind::Quote)) {
+        std::string& buffer = state.elements.back().buffer;
+        if (!buffer.empty() && buffer.back() != '\n') buffer += '\n';
+        Element folded;
+        folded.collecting = false;
+        folded.folded = true;
+        state.elements.push_back(std::move(folded));
+      } else {
+        open_element(state,
+                     push_block_node(state, BlockKind::Paragraph, std::nullopt, std::nullopt),
+                     BlockKind::Paragraph);
+      }
+      return;
+    }
+    case MdTag::Heading: {
+      auto level = static_cast<uint8_t>(event.heading_level);
+      pop_sections(state, level);
+      open_element(state, push_block_node(state, BlockKind::Heading, level, std::nullopt),
+                   BlockKind::Heading);
+      return;
+    }
+    case MdTag::BlockQuote:
+      open_element(state, push_block_node(state, BlockKind::Quote, std::nullopt, std::nullopt),
+                   BlockKind::Quote);
+      return;
+    case MdTag::CodeBlock:
+      start_code_block(state, event);
+      return;
+    case MdTag::Item: {
+      size_t n = push_block_node(state, BlockKind::ListItem, std::nullopt, std::nullopt);
+      state.items.push_back(n);
+      open_element(state, n, BlockKind::ListItem);
+      return;
+    }
+    case MdTag::Table:
+      open_element(state, push_block_node(state, BlockKind::Table, std::nullopt, std::nullopt),
+                   BlockKind::Table);
+      return;
+    case MdTag::Emphasis:
+      append_text(state, "*");
+      return;
+    case MdTag::Strong:
+      append_text(state, "**");
+      return;
+    case MdTag::Strikethrough:
+      append_text(state, "~~");
+      return;
+    case MdTag::Link:
+      append_text(state, "[");
+      return;
+    case MdTag::Image:
+      state.images.emplace_back(event.text);
+      append_text(state, "![");
+      return;
+    default:
+      return;
+  }
+}
+
+void on_end(ParseState& state, const MdEvent& event) {
+  switch (event.tag) {
+    case MdTag::Paragraph:
+      if (!state.elements.empty() && state.elements.back().folded) {
+        state.elements.pop_back();
+      } else {
+        finish_block(state);
+      }
+      return;
+    case MdTag::Heading:
+    case MdTag::BlockQuote:
+    case MdTag::CodeBlock:
+    case MdTag::Table:
+      finish_block(state);
+      return;
+    case MdTag::Item:
+      finish_block(state);
+      if (!state.items.empty()) state.items.pop_back();
+      return;
+    case MdTag::TableRow:
+      append_text(state, "\n");
+      return;
+    case MdTag::TableCell:
+      append_text(state, " ");
+      return;
+    case MdTag::Emphasis:
+      append_text(state, "*");
+      return;
+    case MdTag::Strong:
+      append_text(state, "**");
+      return;
+    case MdTag::Strikethrough:
+      append_text(state, "~~");
+      return;
+    case MdTag::Link:
+      append_text(state, "]");
+      return;
+    case MdTag::Image: {
+      std::string destination;
+      if (!state.images.empty()) {
+        destination = std::move(state.images.back());
+        state.images.pop_back();
+      }
+      append_text(state, "](" + destination + ")");
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void on_event(ParseState& state, const MdEvent& event) {
+  switch (event.type) {
+    case MdEventType::Start:
+      on_start(state, event);
+      return;
+    case MdEventType::End:
+      on_end(state, event);
+      return;
+    case MdEventType::Text:
+    case MdEventType::Html:
+      append_text(state, event.text);
+      return;
+    case MdEventType::Code:
+      append_text(state, "`" + std::string(event.text) + "`");
+      return;
+    case MdEventType::FootnoteReference:
+      append_text(state, "[^" + std::string(event.text) + "]");
+      return;
+    case MdEventType::SoftBreak:
+      append_text(state, " ");
+      return;
+    case MdEventType::HardBreak:
+      append_text(state, "\n");
+      return;
+    case MdEventType::Rule:
+      return;
+    case MdEventType::TaskListMarker:
+      append_text(state, event.checked ? "[x] " : "[ ] ");
+      return;
+  }
+}
+
+// Every non-blank line, trimmed and without leading "- ", is a property line.
+std::optional<std::vector<Property>> property_only_block(std::string_view content) {
+  std::vector<Property> pairs;
+  bool any = false;
+  for (std::string_view line : split_lines(content)) {
+    std::string_view trimmed = trim_unicode(line);
+    if (trimmed.empty()) continue;
+    any = true;
+    while (trimmed.starts_with("- ")) trimmed.remove_prefix(2);
+    auto line_pairs = parse_property_line(trim_unicode(trimmed));
+    if (!line_pairs) return std::nullopt;
+    pairs.insert(pairs.end(), line_pairs->begin(), line_pairs->end());
+  }
+  if (!any) return std::nullopt;
+  return pairs;
+}
+
+// Folds property-only blocks into the block before them and anchor-only
+// paragraphs into an unanchored block before them, then relinks parents and
+// renumbers positions.
+std::vector<ParsedBlock> fold_blocks(std::vector<ParsedBlock> nodes) {
+  std::vector<std::optional<size_t>> final_index(nodes.size());
+
+  std::vector<ParsedBlock> props_folded;
+  std::vector<size_t> origin;  // node index of each props_folded block
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (!props_folded.empty()) {
+      if (auto pairs = property_only_block(nodes[i].content)) {
+        auto& target = props_folded.back().properties;
+        target.insert(target.end(), pairs->begin(), pairs->end());
+        continue;
+      }
+    }
+    origin.push_back(i);
+    props_folded.push_back(std::move(nodes[i]));
+  }
+
+  std::vector<ParsedBlock> result;
+  for (size_t k = 0; k < props_folded.size(); ++k) {
+    ParsedBlock& block = props_folded[k];
+    if (block.anchored && block.kind == BlockKind::Paragraph &&
+        trim_unicode(block.content).empty() && !result.empty() && !result.back().anchored) {
+      result.back().id = std::move(block.id);
+      result.back().anchored = true;
+      continue;
+    }
+    final_index[origin[k]] = result.size();
+    result.push_back(std::move(block));
+  }
+
+  std::map<std::optional<size_t>, uint32_t> counters;
+  for (ParsedBlock& block : result) {
+    if (block.parent) block.parent = final_index[*block.parent];
+    block.position = counters[block.parent]++;
+  }
+  return result;
+}
+
+}  // namespace
+
+ParsedPage parse_page(std::string_view text) {
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+
+  FrontMatter front = split_front_matter(text);
+  ParsedPage page;
+  page.frontmatter = std::move(front.value);
+  page.title = find_title(page.frontmatter, front.body);
+
+  ParseState state;
+  state.front_matter_lines = front.line_count;
+  read_markdown_events(front.body, [&state](const MdEvent& event) { on_event(state, event); });
+  while (!state.elements.empty()) finish_block(state);
+
+  page.blocks = fold_blocks(std::move(state.nodes));
+  for (const ParsedBlock& block : page.blocks) {
+    if (!block.anchored) page.has_unanchored_blocks = true;
+  }
+  return page;
+}
+
+}  // namespace wiki

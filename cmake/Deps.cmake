@@ -15,3 +15,6 @@ find_library(CMARK_GFM_EXT_LIBRARY cmark-gfm-extensions REQUIRED)
 add_library(cmark_gfm INTERFACE)
 target_include_directories(cmark_gfm INTERFACE ${CMARK_GFM_INCLUDE_DIR})
 target_link_libraries(cmark_gfm INTERFACE ${CMARK_GFM_EXT_LIBRARY} ${CMARK_GFM_LIBRARY})
+
+# Loopback HTTP server of `diduraziv serve` (and its tests' client).
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

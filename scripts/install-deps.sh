@@ -13,6 +13,7 @@ packages=(
   librust-blake3-dev b3sum
   libspdlog-dev libfmt-dev uuid-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcpp-httplib-dev
   sqlite3
 )
 

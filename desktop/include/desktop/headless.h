@@ -1,0 +1,33 @@
+// The headless faces of the command channel; each gives the process's
+// exit code.
+//
+// call: runs one command. The reply's JSON text and a line break go to
+// standard output and the exit code is 0; a failure's message text and a
+// line break go to standard error and the exit code is 1. Logging goes to
+// standard error, warnings and above only, so standard output holds
+// nothing but the result.
+//
+// serve: the embedded front end and the command channel over HTTP on
+// 127.0.0.1 until SIGINT or SIGTERM. It prints one line
+// "http://127.0.0.1:<port>/?token=<token>" to standard output once it
+// listens. Requests:
+//   GET /<path>            an embedded file; "/" is index.html
+//   POST /ipc/<command>    the body is the JSON object of arguments (empty:
+//                          none); with Content-Type application/octet-stream
+//                          it is a bytes payload
+// Every request passes the Host and Origin checks and every command request
+// carries the token (request_guard.h); a refused request gets 403 with a
+// short plain text. A command's reply is marked by the status alone:
+//   200, application/json, the result's JSON text    a result
+//   400, application/json, the message as a JSON string   an error
+// ("Command {} not found" and argument errors included).
+#pragma once
+
+#include "desktop/cli.h"
+
+namespace wiki {
+
+int run_call_face(const CallMode& mode);
+int run_serve_face(const ServeMode& mode);
+
+}  // namespace wiki

@@ -1,0 +1,68 @@
+#include "desktop/dispatcher.h"
+
+#include <cassert>
+#include <future>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "wiki_commands/args.h"
+
+namespace wiki {
+namespace {
+
+CommandReply run_command(const CommandEntry& entry, const CommandCall& call) {
+  CommandArgs args(call.name, call.payload);
+  return entry.handler(args);
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(std::vector<CommandEntry> table, std::size_t workers)
+    : table_(std::move(table)), pool_(workers) {
+  for (std::size_t i = 0; i < table_.size(); ++i) {
+    std::size_t length = table_[i].name.size();
+    assert(length >= kMinNameLength && length <= kMaxNameLength);
+    assert(find(table_[i].name) == nullptr);
+    by_length_[length].push_back(i);
+  }
+}
+
+const CommandEntry* Dispatcher::find(std::string_view name) const {
+  if (name.size() < kMinNameLength || name.size() > kMaxNameLength) return nullptr;
+  for (std::size_t i : by_length_[name.size()]) {
+    if (table_[i].name == name) return &table_[i];
+  }
+  return nullptr;
+}
+
+bool Dispatcher::invoke(CommandCall& call) {
+  const CommandEntry* entry = find(call.name);
+  if (entry == nullptr) return false;
+  if (entry->run == CommandRun::kInline) {
+    call.answer(run_command(*entry, call));
+    return true;
+  }
+  // The job owns the call; the entry lives as long as the dispatcher,
+  // whose pool finishes every job before the table goes.
+  pool_.post([entry, task = std::move(call)] { task.answer(run_command(*entry, task)); });
+  return true;
+}
+
+std::string command_not_found_text(std::string_view name) {
+  return fmt::format("Command {} not found", name);
+}
+
+void answer_call(Dispatcher& dispatcher, CommandCall call) {
+  if (!dispatcher.invoke(call)) call.answer(failure(command_not_found_text(call.name)));
+}
+
+CommandReply call_and_wait(Dispatcher& dispatcher, std::string name, CallPayload payload) {
+  std::promise<CommandReply> reply;
+  std::future<CommandReply> replied = reply.get_future();
+  answer_call(dispatcher, CommandCall{std::move(name), std::move(payload),
+                                      [&reply](CommandReply r) { reply.set_value(std::move(r)); }});
+  return replied.get();
+}
+
+}  // namespace wiki

@@ -1,0 +1,164 @@
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "desktop/application_commands.h"
+#include "desktop/call_arguments.h"
+#include "desktop/dispatcher.h"
+#include "desktop/embedded_assets.h"
+#include "desktop/headless.h"
+#include "desktop/logging.h"
+#include "desktop/request_guard.h"
+#include "desktop/session_token.h"
+#include "wiki_commands/reply.h"
+
+namespace wiki {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kJson[] = "application/json";
+
+// A header the request carries exactly once; none otherwise.
+std::optional<std::string> single_header(const httplib::Request& req, const char* name) {
+  if (req.get_header_value_count(name) != 1) return std::nullopt;
+  return req.get_header_value(name);
+}
+
+void refuse(httplib::Response& res, const std::string& text) {
+  res.status = 403;
+  res.set_content(text, "text/plain; charset=utf-8");
+}
+
+bool is_command_request(const httplib::Request& req) { return req.path.starts_with("/ipc/"); }
+
+httplib::Server::HandlerResponse guard_request(const RequestGuard& guard,
+                                               const httplib::Request& req,
+                                               httplib::Response& res) {
+  std::optional<std::string> host = single_header(req, "Host");
+  std::optional<std::string> origin;
+  if (req.has_header("Origin")) {
+    // Two Origin headers are as foreign as a wrong one.
+    origin = single_header(req, "Origin").value_or("");
+  }
+  std::optional<std::string> refusal = guard.check_site(host, origin);
+  if (!refusal && is_command_request(req)) {
+    refusal = guard.check_token(single_header(req, kTokenHeader.data()));
+  }
+  if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
+  refuse(res, *refusal);
+  return httplib::Server::HandlerResponse::Handled;
+}
+
+void serve_asset(const httplib::Request& req, httplib::Response& res) {
+  std::string_view path = req.path;
+  path.remove_prefix(1);
+  if (path.empty()) path = "index.html";
+  const EmbeddedAsset* asset = find_embedded_asset(path);
+  if (asset == nullptr) {
+    res.status = 404;
+    res.set_content("not found", "text/plain; charset=utf-8");
+    return;
+  }
+  res.set_content(asset->bytes.data(), asset->bytes.size(),
+                  std::string(asset_content_type(path)).c_str());
+}
+
+void serve_command(Dispatcher& dispatcher, const httplib::Request& req, httplib::Response& res) {
+  std::string name = req.matches[1];
+  CommandReply reply = [&]() -> CommandReply {
+    CallPayload payload;
+    if (req.get_header_value("Content-Type") == "application/octet-stream") {
+      payload.raw_bytes = true;
+    } else {
+      WIKI_ASSIGN_OR_RETURN(payload, parse_call_arguments(req.body));
+    }
+    return call_and_wait(dispatcher, std::move(name), std::move(payload));
+  }();
+  if (reply.ok()) {
+    res.status = 200;
+    res.set_content(reply.value(), kJson);
+  } else {
+    res.status = 400;
+    res.set_content(ipc_error_from_text(reply.error()), kJson);
+  }
+}
+
+// SIGINT and SIGTERM are blocked in every thread and taken by one waiting
+// thread, which stops the server; no work runs in a signal handler.
+sigset_t stop_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+int run_serve_face(const ServeMode& mode) {
+  init_headless_logging();
+  if (mode.root) setenv("TAVO_WIKI_ROOT", mode.root->c_str(), 1);
+  // Before any thread exists, so that every thread inherits the mask.
+  sigset_t signals = stop_signals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  Result<std::string, std::string> token = draw_session_token();
+  if (!token.ok()) {
+    std::fprintf(stderr, "%s\n", token.error().c_str());
+    return 1;
+  }
+
+  httplib::Server server;
+  int port = mode.port == 0 ? server.bind_to_any_port("127.0.0.1")
+                            : (server.bind_to_port("127.0.0.1", mode.port) ? mode.port : -1);
+  if (port <= 0) {
+    std::fprintf(stderr, "failed to listen on 127.0.0.1:%u\n", static_cast<unsigned>(mode.port));
+    return 1;
+  }
+
+  Dispatcher dispatcher(application_command_table(), default_worker_count());
+  RequestGuard guard(static_cast<uint16_t>(port), *token);
+  server.set_pre_routing_handler([&guard](const httplib::Request& req, httplib::Response& res) {
+    return guard_request(guard, req, res);
+  });
+  server.Post(R"(/ipc/([^/]*))",
+              [&dispatcher](const httplib::Request& req, httplib::Response& res) {
+                serve_command(dispatcher, req, res);
+              });
+  server.Get(R"(/.*)", serve_asset);
+
+  std::atomic<bool> listen_over = false;
+  std::thread stopper([&server, &listen_over, signals] {
+    int signal = 0;
+    sigwait(&signals, &signal);
+    // A stop asked for before the server runs would be lost.
+    while (!listen_over && !server.is_running()) std::this_thread::sleep_for(5ms);
+    server.stop();
+  });
+
+  std::printf("http://127.0.0.1:%d/?token=%s\n", port, token->c_str());
+  std::fflush(stdout);
+  bool listened = server.listen_after_bind();
+  listen_over = true;
+  pthread_kill(stopper.native_handle(), SIGTERM);  // wakes it when no signal came
+  stopper.join();
+  if (!listened) {
+    spdlog::error("serve stopped: the listening socket failed");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace wiki

@@ -1,0 +1,133 @@
+// `diduraziv serve` run as a process and spoken to over HTTP: the guard
+// (Host, Origin, token), the reply marking and the embedded front end.
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "support/process.h"
+#include "support/scratch_dir.h"
+
+namespace wiki {
+namespace {
+
+using testing::Background;
+using testing::ScratchDir;
+
+class ServeFace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<Background>(std::vector<std::string>{
+        DIDURAZIV_EXE, "serve", "--port", "0", "--root", root_.path().string()});
+    std::optional<std::string> line = server_->read_line(std::chrono::seconds(10));
+    ASSERT_TRUE(line.has_value());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(*line, m,
+                                 std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))")))
+        << *line;
+    port_ = std::stoi(m[1]);
+    token_ = m[2];
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+  }
+
+  httplib::Result post(const std::string& path, httplib::Headers headers,
+                       const std::string& body = "{}", const char* type = "application/json") {
+    return client_->Post(path.c_str(), headers, body, type);
+  }
+  httplib::Headers with_token(httplib::Headers headers = {}) {
+    headers.emplace("X-Diduraziv-Token", token_);
+    return headers;
+  }
+  std::string here() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  ScratchDir root_;
+  std::unique_ptr<Background> server_;
+  int port_ = 0;
+  std::string token_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(ServeFace, CommandWithTheTokenAnswersItsResult) {
+  auto r = post("/ipc/wiki_root", with_token());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(r->body, "\"" + root_.path().string() + "\"");
+
+  auto localhost =
+      post("/ipc/wiki_root", with_token({{"Host", "localhost:" + std::to_string(port_)},
+                                         {"Origin", "http://localhost:" + std::to_string(port_)}}));
+  ASSERT_TRUE(localhost);
+  EXPECT_EQ(localhost->status, 200);
+}
+
+TEST_F(ServeFace, ErrorsAreJsonStringsWithStatus400) {
+  struct Case {
+    const char* path;
+    const char* body;
+    const char* type;
+    std::string reply;
+  };
+  const std::vector<Case> cases = {
+      {"/ipc/wiki_no_such_command", "{}", "application/json",
+       R"("Command wiki_no_such_command not found")"},
+      {"/ipc/", "{}", "application/json", R"("Command  not found")"},
+      {"/ipc/wiki_root", "{", "application/json",
+       R"("invalid JSON arguments: EOF while parsing an object at line 1 column 1")"},
+      {"/ipc/wiki_root", "[1]", "application/json", R"("JSON arguments must be an object")"},
+  };
+  for (const Case& c : cases) {
+    auto r = post(c.path, with_token(), c.body, c.type);
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(r->status, 400) << c.path << " " << c.body;
+    EXPECT_EQ(r->body, c.reply) << c.path << " " << c.body;
+  }
+}
+
+TEST_F(ServeFace, RefusesRequestsWithoutTheTokenOrFromElsewhere) {
+  struct Case {
+    const char* what;
+    httplib::Headers headers;
+  };
+  const std::vector<Case> cases = {
+      {"no token", {}},
+      {"wrong token", {{"X-Diduraziv-Token", std::string(32, '0')}}},
+      {"token as bearer", {{"Authorization", "Bearer " + token_}}},
+      {"foreign host", with_token({{"Host", "evil.example:" + std::to_string(port_)}})},
+      {"other port", with_token({{"Host", "127.0.0.1:" + std::to_string(port_ + 1)}})},
+      {"foreign origin", with_token({{"Origin", "http://evil.example"}})},
+      {"opaque origin", with_token({{"Origin", "null"}})},
+      {"two origins", with_token({{"Origin", "http://" + here()}, {"Origin", "http://" + here()}})},
+  };
+  for (const Case& c : cases) {
+    auto r = post("/ipc/wiki_root", c.headers);
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(r->status, 403) << c.what;
+    EXPECT_EQ(r->body.rfind("forbidden: ", 0), 0u) << c.what << ": " << r->body;
+  }
+  // The front end's files need no token but do need this server's Host.
+  auto page = client_->Get("/", {{"Host", "evil.example"}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 403);
+}
+
+TEST_F(ServeFace, ServesTheEmbeddedFrontEnd) {
+  auto page = client_->Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_NE(page->body.find("<html"), std::string::npos);
+  auto missing = client_->Get("/no/such/file.js");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(ServeFace, StopsCleanlyOnSigterm) { EXPECT_EQ(server_->stop(), 0); }
+
+}  // namespace
+}  // namespace wiki

@@ -1,0 +1,43 @@
+// Running the built executable from a test: to completion with its output
+// captured, or in the background with its standard output readable.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wiki::testing {
+
+struct Finished {
+  int exit_code = -1;  // -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs `argv` (argv[0] is the program's path) and waits for it.
+Finished run_to_end(const std::vector<std::string>& argv);
+
+// A child whose standard output is a pipe; standard error is inherited.
+// Ended with SIGTERM and reaped when the object goes.
+class Background {
+ public:
+  explicit Background(const std::vector<std::string>& argv);
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // The next line of standard output without its line break; none at the
+  // end of the output or when nothing came within `timeout`.
+  std::optional<std::string> read_line(std::chrono::milliseconds timeout);
+  // Sends SIGTERM and gives the exit code (-1 when not a normal exit).
+  int stop();
+
+ private:
+  pid_t pid_ = -1;
+  int out_fd_ = -1;
+};
+
+}  // namespace wiki::testing

@@ -117,7 +117,7 @@ TEST_F(ServeFace, RefusesRequestsWithoutTheTokenOrFromElsewhere) {
 }
 
 TEST_F(ServeFace, ServesTheEmbeddedFrontEnd) {
-  auto page = client_->Get("/");
+  auto page = client_->Get(("/?token=" + token_).c_str());
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");

@@ -38,9 +38,9 @@ class Dispatcher {
   // false, leaving the call untouched, when no command has that name.
   bool invoke(CommandCall& call);
 
+ private:
   const CommandEntry* find(std::string_view name) const;
 
- private:
   std::vector<CommandEntry> table_;
   // Indices into table_, by name length.
   std::array<std::vector<std::size_t>, kMaxNameLength + 1> by_length_;

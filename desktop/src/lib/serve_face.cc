@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -29,6 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kJson[] = "application/json";
+constexpr std::size_t kHttpThreads = 32;
 
 // A header the request carries exactly once; none otherwise.
 std::optional<std::string> single_header(const httplib::Request& req, const char* name) {
@@ -121,6 +123,9 @@ int run_serve_face(const ServeMode& mode) {
   }
 
   httplib::Server server;
+  // A browser keeps several idle keep-alive connections, each holding an
+  // HTTP thread, and every request waits on its command's reply.
+  server.new_task_queue = [] { return new httplib::ThreadPool(kHttpThreads); };
   int port = mode.port == 0 ? server.bind_to_any_port("127.0.0.1")
                             : (server.bind_to_port("127.0.0.1", mode.port) ? mode.port : -1);
   if (port <= 0) {

@@ -12,6 +12,7 @@
 #include "wiki_engine/index/block_state.h"
 #include "wiki_engine/index/resolve.h"
 #include "wiki_engine/json/codec.h"
+#include "wiki_engine/json/writer.h"
 #include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/util/unicode.h"
 
@@ -22,13 +23,14 @@ constexpr char kStoredHashes[] = "SELECT id, content_hash FROM pages";
 constexpr char kPageIds[] = "SELECT id FROM pages";
 constexpr char kDeletePage[] = "DELETE FROM pages WHERE id = ?";
 constexpr char kBlockOwner[] = "SELECT page_id FROM blocks WHERE id = ?";
-constexpr char kLastFtsRow[] = "SELECT rowid FROM fts ORDER BY rowid DESC LIMIT 1";
-// The fts rows written since a batch began are exactly those of the pages
-// it wrote (the old ones went with their blocks); only tagged ones change.
-constexpr char kRefreshNewTags[] =
+// The tags of the fts rows of the given blocks (a JSON array of ids): one
+// pass over fts for a whole batch, where a pass per page would make the
+// rescan grow with the square of the wiki. Only blocks with tags need it;
+// the others got their empty tags when their rows were written.
+constexpr char kRefreshTags[] =
     "UPDATE fts SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
     "WHERE src_block = fts.block_id AND kind = 'tag') "
-    "WHERE rowid > ? AND block_id IN (SELECT src_block FROM refs WHERE kind = 'tag')";
+    "WHERE block_id IN (SELECT value FROM json_each(?))";
 // fts goes first: the block-delete trigger then finds it empty instead of
 // scanning it once for every deleted block.
 constexpr const char* kEmptyDerivedTables[] = {"DELETE FROM fts", "DELETE FROM refs",
@@ -80,13 +82,7 @@ class WriteBatch {
     WIKI_TRY(cache_.connection().exec("BEGIN IMMEDIATE"));
     open_ = true;
     pages_ = 0;
-    WIKI_ASSIGN_OR_RETURN(Statement * last, cache_.get(kLastFtsRow));
-    WIKI_ASSIGN_OR_RETURN(bool has_row, last->step());
-    first_fts_row_ = 0;
-    if (has_row) {
-      WIKI_ASSIGN_OR_RETURN(first_fts_row_, last->row().int64(0));
-    }
-    last->reset();
+    tagged_blocks_ = JsonValue::array();
     return {};
   }
 
@@ -96,7 +92,7 @@ class WriteBatch {
     WIKI_ASSIGN_OR_RETURN(bool collides, has_colliding_block_id(rows));
     if (collides) return write_alone(path, rows);
     WIKI_ASSIGN_OR_RETURN(WrittenCounts written, replace_page_rows(cache_, rows));
-    count_updated(written);
+    count_updated(written, rows);
     return {};
   }
 
@@ -109,7 +105,7 @@ class WriteBatch {
   // `kept` is written back last, for the block ids that exist by then.
   WikiResult<void> commit(const KeptBlockState* kept = nullptr) {
     if (!open_) return {};
-    WIKI_TRY(run(cache_, kRefreshNewTags, first_fts_row_));
+    if (!tagged_blocks_.empty()) WIKI_TRY(run(cache_, kRefreshTags, to_json_text(tagged_blocks_)));
     WIKI_TRY(resolve_refs(cache_.connection()));
     if (kept) WIKI_TRY(restore_block_meta(cache_, *kept));
     WIKI_TRY(cache_.connection().exec("COMMIT"));
@@ -145,7 +141,7 @@ class WriteBatch {
     if (!written.ok()) WIKI_TRY(run(cache_, "ROLLBACK TO page"));
     WIKI_TRY(run(cache_, "RELEASE page"));
     if (written.ok()) {
-      count_updated(*written);
+      count_updated(*written, rows);
     } else {
       report_.errors += 1;
       warn_failed(path, written.error());
@@ -153,7 +149,15 @@ class WriteBatch {
     return {};
   }
 
-  void count_updated(const WrittenCounts& c) {
+  void count_updated(const WrittenCounts& c, const PageRows& rows) {
+    for (const Block& block : rows.blocks) {
+      for (const Ref& ref : block.refs) {
+        if (ref.kind == RefKind::Tag) {
+          tagged_blocks_.push_back(block.id);
+          break;
+        }
+      }
+    }
     report_.updated += 1;
     report_.blocks += c.blocks;
     report_.refs += c.refs;
@@ -163,7 +167,7 @@ class WriteBatch {
   ReindexReport& report_;
   bool open_ = false;
   size_t pages_ = 0;
-  int64_t first_fts_row_ = 0;
+  JsonValue tagged_blocks_ = JsonValue::array();
 };
 
 WikiResult<std::unordered_map<std::string, std::string>> read_stored_hashes(StatementCache& cache) {

@@ -20,8 +20,7 @@ constexpr char kIndexHistory[] =
 constexpr char kPageNotes[] =
     "SELECT p.block_id, p.value FROM properties p JOIN blocks b ON b.id = p.block_id\n"
     "WHERE b.page_id = ? AND p.key = 'review_note'";
-constexpr char kIndexNotes[] =
-    "SELECT block_id, value FROM properties WHERE key = 'review_note'";
+constexpr char kIndexNotes[] = "SELECT block_id, value FROM properties WHERE key = 'review_note'";
 
 constexpr char kBlockExists[] = "SELECT COUNT(1) FROM blocks WHERE id = ?";
 constexpr char kWriteMeta[] =
@@ -74,8 +73,8 @@ WikiResult<KeptReviewNote> note_from_row(const Row& row) {
 
 // Runs `sql` (with the page id bound when given) and reads every row.
 template <typename T, typename Read>
-WikiResult<void> read_rows(StatementCache& tx, const char* sql,
-                           const std::string_view* page_id, Read read, std::vector<T>& out) {
+WikiResult<void> read_rows(StatementCache& tx, const char* sql, const std::string_view* page_id,
+                           Read read, std::vector<T>& out) {
   WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
   if (page_id) WIKI_TRY(stmt->bind(1, *page_id));
   for (;;) {
@@ -127,9 +126,9 @@ WikiResult<KeptBlockState> load_index_block_meta(StatementCache& tx) { return lo
 WikiResult<void> restore_block_meta(StatementCache& tx, const KeptBlockState& kept) {
   for (const KeptBlockMeta& m : kept.meta) {
     if (!block_exists(tx, m.block_id)) continue;
-    WIKI_TRY(run(tx, kWriteMeta, m.block_id, m.source, m.source_doc, m.source_locator,
-                 m.model_id, m.confidence, m.verification, m.agent_session_id, m.reviewed_by,
-                 m.reviewed_at, m.created_at));
+    WIKI_TRY(run(tx, kWriteMeta, m.block_id, m.source, m.source_doc, m.source_locator, m.model_id,
+                 m.confidence, m.verification, m.agent_session_id, m.reviewed_by, m.reviewed_at,
+                 m.created_at));
   }
   for (const KeptReview& r : kept.history) {
     if (!block_exists(tx, r.block_id)) continue;

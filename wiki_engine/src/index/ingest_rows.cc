@@ -1,5 +1,7 @@
 // The statements of page indexing that write or read single rows, and the
 // stored form of reference targets.
+#include <algorithm>
+#include <span>
 #include <string>
 
 #include "wiki_engine/index/ingest.h"
@@ -10,16 +12,70 @@
 namespace wiki {
 namespace {
 
-constexpr char kInsertBlock[] =
+constexpr char kInsertBlocks[] =
     "INSERT INTO blocks (id, page_id, parent_id, position, depth, kind, heading_level, "
     "code_lang, media_path, content, src_line, created_at, updated_at)\n"
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "VALUES ";
+constexpr char kBlockValues[] = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr char kUpsertProperty[] =
     "INSERT INTO properties (block_id, key, value) VALUES (?, ?, ?)\n"
     "ON CONFLICT(block_id, key) DO UPDATE SET value = excluded.value";
-constexpr char kInsertRef[] =
+constexpr char kInsertRefs[] =
     "INSERT INTO refs (src_block, target, kind, raw_text, src_offset, resolved)\n"
-    "VALUES (?, ?, ?, ?, ?, ?)";
+    "VALUES ";
+constexpr char kRefValues[] = "(?, ?, ?, ?, ?, ?)";
+// Rows per multi-row insert; far below SQLite's limit on parameters.
+constexpr size_t kRowsPerInsert = 64;
+
+// "<head>(...), (...)" for `rows` rows.
+std::string multi_row_sql(const char* head, const char* values, size_t rows) {
+  std::string sql = head;
+  for (size_t i = 0; i < rows; ++i) {
+    if (i) sql += ", ";
+    sql += values;
+  }
+  return sql;
+}
+
+// Runs the insert for `items` in groups of kRowsPerInsert rows.
+template <typename T, typename Bind>
+WikiResult<void> insert_rows(StatementCache& tx, const char* head, const char* values,
+                             std::span<const T> items, Bind bind) {
+  for (size_t start = 0; start < items.size(); start += kRowsPerInsert) {
+    const size_t count = std::min(kRowsPerInsert, items.size() - start);
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(multi_row_sql(head, values, count)));
+    int index = 0;
+    for (size_t i = 0; i < count; ++i) WIKI_TRY(bind(*stmt, index, items[start + i]));
+    WIKI_TRY(stmt->run());
+  }
+  return {};
+}
+
+WikiResult<void> bind_block(Statement& stmt, int& index, const Block& b) {
+  std::optional<int64_t> heading_level;
+  if (b.heading_level) heading_level = *b.heading_level;
+  for (auto bound :
+       {stmt.bind(++index, b.id), stmt.bind(++index, b.page_id), stmt.bind(++index, b.parent_id),
+        stmt.bind(++index, static_cast<int64_t>(b.position)),
+        stmt.bind(++index, static_cast<int64_t>(b.depth)), stmt.bind(++index, to_text(b.kind)),
+        stmt.bind(++index, heading_level), stmt.bind(++index, b.code_lang),
+        stmt.bind(++index, b.media_path), stmt.bind(++index, b.content),
+        stmt.bind(++index, static_cast<int64_t>(b.src_line)), stmt.bind(++index, b.created_at),
+        stmt.bind(++index, b.updated_at)}) {
+    WIKI_TRY(bound);
+  }
+  return {};
+}
+
+WikiResult<void> bind_ref(Statement& stmt, int& index, const Ref& ref) {
+  for (auto bound : {stmt.bind(++index, ref.src_block), stmt.bind(++index, ref.target),
+                     stmt.bind(++index, to_text(ref.kind)), stmt.bind(++index, ref.raw_text),
+                     stmt.bind(++index, static_cast<int64_t>(ref.src_offset)),
+                     stmt.bind(++index, ref.resolved ? 1 : 0)}) {
+    WIKI_TRY(bound);
+  }
+  return {};
+}
 constexpr char kRefreshTags[] =
     "UPDATE fts SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
     "WHERE src_block = fts.block_id AND kind = 'tag') WHERE page_id = ?";
@@ -85,15 +141,12 @@ WikiResult<void> refresh_fts_tags(StatementCache& tx, std::string_view page_id) 
   return stmt->run();
 }
 
-WikiResult<void> insert_block_row(StatementCache& tx, const Block& b) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(kInsertBlock));
-  std::optional<int64_t> heading_level;
-  if (b.heading_level) heading_level = *b.heading_level;
-  WIKI_TRY(stmt->bind_all(b.id, b.page_id, b.parent_id, static_cast<int64_t>(b.position),
-                          static_cast<int64_t>(b.depth), to_text(b.kind), heading_level,
-                          b.code_lang, b.media_path, b.content, static_cast<int64_t>(b.src_line),
-                          b.created_at, b.updated_at));
-  return stmt->run();
+WikiResult<void> insert_block_row(StatementCache& tx, const Block& block) {
+  return insert_block_rows(tx, std::span<const Block>(&block, 1));
+}
+
+WikiResult<void> insert_block_rows(StatementCache& tx, std::span<const Block> blocks) {
+  return insert_rows(tx, kInsertBlocks, kBlockValues, blocks, bind_block);
 }
 
 WikiResult<void> upsert_property_row(StatementCache& tx, std::string_view block_id,
@@ -104,10 +157,11 @@ WikiResult<void> upsert_property_row(StatementCache& tx, std::string_view block_
 }
 
 WikiResult<void> insert_ref_row(StatementCache& tx, const Ref& ref) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(kInsertRef));
-  WIKI_TRY(stmt->bind_all(ref.src_block, ref.target, to_text(ref.kind), ref.raw_text,
-                          static_cast<int64_t>(ref.src_offset), ref.resolved ? 1 : 0));
-  return stmt->run();
+  return insert_ref_rows(tx, std::span<const Ref>(&ref, 1));
+}
+
+WikiResult<void> insert_ref_rows(StatementCache& tx, std::span<const Ref> refs) {
+  return insert_rows(tx, kInsertRefs, kRefValues, refs, bind_ref);
 }
 
 }  // namespace wiki

@@ -2,6 +2,7 @@
 
 #include "wiki_engine/index/block_state.h"
 #include "wiki_engine/index/ingest.h"
+#include "wiki_engine/json/writer.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/records/enums.h"
 #include "wiki_engine/util/unicode.h"
@@ -15,16 +16,6 @@ constexpr char kInsertPage[] =
     "INSERT INTO pages (id, title, kind, frontmatter, mtime_ns, size_bytes, content_hash, "
     "has_unanchored_blocks, parse_error, indexed_at)\n"
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-// Temporary until the JSON writer is merged: nlohmann's compact dump also
-// writes object keys in byte order. Switch to the compact writer then.
-std::string frontmatter_text(const JsonValue& value) {
-  try {
-    return value.dump();
-  } catch (const std::exception&) {
-    return "null";
-  }
-}
 
 std::string page_title(const ParsedPage& parsed, const std::filesystem::path& path,
                        const std::string& page_id) {
@@ -41,7 +32,7 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
   PageRows rows;
   rows.title = page_title(parsed, path, page_id);
   if (auto kind = page_kind_from_path(page_id)) rows.kind = std::string(to_text(*kind));
-  rows.frontmatter = frontmatter_text(parsed.frontmatter);
+  rows.frontmatter = to_json_text(parsed.frontmatter);
   rows.mtime_ns = file.mtime_ns;
   rows.size_bytes = file.bytes.size();
   rows.content_hash = file.content_hash;
@@ -92,18 +83,20 @@ WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, const PageRows& 
                             rows.has_unanchored_blocks ? 1 : 0, std::nullopt, rows.indexed_at));
     WIKI_TRY(stmt->run());
   }
+  // All blocks first, then their properties and references block by block:
+  // the rows and their ids come out as if written block by block.
+  WIKI_TRY(insert_block_rows(tx, rows.blocks));
   WrittenCounts counts;
+  counts.blocks = rows.blocks.size();
+  std::vector<Ref> refs;
   for (const Block& block : rows.blocks) {
-    WIKI_TRY(insert_block_row(tx, block));
-    counts.blocks += 1;
     for (const auto& [key, value] : block.properties) {
       WIKI_TRY(upsert_property_row(tx, block.id, key, value));
     }
-    for (const Ref& ref : block.refs) {
-      WIKI_TRY(insert_ref_row(tx, ref));
-      counts.refs += 1;
-    }
+    refs.insert(refs.end(), block.refs.begin(), block.refs.end());
   }
+  WIKI_TRY(insert_ref_rows(tx, refs));
+  counts.refs = refs.size();
   if (!kept.empty()) WIKI_TRY(restore_block_meta(tx, kept));
   return counts;
 }

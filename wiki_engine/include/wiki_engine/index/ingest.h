@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,10 +54,15 @@ std::string normalize_ref_target(const Ref& ref, std::string_view page_id);
 // Sets the fts `tags` of the page's rows from their blocks' tag references.
 WikiResult<void> refresh_fts_tags(StatementCache& tx, std::string_view page_id);
 
-// Row writers; one statement each on the caller's transaction.
+// Row writers on the caller's transaction. The plural forms write many
+// rows per statement: the full-text index flushes its pending terms at the
+// start of every statement that may need rolling back, so one statement per
+// block would flush once per block.
 WikiResult<void> insert_block_row(StatementCache& tx, const Block& block);
+WikiResult<void> insert_block_rows(StatementCache& tx, std::span<const Block> blocks);
 WikiResult<void> upsert_property_row(StatementCache& tx, std::string_view block_id,
                                      std::string_view key, std::string_view value);
 WikiResult<void> insert_ref_row(StatementCache& tx, const Ref& ref);
+WikiResult<void> insert_ref_rows(StatementCache& tx, std::span<const Ref> refs);
 
 }  // namespace wiki

@@ -8,6 +8,7 @@
 #include "support/index_fixture.h"
 #include "wiki_engine/index/engine.h"
 #include "wiki_engine/index/ingest.h"
+#include "wiki_engine/index/rescan.h"
 #include "wiki_engine/index/workflow_store.h"
 #include "wiki_engine/records/backup.h"
 #include "wiki_engine/records/outline.h"
@@ -119,6 +120,39 @@ TEST(EngineOperations, IndexingAndMetadata) {
   ASSERT_TRUE(gone.ok());
   EXPECT_EQ(gone->kind, UpsertOutcome::Kind::Deleted);
   EXPECT_TRUE(index.list_pages()->empty());
+}
+
+// Sync indexes only what changed; rebuild writes every page again.
+TEST(EngineOperations, SyncAndRebuildRunTheRescan) {
+  TestWiki wiki;
+  const WikiIndex& index = wiki.index();
+  std::filesystem::create_directories(wiki.root() / "pages");
+  std::ofstream(wiki.root() / "pages" / "a.md") << "A ^b-aaaa0001\n";
+  std::ofstream(wiki.root() / "pages" / "b.md") << "B ^b-bbbb0001\n";
+
+  auto first = index.sync_index();
+  ASSERT_TRUE(first.ok()) << first.error().display();
+  EXPECT_EQ(
+      reindex_report_json(*first),
+      R"({"scanned":2,"unchanged":0,"updated":2,"deleted":0,"errors":0,"blocks":2,"refs":0})");
+  auto second = index.sync_index();
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(second->unchanged, 2u);
+  EXPECT_EQ(second->updated, 0u);
+
+  std::filesystem::remove(wiki.root() / "pages" / "b.md");
+  auto synced = index.sync_index();
+  ASSERT_TRUE(synced.ok());
+  EXPECT_EQ(
+      reindex_report_json(*synced),
+      R"({"scanned":1,"unchanged":1,"updated":0,"deleted":1,"errors":0,"blocks":0,"refs":0})");
+
+  auto rebuilt = index.rebuild_index();
+  ASSERT_TRUE(rebuilt.ok()) << rebuilt.error().display();
+  EXPECT_EQ(
+      reindex_report_json(*rebuilt),
+      R"({"scanned":1,"unchanged":0,"updated":1,"deleted":0,"errors":0,"blocks":1,"refs":0})");
+  ASSERT_EQ(index.list_pages()->size(), 1u);
 }
 
 }  // namespace

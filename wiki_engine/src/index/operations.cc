@@ -5,6 +5,7 @@
 #include "wiki_engine/index/metadata_backup.h"
 #include "wiki_engine/index/outline.h"
 #include "wiki_engine/index/query_pages.h"
+#include "wiki_engine/index/rescan.h"
 #include "wiki_engine/index/workflow_store.h"
 
 namespace wiki {
@@ -43,6 +44,10 @@ WikiResult<std::vector<WikiWorkflowEvent>> WikiIndex::list_workflow_events(
 WikiResult<UpsertOutcome> WikiIndex::upsert_page(const std::filesystem::path& path) const {
   return wiki::upsert_page(*this, path);
 }
+
+WikiResult<ReindexReport> WikiIndex::rebuild_index() const { return wiki::rebuild_index(*this); }
+
+WikiResult<ReindexReport> WikiIndex::sync_index() const { return wiki::sync_index(*this); }
 
 WikiResult<WikiMetadataBackup> WikiIndex::export_metadata() const {
   return wiki::export_metadata(*this);

@@ -26,6 +26,7 @@ struct Block;
 struct MetadataImportReport;
 struct OutlineNode;
 struct Page;
+struct ReindexReport;
 struct UpsertOutcome;
 struct WikiMetadataBackup;
 struct WikiWorkflowEvent;
@@ -63,6 +64,8 @@ class WikiIndex {
   WikiResult<std::vector<WikiWorkflowEvent>> list_workflow_events(std::string_view task_id) const;
 
   WikiResult<UpsertOutcome> upsert_page(const std::filesystem::path& path) const;
+  WikiResult<ReindexReport> rebuild_index() const;
+  WikiResult<ReindexReport> sync_index() const;
   WikiResult<WikiMetadataBackup> export_metadata() const;
   WikiResult<MetadataImportReport> import_metadata(const WikiMetadataBackup& backup, bool replace,
                                                    bool dry_run) const;

@@ -68,8 +68,13 @@ WikiResult<void> check_expected_hash(std::string_view page_id, std::string_view 
   if (wanted.empty()) return {};
   const std::string current = content_hash(current_text);
   if (wanted == current) return {};
-  return failure(WikiError::other("content hash mismatch for " + std::string(page_id) +
-                                  ": expected " + std::string(wanted) + ", current " + current));
+  return failure(WikiError::other(content_hash_mismatch_text(page_id, wanted, current)));
+}
+
+std::string content_hash_mismatch_text(std::string_view page_id, std::string_view expected,
+                                       std::string_view current) {
+  return "content hash mismatch for " + std::string(page_id) + ": expected " +
+         std::string(expected) + ", current " + std::string(current);
 }
 
 size_t leading_whitespace_count(std::string_view line) {

@@ -40,6 +40,10 @@ std::string line_diff(std::string_view old_text, std::string_view new_text);
 WikiResult<void> check_expected_hash(std::string_view page_id, std::string_view current_text,
                                      std::optional<std::string_view> expected);
 
+// "content hash mismatch for {page}: expected {expected}, current {current}".
+std::string content_hash_mismatch_text(std::string_view page_id, std::string_view expected,
+                                       std::string_view current);
+
 // The number of white-space characters (not bytes) that begin `line`.
 size_t leading_whitespace_count(std::string_view line);
 

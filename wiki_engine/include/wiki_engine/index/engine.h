@@ -5,17 +5,32 @@
 // operation ever holds two.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "wiki_engine/sqlite/connection.h"
 #include "wiki_engine/sqlite/pool.h"
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {
+
+// The operations' argument and result records; callers include the headers
+// that define the ones they use.
+struct Block;
+struct MetadataImportReport;
+struct OutlineNode;
+struct Page;
+struct ReindexReport;
+struct UpsertOutcome;
+struct WikiMetadataBackup;
+struct WikiWorkflowEvent;
+struct WikiWorkflowTask;
 
 class WikiIndex {
  public:
@@ -33,6 +48,27 @@ class WikiIndex {
   // Writers record the absolute path of a file just before writing it.
   void record_written_path(const std::filesystem::path& path) const;
   std::set<std::filesystem::path> written_paths() const;
+
+  // The engine's operations for the other layers. Each forwards to the
+  // engine function of the same name with this handle and returns its
+  // result unchanged; see that function for what it does.
+  WikiResult<std::vector<Page>> list_pages() const;
+  WikiResult<Page> get_page(std::string_view page_id) const;
+  WikiResult<OutlineNode> page_outline(std::string_view page_id) const;
+  WikiResult<Block> get_block(std::string_view block_id, bool include_subtree) const;
+
+  WikiResult<void> write_page(std::string_view page_id, std::string_view content) const;
+
+  WikiResult<WikiWorkflowTask> load_workflow_task(std::string_view task_id) const;
+  WikiResult<std::vector<WikiWorkflowTask>> list_workflow_tasks(uint32_t limit) const;
+  WikiResult<std::vector<WikiWorkflowEvent>> list_workflow_events(std::string_view task_id) const;
+
+  WikiResult<UpsertOutcome> upsert_page(const std::filesystem::path& path) const;
+  WikiResult<ReindexReport> rebuild_index() const;
+  WikiResult<ReindexReport> sync_index() const;
+  WikiResult<WikiMetadataBackup> export_metadata() const;
+  WikiResult<MetadataImportReport> import_metadata(const WikiMetadataBackup& backup, bool replace,
+                                                   bool dry_run) const;
 
  private:
   const std::filesystem::path root_;

@@ -9,8 +9,23 @@
 #include <vector>
 
 #include "wiki_engine/records/outline.h"
+#include "wiki_engine/records/page.h"
 
 namespace wiki {
+
+class WikiIndex;
+
+// A short description of a page for a language-model prompt.
+struct PageSummary {
+  std::string id;
+  std::string title;
+  std::string kind;     // the kind's text; "page" for a page without kind
+  std::string excerpt;  // outline_excerpt of at most 700 characters
+};
+
+// Reads the page's outline from the index. Never fails: an outline that
+// cannot be read gives the empty excerpt.
+PageSummary summarize_page_for_llm(const WikiIndex& index, const Page& page);
 
 // The non-blank block texts of the outline, depth first, joined by " / "
 // and cut with truncate_chars.

@@ -1,0 +1,221 @@
+// The page read and write commands driven through `diduraziv call`, one
+// process per call, as a script would drive them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/scratch_dir.h"
+#include "wiki_engine/json/value.h"
+
+namespace wiki {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Finished;
+using testing::run_to_end;
+using testing::ScratchDir;
+
+class PageCommandsCall : public ::testing::Test {
+ protected:
+  Finished call(const std::string& command, const std::string& arguments = "") const {
+    std::vector<std::string> argv = {DIDURAZIV_EXE, "call", "--root", root_.path().string(),
+                                     command};
+    if (!arguments.empty()) argv.push_back(arguments);
+    return run_to_end(argv);
+  }
+
+  // A call that must succeed; gives its standard output without the line end.
+  std::string ok(const std::string& command, const std::string& arguments = "") const {
+    Finished r = call(command, arguments);
+    EXPECT_EQ(r.exit_code, 0) << command << " " << arguments << ": " << r.err;
+    EXPECT_EQ(r.err, "");
+    if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+    return r.out;
+  }
+
+  // A call that must fail; gives its message without the line end.
+  std::string fails(const std::string& command, const std::string& arguments = "") const {
+    Finished r = call(command, arguments);
+    EXPECT_EQ(r.exit_code, 1) << command << " " << arguments << ": " << r.out;
+    EXPECT_EQ(r.out, "");
+    if (!r.err.empty() && r.err.back() == '\n') r.err.pop_back();
+    return r.err;
+  }
+
+  fs::path file(const std::string& page) const { return root_.path() / page; }
+
+  std::string read_file(const std::string& page) const {
+    std::ifstream in(file(page), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  void write_outside(const std::string& page, const std::string& bytes) const {
+    fs::create_directories(file(page).parent_path());
+    std::ofstream(file(page), std::ios::binary) << bytes;
+  }
+
+  // The hash oracle: b3sum over the file as it is on disk.
+  std::string b3sum(const std::string& page) const {
+    Finished r = run_to_end({"/usr/bin/b3sum", "--no-names", file(page).string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.out.substr(0, r.out.find('\n'));
+  }
+
+  std::string recorded_hash(const std::string& page) const {
+    return JsonValue::parse(ok("wiki_get_page", R"({"page":")" + page + R"("})"))["content_hash"];
+  }
+
+  ScratchDir root_;
+};
+
+TEST_F(PageCommandsCall, WriteReadGetAndList) {
+  EXPECT_EQ(ok("wiki_list_pages"), "[]");
+  const std::string page = "pages/new/deeper/a.md";
+  const std::string content = "# Hello\r\n\nw\u00f6rld \"q\"\n";
+  EXPECT_EQ(ok("wiki_write", JsonValue{{"page", page}, {"content", content}}.dump()), "null");
+  EXPECT_EQ(read_file(page), content) << "bytes written unchanged";
+  EXPECT_EQ(ok("wiki_read", R"({"page":")" + page + R"("})"), JsonValue(content).dump());
+
+  const std::string record = ok("wiki_get_page", R"({"page":")" + page + R"("})");
+  EXPECT_EQ(record.rfind(R"({"id":"pages/new/deeper/a.md","title":"Hello","kind":"page",)"
+                         R"("frontmatter":null,"mtime_ns":)",
+                         0),
+            0u)
+      << record;
+  const JsonValue parsed = JsonValue::parse(record);
+  EXPECT_EQ(parsed["content_hash"], b3sum(page));
+  EXPECT_EQ(parsed["size_bytes"], content.size());
+
+  const JsonValue pages = JsonValue::parse(ok("wiki_list_pages"));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0], parsed);
+
+  // The extension is matched in any case; the file keeps the name given.
+  EXPECT_EQ(ok("wiki_write", R"({"page":"pages/Up.MD","content":"x"})"), "null");
+  EXPECT_TRUE(fs::exists(file("pages/Up.MD")));
+  EXPECT_EQ(recorded_hash("pages/Up.MD"), b3sum("pages/Up.MD"));
+}
+
+TEST_F(PageCommandsCall, ExpectedHashGuardsBothWriteCommands) {
+  const std::string page = "pages/p.md";
+  for (const char* command : {"wiki_write", "wiki_replace_page"}) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(ok(command, R"({"page":"pages/p.md","content":"one\n"})"), "null");
+    const std::string hash = b3sum(page);
+    ASSERT_EQ(recorded_hash(page), hash);
+
+    std::string wrong = hash;
+    wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+    EXPECT_EQ(
+        fails(command,
+              JsonValue{{"page", page}, {"content", "two\n"}, {"expectedHash", wrong}}.dump()),
+        "content hash mismatch for pages/p.md: expected " + wrong + ", current " + hash);
+    EXPECT_EQ(read_file(page), "one\n");
+    std::string upper = hash;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(
+        fails(command,
+              JsonValue{{"page", page}, {"content", "two\n"}, {"expectedHash", upper}}.dump()),
+        "content hash mismatch for pages/p.md: expected " + upper + ", current " + hash);
+    EXPECT_EQ(read_file(page), "one\n");
+
+    EXPECT_EQ(
+        ok(command,
+           JsonValue{{"page", page}, {"content", "two\n"}, {"expectedHash", " \n" + hash + "\t"}}
+               .dump()),
+        "null");
+    EXPECT_EQ(read_file(page), "two\n");
+    EXPECT_EQ(recorded_hash(page), b3sum(page));
+
+    // No hash, null, empty or blank: written without a comparison.
+    for (const char* expected :
+         {"", R"(,"expectedHash":null)", R"(,"expectedHash":"")", R"(,"expectedHash":"   ")"}) {
+      EXPECT_EQ(
+          ok(command, std::string(R"({"page":"pages/p.md","content":"three\n")") + expected + "}"),
+          "null")
+          << expected;
+    }
+    EXPECT_EQ(read_file(page), "three\n");
+  }
+}
+
+TEST_F(PageCommandsCall, GuardSeesOutsideEditsAndMissingPages) {
+  const std::string page = "pages/p.md";
+  ASSERT_EQ(ok("wiki_write", R"({"page":"pages/p.md","content":"mine\n"})"), "null");
+  const std::string old_hash = b3sum(page);
+  write_outside(page, "changed outside\n");
+  const std::string outside_hash = b3sum(page);
+  EXPECT_EQ(
+      fails(
+          "wiki_write",
+          JsonValue{{"page", page}, {"content", "overwrite\n"}, {"expectedHash", old_hash}}.dump()),
+      "content hash mismatch for pages/p.md: expected " + old_hash + ", current " + outside_hash);
+  EXPECT_EQ(read_file(page), "changed outside\n");
+  EXPECT_EQ(recorded_hash(page), outside_hash);
+
+  EXPECT_EQ(fails("wiki_write", R"({"page":"pages/none.md","content":"x","expectedHash":"abc"})"),
+            "page not found: pages/none.md");
+  EXPECT_FALSE(fs::exists(file("pages/none.md")));
+}
+
+TEST_F(PageCommandsCall, ReadsTheDiskNotTheIndex) {
+  write_outside("pages/unindexed.md", "on disk only\n");
+  EXPECT_EQ(ok("wiki_read", R"({"page":"pages/unindexed.md"})"), R"("on disk only\n")");
+  EXPECT_EQ(fails("wiki_get_page", R"({"page":"pages/unindexed.md"})"),
+            "page not found: pages/unindexed.md");
+  write_outside("pages/latin1.md", "caf\xe9\n");
+  EXPECT_EQ(fails("wiki_read", R"({"page":"pages/latin1.md"})"),
+            "Failed to read pages/latin1.md: stream did not contain valid UTF-8");
+  EXPECT_EQ(fails("wiki_read", R"({"page":"pages/missing.md"})"),
+            "Failed to read pages/missing.md: No such file or directory (os error 2)");
+}
+
+TEST_F(PageCommandsCall, ArgumentAndPathErrors) {
+  struct Case {
+    const char* command;
+    const char* arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"wiki_get_page", "{}",
+       "invalid args `page` for command `wiki_get_page`: command wiki_get_page missing required "
+       "key page"},
+      {"wiki_get_page", R"({"page":null})",
+       "invalid args `page` for command `wiki_get_page`: invalid type: null, expected a string"},
+      {"wiki_read", R"({"page":5})",
+       "invalid args `page` for command `wiki_read`: invalid type: integer `5`, expected a "
+       "string"},
+      {"wiki_write", R"({"page":"a.md"})",
+       "invalid args `content` for command `wiki_write`: command wiki_write missing required key "
+       "content"},
+      {"wiki_replace_page", R"({"content":"x"})",
+       "invalid args `page` for command `wiki_replace_page`: command wiki_replace_page missing "
+       "required key page"},
+      {"wiki_write", R"({"page":"a.md","content":"x","expectedHash":5})",
+       "invalid args `expectedHash` for command `wiki_write`: invalid type: integer `5`, "
+       "expected a string"},
+      {"wiki_write", R"({"page":"../a.md","content":"x"})", "other: invalid page path: ../a.md"},
+      {"wiki_write", R"({"page":"/abs.md","content":"x"})", "other: invalid page path: /abs.md"},
+      {"wiki_get_page", R"({"page":"notes.txt"})",
+       "other: page must be a markdown file: notes.txt"},
+      {"wiki_read", R"({"page":"C:/x.md"})", "other: invalid page path: C:/x.md"},
+      {"wiki_reed", R"({"page":"a.md"})", "Command wiki_reed not found"},
+      {"wiki_Write", R"({"page":"a.md","content":"x"})", "Command wiki_Write not found"},
+      {"WIKI_LIST_PAGES", "", "Command WIKI_LIST_PAGES not found"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fails(c.command, c.arguments), c.message) << c.command << " " << c.arguments;
+  }
+  EXPECT_FALSE(fs::exists(file("a.md")));
+  EXPECT_FALSE(fs::exists(root_.path().parent_path() / "a.md"));
+}
+
+}  // namespace
+}  // namespace wiki

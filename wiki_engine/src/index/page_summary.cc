@@ -1,0 +1,25 @@
+#include <string>
+
+#include "wiki_engine/index/outline.h"
+#include "wiki_engine/index/text_helpers.h"
+
+namespace wiki {
+namespace {
+
+constexpr size_t kSummaryExcerptChars = 700;
+
+}  // namespace
+
+PageSummary summarize_page_for_llm(const WikiIndex& index, const Page& page) {
+  PageSummary summary;
+  summary.id = page.id;
+  summary.title = page.title;
+  summary.kind = std::string(to_text(page.kind.value_or(PageKind::Page)));
+  // A prompt is still worth sending without the excerpt.
+  if (WikiResult<OutlineNode> outline = page_outline(index, page.id); outline.ok()) {
+    summary.excerpt = outline_excerpt(*outline, kSummaryExcerptChars);
+  }
+  return summary;
+}
+
+}  // namespace wiki

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <string>
 
 #include "support/process.h"
+#include "wiki_engine/json/reader.h"
+#include "wiki_engine/util/hash.h"
 #include "support/scratch_dir.h"
 
 namespace wiki {
@@ -125,6 +130,48 @@ TEST_F(ServeFace, ServesTheEmbeddedFrontEnd) {
   auto missing = client_->Get("/no/such/file.js");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
+}
+
+// Two writers race on one page: each is answered, the file holds one of the
+// two texts whole, and the index describes exactly those bytes.
+TEST_F(ServeFace, ConcurrentWritesOfOnePageLeaveOneWholeTextIndexed) {
+  const std::string page = "pages/race.md";
+  const std::string page_file = (root_.path() / page).string();
+  for (int round = 0; round < 10; ++round) {
+    std::string texts[2];
+    for (int w = 0; w < 2; ++w) {
+      for (int line = 0; line < 2000; ++line)
+        texts[w] += "writer " + std::to_string(w) + " round " + std::to_string(round) +
+                    " line " + std::to_string(line) + "\n";
+    }
+    int status[2] = {0, 0};
+    std::thread writers[2];
+    for (int w = 0; w < 2; ++w) {
+      writers[w] = std::thread([&, w] {
+        httplib::Client client("127.0.0.1", port_);
+        JsonValue args = {{"page", page}, {"content", texts[w]}};
+        auto r = client.Post("/ipc/wiki_write", with_token(), args.dump(), "application/json");
+        status[w] = r ? r->status : -1;
+      });
+    }
+    for (auto& t : writers) t.join();
+    EXPECT_EQ(status[0], 200);
+    EXPECT_EQ(status[1], 200);
+
+    std::ifstream in(page_file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string on_disk = bytes.str();
+    EXPECT_TRUE(on_disk == texts[0] || on_disk == texts[1]) << "round " << round;
+
+    auto got = post("/ipc/wiki_get_page", with_token(), JsonValue{{"page", page}}.dump());
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->status, 200) << got->body;
+    auto record = parse_json(got->body);
+    ASSERT_TRUE(record.ok());
+    EXPECT_EQ((*record)["content_hash"], content_hash(on_disk));
+    EXPECT_EQ((*record)["size_bytes"], on_disk.size());
+  }
 }
 
 TEST_F(ServeFace, StopsCleanlyOnSigterm) { EXPECT_EQ(server_->stop(), 0); }

@@ -1,5 +1,6 @@
 // Starts `diduraziv serve` on a free port and reads back the URL it prints.
-import { spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { spawn, type ChildProcess } from "node:child_process";
+import { accessSync, constants } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -15,16 +16,12 @@ export interface Server {
   stop(): Promise<void>;
 }
 
-/** Why the binary cannot serve, or null when `serve --help` succeeds. */
+/** Why the binary cannot serve, or null when it exists and is executable. */
 export function whyServeUnavailable(): string | null {
-  const probe = spawnSync(binaryPath, ["serve", "--help"], {
-    timeout: START_TIMEOUT_MS,
-    encoding: "utf8",
-  });
-  if (probe.error) return `cannot run ${binaryPath}: ${probe.error.message}`;
-  if (probe.status !== 0) {
-    const said = (probe.stderr || probe.stdout).trim().split("\n").slice(-3).join(" | ");
-    return `${binaryPath} serve --help exited ${probe.status ?? probe.signal}: ${said}`;
+  try {
+    accessSync(binaryPath, constants.X_OK);
+  } catch (e) {
+    return `cannot run ${binaryPath}: ${(e as Error).message}`;
   }
   return null;
 }

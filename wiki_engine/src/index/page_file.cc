@@ -7,33 +7,20 @@
 #include <cerrno>
 #include <system_error>
 
+#include "util/file_descriptor.h"
+#include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
 
 namespace wiki {
 namespace {
 
-WikiError io_error(int error_number) {
-  return WikiError::io(std::error_code(error_number, std::generic_category()).message());
-}
+WikiError io_error(int error_number) { return WikiError::io(os_error_text(error_number)); }
 
 int64_t mtime_ns_of(const struct stat& st) {
   if (st.st_mtim.tv_sec < 0) return 0;
   return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/file_descriptor.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {
@@ -18,27 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 WikiError errno_error(int errnum) { return WikiError::io(os_error_text(errnum)); }
-
-// Closes the descriptor it owns unless release() took it back.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 // Reads the whole file; sets `missing` when it does not exist.
 WikiResult<std::string> read_all(const fs::path& path, bool& missing) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "wiki_engine/json/record.h"
+#include "wiki_engine/records/edit_results_json.h"
 #include "wiki_engine/records/enums_json.h"
 
 namespace wiki {
@@ -100,20 +101,6 @@ struct MoveBlockOp {
   bool dry_run = false;
 };
 
-struct WriteBlockResult {
-  std::string block_id;
-  std::string diff;
-  bool committed = false;
-};
-
-struct BlockEditResult {
-  std::string page;
-  std::string block_id;
-  std::string diff;
-  bool committed = false;  // written and re-indexed
-  bool changed = false;    // the page text differs from before
-};
-
 // InsertPos is an internally tagged enumeration, not a record; it is read
 // from a generic value (text goes through one), with its own messages.
 template <>
@@ -195,23 +182,6 @@ struct RecordTraits<MoveBlockOp> {
                       field("position", &MoveBlockOp::position),
                       defaulted_field("include_children", &MoveBlockOp::include_children, true),
                       defaulted_field("dry_run", &MoveBlockOp::dry_run));
-};
-
-template <>
-struct RecordTraits<WriteBlockResult> {
-  static constexpr std::string_view name = "WriteBlockResult";
-  static inline const auto fields = std::make_tuple(
-      field("block_id", &WriteBlockResult::block_id), field("diff", &WriteBlockResult::diff),
-      field("committed", &WriteBlockResult::committed));
-};
-
-template <>
-struct RecordTraits<BlockEditResult> {
-  static constexpr std::string_view name = "BlockEditResult";
-  static inline const auto fields = std::make_tuple(
-      field("page", &BlockEditResult::page), field("block_id", &BlockEditResult::block_id),
-      field("diff", &BlockEditResult::diff), field("committed", &BlockEditResult::committed),
-      field("changed", &BlockEditResult::changed));
 };
 
 JsonValue insert_pos_to_value(const InsertPos& pos);

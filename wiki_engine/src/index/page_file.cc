@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "util/file_descriptor.h"
 #include "wiki_engine/util/file_io.h"

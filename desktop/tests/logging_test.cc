@@ -18,8 +18,8 @@ namespace {
 std::string formatted(bool colours, spdlog::level::level_enum level, std::string_view target,
                       std::string_view message) {
   // 2026-12-15T03:59:28.012345Z
-  const auto time = std::chrono::system_clock::time_point(
-      std::chrono::seconds(1797307168) + std::chrono::microseconds(12345));
+  const auto time = std::chrono::system_clock::time_point(std::chrono::seconds(1797307168) +
+                                                          std::chrono::microseconds(12345));
   spdlog::details::log_msg msg(time, spdlog::source_loc{}, target, level, message);
   spdlog::memory_buf_t out;
   make_log_formatter(colours)->format(msg, out);

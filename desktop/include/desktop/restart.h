@@ -18,9 +18,10 @@ inline constexpr char kSelfExecutable[] = "/proc/self/exe";
 // new process starts with default signal handling, no blocked signals and
 // none of this process's descriptors but standard input, output and error.
 // Fails with the system's error text.
-using SpawnProcess =
-    std::function<Result<void, std::string>(const std::string& exe, const std::vector<std::string>& argv)>;
-Result<void, std::string> spawn_process(const std::string& exe, const std::vector<std::string>& argv);
+using SpawnProcess = std::function<Result<void, std::string>(const std::string& exe,
+                                                             const std::vector<std::string>& argv)>;
+Result<void, std::string> spawn_process(const std::string& exe,
+                                        const std::vector<std::string>& argv);
 
 struct Restarter {
   // The process's own command line, program name first; none where the

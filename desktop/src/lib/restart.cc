@@ -57,7 +57,8 @@ Result<void, std::string> spawn_process(const std::string& exe,
 
 Result<void, std::string> restart_app(const Restarter& restarter) {
   if (!restarter.command_line || restarter.command_line->empty()) {
-    return failure(std::string("failed to restart app: a single call has no application to restart"));
+    return failure(
+        std::string("failed to restart app: a single call has no application to restart"));
   }
   Result<void, std::string> spawned = restarter.spawn(kSelfExecutable, *restarter.command_line);
   if (!spawned.ok()) return failure("failed to restart app: " + spawned.error());

@@ -1,0 +1,153 @@
+// index_bench: indexing throughput on synthetic wikis of 1,000 and 10,000
+// pages. For each size: a full rebuild, a warm sync of the unchanged wiki,
+// beside two floors over the same files (only read + hash, only the
+// Markdown parser); then writing and re-indexing one page of the largest.
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+#include <fmt/format.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "synthetic_wiki.h"
+#include "wiki_engine/index/engine.h"
+#include "wiki_engine/index/ingest.h"
+#include "wiki_engine/index/rescan.h"
+#include "wiki_engine/util/hash.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Files {
+  std::vector<fs::path> paths;
+  uint64_t bytes = 0;
+};
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void print_row(const char* what, double seconds, uint64_t pages, uint64_t bytes,
+               double floor_seconds = 0) {
+  std::string ratio =
+      floor_seconds > 0 ? fmt::format("{:6.2f}x floor", seconds / floor_seconds) : std::string();
+  std::printf("  %-28s %9.3f s %10.0f pages/s %8.1f MB/s  %s\n", what, seconds, pages / seconds,
+              bytes / seconds / 1e6, ratio.c_str());
+}
+
+double floor_read_hash(const Files& files) {
+  const auto start = Clock::now();
+  size_t sink = 0;
+  for (const fs::path& p : files.paths) sink += wiki::content_hash(read_all(p)).size();
+  const double s = seconds_since(start);
+  if (sink == 0) std::puts("");
+  return s;
+}
+
+double floor_cmark(const Files& files) {
+  cmark_gfm_core_extensions_ensure_registered();
+  std::vector<std::string> texts;
+  for (const fs::path& p : files.paths) texts.push_back(read_all(p));
+  const auto start = Clock::now();
+  for (const std::string& text : texts) {
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_FOOTNOTES);
+    for (const char* name : {"table", "strikethrough", "tasklist", "autolink"}) {
+      cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    }
+    cmark_parser_feed(parser, text.data(), text.size());
+    cmark_node_free(cmark_parser_finish(parser));
+    cmark_parser_free(parser);
+  }
+  return seconds_since(start);
+}
+
+template <typename F>
+double timed(F&& f) {
+  const auto start = Clock::now();
+  f();
+  return seconds_since(start);
+}
+
+void check(const wiki::WikiResult<wiki::ReindexReport>& r, const char* what) {
+  if (!r.ok()) {
+    std::fprintf(stderr, "%s failed: %s\n", what, r.error().display().c_str());
+    std::exit(1);
+  }
+  if (r->errors) std::fprintf(stderr, "%s: %llu errors\n", what, (unsigned long long)r->errors);
+}
+
+void run_size(const fs::path& base, int pages) {
+  const fs::path root = base / fmt::format("wiki-{}", pages);
+  const auto stats = wiki::bench::write_synthetic_wiki(root.string(), pages);
+  Files files;
+  for (int i = 0; i < pages; ++i) files.paths.push_back(root / wiki::bench::synthetic_page_id(i));
+  files.bytes = stats.bytes;
+
+  auto index = wiki::open_wiki_index_at(root);
+  if (!index.ok()) {
+    std::fprintf(stderr, "open failed: %s\n", index.error().display().c_str());
+    std::exit(1);
+  }
+  std::printf("%d pages, %.1f MB\n", pages, files.bytes / 1e6);
+  const double read_hash = floor_read_hash(files);
+  const double cmark = floor_cmark(files);
+  print_row("floor: read + hash", read_hash, pages, files.bytes);
+  print_row("floor: cmark-gfm", cmark, pages, files.bytes);
+
+  // The first index of the folder, then a rebuild of the indexed wiki.
+  double first = timed([&] { check(wiki::sync_index(**index), "first sync"); });
+  double rebuild = timed([&] { check(wiki::rebuild_index(**index), "rebuild"); });
+  double warm = timed([&] { check(wiki::sync_index(**index), "warm sync"); });
+  print_row("first sync (empty index)", first, pages, files.bytes, read_hash + cmark);
+  print_row("full rebuild", rebuild, pages, files.bytes, read_hash + cmark);
+  print_row("warm sync (unchanged)", warm, pages, files.bytes, read_hash);
+
+  // Writing and re-indexing one page.
+  const fs::path page = files.paths[pages / 2];
+  const std::string text = read_all(page);
+  constexpr int kRounds = 5;
+  double one = timed([&] {
+                 for (int i = 0; i < kRounds; ++i) {
+                   std::ofstream(page, std::ios::binary)
+                       << text << "\nEdited paragraph " << i << ".\n";
+                   auto r = wiki::upsert_page(**index, page);
+                   if (!r.ok())
+                     std::fprintf(stderr, "upsert failed: %s\n", r.error().display().c_str());
+                 }
+               }) /
+               kRounds;
+  print_row("write + re-index one page", one, 1, text.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::printf("cores: %u\n", std::thread::hardware_concurrency());
+  std::string pattern = (fs::temp_directory_path() / "index-bench-XXXXXX").string();
+  const fs::path base = mkdtemp(pattern.data());
+  std::vector<int> sizes = {1000, 10000};
+  if (argc > 1) {
+    sizes.clear();
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  }
+  for (int pages : sizes) run_size(base, pages);
+  std::error_code ec;
+  fs::remove_all(base, ec);
+  return 0;
+}

@@ -1,0 +1,167 @@
+// The statements of page indexing that write or read single rows, and the
+// stored form of reference targets.
+#include <algorithm>
+#include <span>
+#include <string>
+
+#include "wiki_engine/index/ingest.h"
+#include "wiki_engine/records/enums.h"
+#include "wiki_engine/syntax/inline_refs.h"
+#include "wiki_engine/util/unicode.h"
+
+namespace wiki {
+namespace {
+
+constexpr char kInsertBlocks[] =
+    "INSERT INTO blocks (id, page_id, parent_id, position, depth, kind, heading_level, "
+    "code_lang, media_path, content, src_line, created_at, updated_at)\n"
+    "VALUES ";
+constexpr char kBlockValues[] = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr char kUpsertProperty[] =
+    "INSERT INTO properties (block_id, key, value) VALUES (?, ?, ?)\n"
+    "ON CONFLICT(block_id, key) DO UPDATE SET value = excluded.value";
+constexpr char kInsertRefs[] =
+    "INSERT INTO refs (src_block, target, kind, raw_text, src_offset, resolved)\n"
+    "VALUES ";
+constexpr char kRefValues[] = "(?, ?, ?, ?, ?, ?)";
+// Rows per multi-row insert; far below SQLite's limit on parameters.
+constexpr size_t kRowsPerInsert = 64;
+
+// "<head>(...), (...)" for `rows` rows.
+std::string multi_row_sql(const char* head, const char* values, size_t rows) {
+  std::string sql = head;
+  for (size_t i = 0; i < rows; ++i) {
+    if (i) sql += ", ";
+    sql += values;
+  }
+  return sql;
+}
+
+// Runs the insert for `items` in groups of kRowsPerInsert rows.
+template <typename T, typename Bind>
+WikiResult<void> insert_rows(StatementCache& tx, const char* head, const char* values,
+                             std::span<const T> items, Bind bind) {
+  for (size_t start = 0; start < items.size(); start += kRowsPerInsert) {
+    const size_t count = std::min(kRowsPerInsert, items.size() - start);
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(multi_row_sql(head, values, count)));
+    int index = 0;
+    for (size_t i = 0; i < count; ++i) WIKI_TRY(bind(*stmt, index, items[start + i]));
+    WIKI_TRY(stmt->run());
+  }
+  return {};
+}
+
+WikiResult<void> bind_block(Statement& stmt, int& index, const Block& b) {
+  std::optional<int64_t> heading_level;
+  if (b.heading_level) heading_level = *b.heading_level;
+  for (auto bound :
+       {stmt.bind(++index, b.id), stmt.bind(++index, b.page_id), stmt.bind(++index, b.parent_id),
+        stmt.bind(++index, static_cast<int64_t>(b.position)),
+        stmt.bind(++index, static_cast<int64_t>(b.depth)), stmt.bind(++index, to_text(b.kind)),
+        stmt.bind(++index, heading_level), stmt.bind(++index, b.code_lang),
+        stmt.bind(++index, b.media_path), stmt.bind(++index, b.content),
+        stmt.bind(++index, static_cast<int64_t>(b.src_line)), stmt.bind(++index, b.created_at),
+        stmt.bind(++index, b.updated_at)}) {
+    WIKI_TRY(bound);
+  }
+  return {};
+}
+
+WikiResult<void> bind_ref(Statement& stmt, int& index, const Ref& ref) {
+  for (auto bound : {stmt.bind(++index, ref.src_block), stmt.bind(++index, ref.target),
+                     stmt.bind(++index, to_text(ref.kind)), stmt.bind(++index, ref.raw_text),
+                     stmt.bind(++index, static_cast<int64_t>(ref.src_offset)),
+                     stmt.bind(++index, ref.resolved ? 1 : 0)}) {
+    WIKI_TRY(bound);
+  }
+  return {};
+}
+constexpr char kRefreshTags[] =
+    "UPDATE fts SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
+    "WHERE src_block = fts.block_id AND kind = 'tag') WHERE page_id = ?";
+constexpr char kStoredHash[] = "SELECT content_hash FROM pages WHERE id = ?";
+
+void strip_prefixes(std::string_view& text, std::string_view prefix) {
+  while (text.starts_with(prefix)) text.remove_prefix(prefix.size());
+}
+
+void strip_suffixes(std::string_view& text, std::string_view suffix) {
+  while (text.ends_with(suffix)) text.remove_suffix(suffix.size());
+}
+
+std::string page_part(const LinkTarget& link, std::string_view page_id) {
+  if (!link.page) return std::string(page_id);
+  std::string_view p = trim_unicode(*link.page);
+  strip_suffixes(p, ".md");
+  if (p.find('/') != std::string_view::npos) return std::string(p) + ".md";
+  return std::string(p);
+}
+
+}  // namespace
+
+std::string normalize_ref_target(const Ref& ref, std::string_view page_id) {
+  const std::string_view raw = ref.raw_text;
+  if (ref.kind == RefKind::Media) return ref.target.empty() ? ref.raw_text : ref.target;
+
+  if (raw.starts_with("((")) {
+    std::string_view block = raw;
+    strip_prefixes(block, "((");
+    strip_suffixes(block, "))");
+    return std::string(page_id) + "#" + std::string(block);
+  }
+  if (raw.starts_with("#")) {
+    std::string_view tag = raw;
+    strip_prefixes(tag, "#");
+    return std::string(tag);
+  }
+  std::string_view inner = raw;
+  strip_prefixes(inner, "!");
+  strip_prefixes(inner, "[[");
+  strip_suffixes(inner, "]]");
+  const LinkTarget link = parse_link_target(inner);
+  std::string target = page_part(link, page_id);
+  if (link.anchor) return target + "#" + *link.anchor;
+  if (link.heading) return target + "#" + *link.heading;
+  return target;
+}
+
+WikiResult<std::optional<std::string>> stored_content_hash(Connection& conn,
+                                                           std::string_view page_id) {
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kStoredHash));
+  WIKI_TRY(stmt.bind(1, page_id));
+  WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
+  if (!has_row) return std::optional<std::string>();
+  WIKI_ASSIGN_OR_RETURN(std::string hash, stmt.row().text(0));
+  return std::optional<std::string>(std::move(hash));
+}
+
+WikiResult<void> refresh_fts_tags(StatementCache& tx, std::string_view page_id) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(kRefreshTags));
+  WIKI_TRY(stmt->bind(1, page_id));
+  return stmt->run();
+}
+
+WikiResult<void> insert_block_row(StatementCache& tx, const Block& block) {
+  return insert_block_rows(tx, std::span<const Block>(&block, 1));
+}
+
+WikiResult<void> insert_block_rows(StatementCache& tx, std::span<const Block> blocks) {
+  return insert_rows(tx, kInsertBlocks, kBlockValues, blocks, bind_block);
+}
+
+WikiResult<void> upsert_property_row(StatementCache& tx, std::string_view block_id,
+                                     std::string_view key, std::string_view value) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(kUpsertProperty));
+  WIKI_TRY(stmt->bind_all(block_id, key, value));
+  return stmt->run();
+}
+
+WikiResult<void> insert_ref_row(StatementCache& tx, const Ref& ref) {
+  return insert_ref_rows(tx, std::span<const Ref>(&ref, 1));
+}
+
+WikiResult<void> insert_ref_rows(StatementCache& tx, std::span<const Ref> refs) {
+  return insert_rows(tx, kInsertRefs, kRefValues, refs, bind_ref);
+}
+
+}  // namespace wiki

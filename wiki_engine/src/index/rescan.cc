@@ -1,0 +1,277 @@
+#include "wiki_engine/index/rescan.h"
+
+#include <spdlog/spdlog.h>
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "index/log_targets.h"
+#include "index/page_pipeline.h"
+#include "index/page_rows.h"
+#include "index/wiki_walk.h"
+#include "wiki_engine/index/block_state.h"
+#include "wiki_engine/index/resolve.h"
+#include "wiki_engine/json/codec.h"
+#include "wiki_engine/json/writer.h"
+#include "wiki_engine/sqlite/statement_cache.h"
+#include "wiki_engine/util/unicode.h"
+
+namespace wiki {
+namespace {
+
+constexpr char kStoredHashes[] = "SELECT id, content_hash FROM pages";
+constexpr char kPageIds[] = "SELECT id FROM pages";
+constexpr char kDeletePage[] = "DELETE FROM pages WHERE id = ?";
+constexpr char kBlockOwner[] = "SELECT page_id FROM blocks WHERE id = ?";
+// The tags of the fts rows of the given blocks (a JSON array of ids): one
+// pass over fts for a whole batch, where a pass per page would make the
+// rescan grow with the square of the wiki. Only blocks with tags need it;
+// the others got their empty tags when their rows were written.
+constexpr char kRefreshTags[] =
+    "UPDATE fts SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
+    "WHERE src_block = fts.block_id AND kind = 'tag') "
+    "WHERE block_id IN (SELECT value FROM json_each(?))";
+// fts goes first: the block-delete trigger then finds it empty instead of
+// scanning it once for every deleted block.
+constexpr const char* kEmptyDerivedTables[] = {"DELETE FROM fts", "DELETE FROM refs",
+                                               "DELETE FROM properties", "DELETE FROM pages",
+                                               "DELETE FROM blocks"};
+// Pages written per transaction by a sync: long enough to amortise the
+// resolution, short enough not to keep other writers waiting.
+constexpr size_t kSyncBatchPages = 1000;
+
+void warn_failed(const std::filesystem::path& path, const WikiError& error) {
+  auto log = spdlog::get(kIngestLogTarget);
+  (log ? log : spdlog::default_logger())
+      ->warn("wiki upsert_page error for {}: {}", utf8_lossy(path.native()), error.display());
+}
+
+WikiResult<void> run(StatementCache& cache, const char* sql) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(sql));
+  return stmt->run();
+}
+
+WikiResult<void> run(StatementCache& cache, const char* sql, const auto& value) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(sql));
+  WIKI_TRY(stmt->bind(1, value));
+  return stmt->run();
+}
+
+// Page writes of a rescan, grouped into transactions. A page that fails
+// rolls back alone: a page whose block ids collide (within itself or with
+// another page) is written inside its own savepoint, which then fails and
+// rolls back. The others are written without one, because every savepoint
+// makes the full-text index flush its pending terms and later writes then
+// grow slower with the size of the wiki; a failure there is not the page's
+// own and ends the rescan. Before a transaction commits, the tags of its new
+// fts rows are filled in and every reference is resolved, so each commit
+// leaves the index consistent.
+class WriteBatch {
+ public:
+  WriteBatch(StatementCache& cache, ReindexReport& report) : cache_(cache), report_(report) {}
+  ~WriteBatch() {
+    if (open_) (void)cache_.connection().exec("ROLLBACK");
+  }
+
+  size_t pages() const { return pages_; }
+
+  WikiResult<void> begin() {
+    if (open_) return {};
+    // IMMEDIATE: the transaction writes anyway, and taking the write lock up
+    // front waits for other writers instead of failing on a stale snapshot.
+    WIKI_TRY(cache_.connection().exec("BEGIN IMMEDIATE"));
+    open_ = true;
+    pages_ = 0;
+    tagged_blocks_ = JsonValue::array();
+    return {};
+  }
+
+  WikiResult<void> add_page(const std::filesystem::path& path, const PageRows& rows) {
+    WIKI_TRY(begin());
+    pages_ += 1;
+    WIKI_ASSIGN_OR_RETURN(bool collides, has_colliding_block_id(rows));
+    if (collides) return write_alone(path, rows);
+    WIKI_ASSIGN_OR_RETURN(WrittenCounts written, replace_page_rows(cache_, rows));
+    count_updated(written, rows);
+    return {};
+  }
+
+  WikiResult<void> delete_page(const std::string& page_id) {
+    WIKI_TRY(begin());
+    pages_ += 1;
+    return run(cache_, kDeletePage, page_id);
+  }
+
+  // `kept` is written back last, for the block ids that exist by then.
+  WikiResult<void> commit(const KeptBlockState* kept = nullptr) {
+    if (!open_) return {};
+    if (!tagged_blocks_.empty()) WIKI_TRY(run(cache_, kRefreshTags, to_json_text(tagged_blocks_)));
+    WIKI_TRY(resolve_refs(cache_.connection()));
+    if (kept) WIKI_TRY(restore_block_meta(cache_, *kept));
+    WIKI_TRY(cache_.connection().exec("COMMIT"));
+    open_ = false;
+    return {};
+  }
+
+ private:
+  // True when writing the page would break the uniqueness of block ids.
+  WikiResult<bool> has_colliding_block_id(const PageRows& rows) {
+    std::unordered_set<std::string_view> ids;
+    for (const Block& block : rows.blocks) {
+      if (!ids.insert(block.id).second) return true;
+    }
+    WIKI_ASSIGN_OR_RETURN(Statement * owner, cache_.get(kBlockOwner));
+    for (const Block& block : rows.blocks) {
+      WIKI_TRY(owner->bind(1, block.id));
+      WIKI_ASSIGN_OR_RETURN(bool has_row, owner->step());
+      bool other_page = false;
+      if (has_row) {
+        auto page_id = owner->row().text(0);
+        other_page = !page_id.ok() || *page_id != rows.id;
+      }
+      owner->reset();
+      if (other_page) return true;
+    }
+    return false;
+  }
+
+  WikiResult<void> write_alone(const std::filesystem::path& path, const PageRows& rows) {
+    WIKI_TRY(run(cache_, "SAVEPOINT page"));
+    auto written = replace_page_rows(cache_, rows);
+    if (!written.ok()) WIKI_TRY(run(cache_, "ROLLBACK TO page"));
+    WIKI_TRY(run(cache_, "RELEASE page"));
+    if (written.ok()) {
+      count_updated(*written, rows);
+    } else {
+      report_.errors += 1;
+      warn_failed(path, written.error());
+    }
+    return {};
+  }
+
+  void count_updated(const WrittenCounts& c, const PageRows& rows) {
+    for (const Block& block : rows.blocks) {
+      for (const Ref& ref : block.refs) {
+        if (ref.kind == RefKind::Tag) {
+          tagged_blocks_.push_back(block.id);
+          break;
+        }
+      }
+    }
+    report_.updated += 1;
+    report_.blocks += c.blocks;
+    report_.refs += c.refs;
+  }
+
+  StatementCache& cache_;
+  ReindexReport& report_;
+  bool open_ = false;
+  size_t pages_ = 0;
+  JsonValue tagged_blocks_ = JsonValue::array();
+};
+
+WikiResult<std::unordered_map<std::string, std::string>> read_stored_hashes(StatementCache& cache) {
+  std::unordered_map<std::string, std::string> hashes;
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(kStoredHashes));
+  for (;;) {
+    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
+    if (!has_row) return hashes;
+    auto id = stmt->row().text(0);
+    auto hash = stmt->row().text(1);
+    if (id.ok() && hash.ok()) hashes.emplace(std::move(id).value(), std::move(hash).value());
+  }
+}
+
+WikiResult<std::vector<std::string>> read_page_ids(StatementCache& cache) {
+  std::vector<std::string> ids;
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(kPageIds));
+  for (;;) {
+    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
+    if (!has_row) return ids;
+    auto id = stmt->row().text(0);
+    if (id.ok()) ids.push_back(std::move(id).value());
+  }
+}
+
+}  // namespace
+
+std::string reindex_report_json(const ReindexReport& report) {
+  std::string out;
+  write_json_text(report, out);
+  return out;
+}
+
+WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
+  const WikiWalk walk = walk_wiki(index.root());
+  ReindexReport report;
+  report.errors += walk.bad_names;
+
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  StatementCache cache(conn.get());
+  WriteBatch batch(cache, report);
+  std::unordered_map<std::string, std::string> stored_hashes;
+  KeptBlockState kept;
+  if (full) {
+    // One transaction for the whole rebuild: the kept block state is never
+    // held only in memory, so a rebuild that fails half-way loses none of it.
+    WIKI_TRY(batch.begin());
+    WIKI_ASSIGN_OR_RETURN(kept, load_index_block_meta(cache));
+    for (const char* sql : kEmptyDerivedTables) WIKI_TRY(run(cache, sql));
+  } else {
+    WIKI_ASSIGN_OR_RETURN(stored_hashes, read_stored_hashes(cache));
+  }
+
+  std::unordered_set<std::string> seen;
+  {
+    PagePipeline pipeline(walk.files, stored_hashes);
+    for (const WalkedFile& file : walk.files) {
+      PreparedPage page = pipeline.next();
+      report.scanned += 1;
+      seen.insert(file.page_id);
+      switch (page.state) {
+        case PreparedPage::State::Unchanged:
+          report.unchanged += 1;
+          break;
+        case PreparedPage::State::Vanished:
+          WIKI_TRY(batch.delete_page(file.page_id));
+          break;
+        case PreparedPage::State::Failed:
+          report.errors += 1;
+          warn_failed(file.path, page.error);
+          break;
+        case PreparedPage::State::Ready:
+          WIKI_TRY(batch.add_page(file.path, page.rows));
+          break;
+      }
+      if (!full && batch.pages() >= kSyncBatchPages) WIKI_TRY(batch.commit());
+    }
+  }
+  if (!full) WIKI_TRY(batch.commit());
+
+  // Pages whose files were not found. Without the full flag each deletion
+  // commits by itself.
+  WIKI_ASSIGN_OR_RETURN(std::vector<std::string> ids, read_page_ids(cache));
+  for (const std::string& id : ids) {
+    if (seen.count(id) || is_under_any(id, walk.unreadable_folders)) continue;
+    WIKI_TRY(run(cache, kDeletePage, id));
+    report.deleted += 1;
+  }
+  if (full) {
+    WIKI_TRY(batch.commit(&kept));
+  } else if (report.deleted > 0) {
+    WIKI_TRY(resolve_refs(conn.get()));
+  }
+  return report;
+}
+
+WikiResult<ReindexReport> rebuild_index(const WikiIndex& index) { return rescan_wiki(index, true); }
+
+WikiResult<ReindexReport> sync_index(const WikiIndex& index) { return rescan_wiki(index, false); }
+
+WikiResult<ReindexReport> startup_sync() {
+  auto index = wiki_index();
+  if (!index.ok()) return failure(WikiError::other(index.error()));
+  return rescan_wiki(**index, false);
+}
+
+}  // namespace wiki

@@ -1,0 +1,33 @@
+// The walk of a wiki folder for the rescan: every Markdown page file below
+// the root, in a fixed order (each folder's entries sorted by name bytes,
+// a folder's entry before its contents).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace wiki {
+
+struct WalkedFile {
+  std::filesystem::path path;
+  std::string page_id;
+};
+
+struct WikiWalk {
+  std::vector<WalkedFile> files;
+  // Page ids of folders that could not be listed: pages below them are not
+  // known to be gone.
+  std::vector<std::string> unreadable_folders;
+  // Files skipped because their path is not valid UTF-8.
+  uint64_t bad_names = 0;
+};
+
+// Folder links are not followed; a file link only when its target lies
+// inside the root. Anything below a folder named ".index" is left out.
+WikiWalk walk_wiki(const std::filesystem::path& root);
+
+// True when `page_id` lies below one of the folders.
+bool is_under_any(const std::string& page_id, const std::vector<std::string>& folders);
+
+}  // namespace wiki

@@ -1,0 +1,242 @@
+#include "wiki_engine/index/ingest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/index_fixture.h"
+#include "wiki_engine/util/hash.h"
+
+namespace wiki {
+namespace {
+
+using testing::IndexFixture;
+using Kind = UpsertOutcome::Kind;
+
+class IngestTest : public IndexFixture {
+ protected:
+  UpsertOutcome upsert(const std::filesystem::path& p) const {
+    auto r = upsert_page(index(), p);
+    EXPECT_TRUE(r.ok()) << r.error().display();
+    return r.ok() ? *r : UpsertOutcome{};
+  }
+};
+
+TEST_F(IngestTest, SameBytesAreUnchangedAndLeaveTheRowAlone) {
+  const auto p = write("pages/a.md", "# A\n\nText #x ^b-aaaaaaaa\n");
+  EXPECT_EQ(upsert(p).kind, Kind::Updated);
+  exec("UPDATE pages SET indexed_at = 7");
+  EXPECT_EQ(upsert(p).kind, Kind::Unchanged);
+  std::filesystem::last_write_time(
+      p, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+  EXPECT_EQ(upsert(p).kind, Kind::Unchanged);
+  EXPECT_EQ(value("SELECT indexed_at FROM pages WHERE id = 'pages/a.md'"), "7");
+  // Changed bytes are indexed whatever the time says.
+  write("pages/a.md", "# A\n\nOther\n");
+  EXPECT_EQ(upsert(p).kind, Kind::Updated);
+  EXPECT_NE(value("SELECT indexed_at FROM pages WHERE id = 'pages/a.md'"), "7");
+}
+
+TEST_F(IngestTest, OnlyMarkdownNamesAreIndexed) {
+  struct Case {
+    const char* rel;
+    Kind kind;
+  } cases[] = {
+      {"pages/Notes.MD", Kind::Updated},    {"pages/x.mD", Kind::Updated},
+      {"pages/notes.txt", Kind::Unchanged}, {"pages/.md", Kind::Unchanged},
+      {"pages/noext", Kind::Unchanged},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(upsert(write(c.rel, "text\n")).kind, c.kind) << c.rel;
+  }
+  EXPECT_EQ(value("SELECT group_concat(id, ',') FROM (SELECT id FROM pages ORDER BY id)"),
+            "pages/Notes.MD,pages/x.mD");
+}
+
+TEST_F(IngestTest, MissingFileDeletesItsRows) {
+  const auto p = write("pages/a.md", "para ^b-aaaaaaaa\n");
+  ASSERT_EQ(upsert(p).kind, Kind::Updated);
+  std::filesystem::remove(p);
+  EXPECT_EQ(upsert(p).kind, Kind::Deleted);
+  EXPECT_EQ(value("SELECT COUNT(*) FROM pages"), "0");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks"), "0");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM fts"), "0");
+  EXPECT_EQ(upsert(path("pages/never.md")).kind, Kind::Deleted);
+}
+
+TEST_F(IngestTest, FailuresToReadAreErrorsAndKeepTheRows) {
+  std::filesystem::create_directories(path("pages/folder.md"));
+  auto folder = upsert_page(index(), path("pages/folder.md"));
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error().kind, WikiErrorKind::Io);
+
+  auto outside = upsert_page(index(), root().parent_path() / "elsewhere.md");
+  ASSERT_FALSE(outside.ok());
+  EXPECT_EQ(outside.error().kind, WikiErrorKind::OutsideRoot);
+}
+
+TEST_F(IngestTest, PageRowColumns) {
+  upsert(write("pages/plain name.md", "just text\n"));
+  upsert(write("concepts/c.md", "---\ntitle: Given\nz: 1\na: [x]\n---\n\n# Heading\n"));
+  EXPECT_EQ(
+      rows("SELECT title, kind, frontmatter, has_unanchored_blocks, parse_error, "
+           "size_bytes FROM pages WHERE id = 'pages/plain name.md'"),
+      (std::vector<std::vector<std::string>>{{"plain name", "page", "null", "1", "NULL", "10"}}));
+  EXPECT_EQ(value("SELECT title FROM pages WHERE id = 'concepts/c.md'"), "Given");
+  EXPECT_EQ(value("SELECT kind FROM pages WHERE id = 'concepts/c.md'"), "concept");
+  EXPECT_EQ(value("SELECT frontmatter FROM pages WHERE id = 'concepts/c.md'"),
+            R"({"a":["x"],"title":"Given","z":1})");
+  EXPECT_EQ(value("SELECT content_hash FROM pages WHERE id = 'pages/plain name.md'"),
+            content_hash("just text\n"));
+}
+
+TEST_F(IngestTest, InvalidUtf8IsHashedAsReadAndParsedWithReplacement) {
+  const std::string bytes = "caf\xC3 bar ^b-aaaaaaaa\n";
+  upsert(write("pages/bad.md", bytes));
+  EXPECT_EQ(value("SELECT content_hash FROM pages"), content_hash(bytes));
+  EXPECT_EQ(value("SELECT content FROM blocks WHERE id = 'b-aaaaaaaa'"), "caf\xEF\xBF\xBD bar");
+}
+
+TEST_F(IngestTest, BlockRowsPropertiesTagsAndRefs) {
+  upsert(write("pages/a.md",
+               "# Top ^b-aaaaaaaa\n\n"
+               "Body ^b-bbbbbbbb\n\nkey:: one\nkey:: two\nother:: x\n\n"
+               "See #a and #b with [[Foo]] ^b-cccccccc\n"));
+  EXPECT_EQ(value("SELECT value FROM properties WHERE block_id = 'b-bbbbbbbb' AND key = 'key'"),
+            "two");
+  EXPECT_EQ(value("SELECT tags FROM fts WHERE block_id = 'b-cccccccc'"), "a b");
+  EXPECT_EQ(value("SELECT tags FROM fts WHERE block_id = 'b-aaaaaaaa'"), "");
+  EXPECT_EQ(value("SELECT page_title FROM fts WHERE block_id = 'b-cccccccc'"), "Top");
+  EXPECT_EQ(rows("SELECT target, kind, resolved FROM refs ORDER BY id"),
+            (std::vector<std::vector<std::string>>{
+                {"a", "tag", "1"}, {"b", "tag", "1"}, {"Foo", "page_link", "0"}}));
+  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'pages/a.md' AND "
+                  "created_at = updated_at"),
+            "3");
+}
+
+TEST_F(IngestTest, StoredTargets) {
+  struct Case {
+    RefKind kind;
+    const char* raw;
+    const char* target;  // media: the parser's target
+    const char* stored;
+  } cases[] = {
+      {RefKind::BlockRef, "[[concepts/x#^b-Xy12ab34]]", "", "concepts/x.md#b-Xy12ab34"},
+      {RefKind::BlockRef, "[[a/b#^b-Xy12ab34]]", "", "a/b.md#b-Xy12ab34"},
+      {RefKind::BlockRef, "[[Foo#^b-Xy12ab34]]", "", "Foo#b-Xy12ab34"},
+      {RefKind::BlockRef, "((b-Xy12ab34))", "", "pages/a.md#b-Xy12ab34"},
+      {RefKind::Heading, "[[#Intro]]", "", "pages/a.md#Intro"},
+      {RefKind::Heading, "[[Foo#Intro]]", "", "Foo#Intro"},
+      {RefKind::PageLink, "[[Foo]]", "", "Foo"},
+      {RefKind::PageLink, "[[Foo.md]]", "", "Foo"},
+      {RefKind::PageLink, "[[ Foo.md.md ]]", "", "Foo"},
+      {RefKind::PageLink, "[[dir/Foo.md]]", "", "dir/Foo.md"},
+      {RefKind::Embed, "![[concepts/Bar]]", "", "concepts/Bar.md"},
+      {RefKind::Embed, "![[Bar]]", "", "Bar"},
+      {RefKind::Tag, "#tag", "", "tag"},
+      {RefKind::Tag, "#project/x", "", "project/x"},
+      {RefKind::Media, "img/a.png", "img/a.png", "img/a.png"},
+      {RefKind::Media, "img/b.png", "", "img/b.png"},
+      {RefKind::PageLink, "", "", "pages/a.md"},
+  };
+  for (const Case& c : cases) {
+    Ref ref;
+    ref.kind = c.kind;
+    ref.raw_text = c.raw;
+    ref.target = c.target;
+    EXPECT_EQ(normalize_ref_target(ref, "pages/a.md"), c.stored) << c.raw;
+  }
+}
+
+// Block state that lives only in the database, attached to b-keepkeep
+// (anchor survives) and b-dropdrop (anchor removed).
+class BlockStateTest : public IngestTest {
+ protected:
+  void SetUp() override {
+    IngestTest::SetUp();
+    page_ = write("pages/a.md", "Kept ^b-keepkeep\n\nDropped ^b-dropdrop\n");
+    ASSERT_EQ(upsert(page_).kind, Kind::Updated);
+    for (const char* id : {"b-keepkeep", "b-dropdrop"}) {
+      const std::string b = id;
+      exec(
+          "INSERT INTO block_meta (block_id, source, source_doc, source_locator, model_id, "
+          "confidence, verification, agent_session_id, reviewed_by, reviewed_at, created_at) "
+          "VALUES ('" +
+          b +
+          "', 'llm_generated', 'doc.pdf', 'p. 3', 'm1', 0.25, 'approved', "
+          "'s1', 'ann', 11, 5)");
+      exec(
+          "INSERT INTO review_history (block_id, from_verification, to_verification, "
+          "reviewed_by, reviewed_at, note, created_at) VALUES ('" +
+          b + "', NULL, 'flagged', 'ann', 9, 'n1', 9), ('" + b +
+          "', 'flagged', 'approved', 'bob', 10, NULL, 10)");
+      exec("INSERT INTO properties (block_id, key, value) VALUES ('" + b +
+           "', 'review_note', 'kept note')");
+    }
+  }
+
+  std::filesystem::path page_;
+};
+
+TEST_F(BlockStateTest, KeptForSurvivingAnchorsOnly) {
+  const auto meta_before = rows("SELECT * FROM block_meta WHERE block_id = 'b-keepkeep'");
+  const auto history_before =
+      rows("SELECT * FROM review_history WHERE block_id = 'b-keepkeep' ORDER BY id");
+  write("pages/a.md", "Kept, edited ^b-keepkeep\n\nDropped, anchor gone\n\nNew\n");
+  ASSERT_EQ(upsert(page_).kind, Kind::Updated);
+
+  EXPECT_EQ(rows("SELECT * FROM block_meta WHERE block_id = 'b-keepkeep'"), meta_before);
+  EXPECT_EQ(rows("SELECT * FROM review_history WHERE block_id = 'b-keepkeep' ORDER BY id"),
+            history_before);
+  EXPECT_EQ(value("SELECT value FROM properties WHERE block_id = 'b-keepkeep' AND "
+                  "key = 'review_note'"),
+            "kept note");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM block_meta"), "1");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM review_history"), "2");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM properties WHERE key = 'review_note'"), "1");
+}
+
+TEST_F(BlockStateTest, KeptNoteReplacesTheOneInTheText) {
+  write("pages/a.md", "Kept ^b-keepkeep\n\nreview_note:: from text\n");
+  ASSERT_EQ(upsert(page_).kind, Kind::Updated);
+  EXPECT_EQ(value("SELECT value FROM properties WHERE block_id = 'b-keepkeep' AND "
+                  "key = 'review_note'"),
+            "kept note");
+}
+
+TEST_F(BlockStateTest, DuplicateAnchorFailsAndKeepsTheOldRows) {
+  const auto blocks_before = rows("SELECT * FROM blocks ORDER BY id");
+  const auto meta_before = rows("SELECT * FROM block_meta ORDER BY block_id");
+  const auto hash_before = value("SELECT content_hash FROM pages");
+  write("pages/a.md", "One ^b-keepkeep\n\nTwo ^b-keepkeep\n");
+  auto r = upsert_page(index(), page_);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, WikiErrorKind::Sql);
+  EXPECT_NE(r.error().message.find("UNIQUE constraint failed: blocks.id"), std::string::npos)
+      << r.error().message;
+  EXPECT_EQ(rows("SELECT * FROM blocks ORDER BY id"), blocks_before);
+  EXPECT_EQ(rows("SELECT * FROM block_meta ORDER BY block_id"), meta_before);
+  EXPECT_EQ(value("SELECT content_hash FROM pages"), hash_before);
+  EXPECT_EQ(value("SELECT COUNT(*) FROM fts"), "2");
+}
+
+TEST_F(BlockStateTest, AnchorOwnedByAnotherPageFails) {
+  auto r = upsert_page(index(), write("pages/b.md", "Thief ^b-keepkeep\n"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, WikiErrorKind::Sql);
+  EXPECT_EQ(value("SELECT COUNT(*) FROM pages WHERE id = 'pages/b.md'"), "0");
+  EXPECT_EQ(value("SELECT page_id FROM blocks WHERE id = 'b-keepkeep'"), "pages/a.md");
+}
+
+TEST_F(BlockStateTest, DeletingThePageDropsItsState) {
+  ASSERT_TRUE(delete_page_rows(index(), page_).ok());
+  EXPECT_EQ(value("SELECT COUNT(*) FROM pages"), "0");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM block_meta"), "0");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM review_history"), "0");
+  EXPECT_TRUE(delete_page_rows(index(), page_).ok());
+}
+
+}  // namespace
+}  // namespace wiki

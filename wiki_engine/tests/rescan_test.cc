@@ -1,0 +1,202 @@
+#include "wiki_engine/index/rescan.h"
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/index_fixture.h"
+#include "wiki_engine/index/ingest.h"
+
+namespace wiki {
+namespace {
+
+using testing::IndexFixture;
+namespace fs = std::filesystem;
+
+// Captures the warnings of the indexing log target.
+class CapturedLog {
+ public:
+  CapturedLog() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)) {
+    sink_->set_pattern("%l %v");
+    logger_ = std::make_shared<spdlog::logger>("tavo_ai_core_wiki::index::ingest", sink_);
+    spdlog::register_logger(logger_);
+  }
+  ~CapturedLog() { spdlog::drop(logger_->name()); }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out = sink_->last_formatted();
+    for (std::string& line : out) {
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    }
+    return out;
+  }
+
+ private:
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+  std::shared_ptr<spdlog::logger> logger_;
+};
+
+class RescanTest : public IndexFixture {
+ protected:
+  ReindexReport rescan(bool full) {
+    auto r = rescan_wiki(index(), full);
+    EXPECT_TRUE(r.ok()) << r.error().display();
+    return r.ok() ? *r : ReindexReport{};
+  }
+  void write_small_wiki() {
+    write("pages/a.md", "# A ^b-aaaaaaaa\n\nLinks [[B]] and ((b-bbbbbbbb)) #t ^b-aaaaaaab\n");
+    write("concepts/B.md", "# B ^b-bbbbbbbb\n\nplain\n");
+  }
+};
+
+std::string counts(const ReindexReport& r) { return reindex_report_json(r); }
+
+TEST_F(RescanTest, SyncCountsAndJsonForm) {
+  write_small_wiki();
+  EXPECT_EQ(
+      counts(rescan(false)),
+      R"({"scanned":2,"unchanged":0,"updated":2,"deleted":0,"errors":0,"blocks":4,"refs":3})");
+  EXPECT_EQ(
+      counts(rescan(false)),
+      R"({"scanned":2,"unchanged":2,"updated":0,"deleted":0,"errors":0,"blocks":0,"refs":0})");
+  // A full rescan writes every page again: the stored hashes went with them.
+  EXPECT_EQ(
+      counts(rescan(true)),
+      R"({"scanned":2,"unchanged":0,"updated":2,"deleted":0,"errors":0,"blocks":4,"refs":3})");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM refs WHERE resolved = 1"), "3");
+  EXPECT_EQ(value("SELECT tags FROM fts WHERE block_id = 'b-aaaaaaab'"), "t");
+}
+
+TEST_F(RescanTest, DeletedFileRemovesThePageAndUnresolvesLinksToIt) {
+  write_small_wiki();
+  rescan(false);
+  fs::remove(path("concepts/B.md"));
+  const ReindexReport r = rescan(false);
+  EXPECT_EQ(r.deleted, 1u);
+  EXPECT_EQ(r.scanned, 1u);
+  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'concepts/B.md'"), "0");
+  EXPECT_EQ(rows("SELECT kind, resolved FROM refs ORDER BY id"),
+            (std::vector<std::vector<std::string>>{
+                {"page_link", "0"}, {"block_ref", "0"}, {"tag", "1"}}));
+}
+
+TEST_F(RescanTest, WhichFilesAreScanned) {
+  struct Case {
+    const char* rel;
+    bool scanned;
+  } cases[] = {
+      {"pages/README.MD", true},          {"pages/notes.txt", false},  {"pages/.index/x.md", false},
+      {"deep/er/.index/y.md", false},     {"pages/.Index/z.md", true}, {".index/top.md", false},
+      {"pages/folder.md/inner.md", true},
+  };
+  for (const Case& c : cases) write(c.rel, "text\n");
+  rescan(false);
+  for (const Case& c : cases) {
+    EXPECT_EQ(value("SELECT COUNT(*) FROM pages WHERE id = '" + std::string(c.rel) + "'"),
+              c.scanned ? "1" : "0")
+        << c.rel;
+  }
+}
+
+TEST_F(RescanTest, LinksAreFollowedOnlyToFilesInsideTheRoot) {
+  write("pages/real.md", "real\n");
+  testing::ScratchDir outside;
+  std::ofstream(outside.path() / "out.md") << "outside\n";
+  fs::create_directories(outside.path() / "dir");
+  std::ofstream(outside.path() / "dir" / "in.md") << "in linked folder\n";
+  fs::create_symlink(path("pages/real.md"), path("pages/alias.md"));
+  fs::create_symlink(outside.path() / "out.md", path("pages/out.md"));
+  fs::create_directory_symlink(outside.path() / "dir", path("pages/linked"));
+  const ReindexReport r = rescan(false);
+  EXPECT_EQ(r.scanned, 2u);
+  EXPECT_EQ(value("SELECT group_concat(id, ',') FROM (SELECT id FROM pages ORDER BY id)"),
+            "pages/alias.md,pages/real.md");
+}
+
+TEST_F(RescanTest, FailingPageCountsWarnsAndKeepsItsRows) {
+  write_small_wiki();
+  rescan(false);
+  const auto before = rows("SELECT * FROM blocks WHERE page_id = 'concepts/B.md' ORDER BY id");
+  write("concepts/B.md", "# B ^b-bbbbbbbb\n\nAgain ^b-bbbbbbbb\n");
+  write("pages/c.md", "new page #t ^b-cccccccc\n");
+  const std::string warning = "warning wiki upsert_page error for " +
+                              path("concepts/B.md").string() +
+                              ": sqlite error: UNIQUE constraint failed: blocks.id";
+  {
+    CapturedLog log;
+    const ReindexReport r = rescan(false);
+    EXPECT_EQ(r.errors, 1u);
+    EXPECT_EQ(r.updated, 1u);
+    EXPECT_EQ(r.deleted, 0u);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{warning});
+  }
+  EXPECT_EQ(rows("SELECT * FROM blocks WHERE page_id = 'concepts/B.md' ORDER BY id"), before);
+  EXPECT_EQ(value("SELECT tags FROM fts WHERE block_id = 'b-cccccccc'"), "t");
+  {
+    // A rebuild emptied the tables first; the failing page stays absent and
+    // the others are all written.
+    CapturedLog log;
+    const ReindexReport r = rescan(true);
+    EXPECT_EQ(r.errors, 1u);
+    EXPECT_EQ(r.updated, 2u);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{warning});
+  }
+  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'concepts/B.md'"), "0");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM pages"), "2");
+}
+
+TEST_F(RescanTest, FullRescanKeepsBlockStateOfBlocksThatStillExist) {
+  write("pages/a.md", "Kept ^b-keepkeep\n\nGoes ^b-dropdrop\n");
+  rescan(false);
+  for (const char* id : {"b-keepkeep", "b-dropdrop"}) {
+    const std::string b = id;
+    exec(
+        "INSERT INTO block_meta (block_id, source, confidence, verification, created_at) "
+        "VALUES ('" +
+        b + "', 'direct_extract', 0.5, 'flagged', 3)");
+    exec(
+        "INSERT INTO review_history (id, block_id, to_verification, reviewed_at, created_at) "
+        "VALUES (" +
+        std::string(b == "b-keepkeep" ? "41" : "42") + ", '" + b + "', 'flagged', 1, 1)");
+    exec("INSERT INTO properties (block_id, key, value) VALUES ('" + b +
+         "', 'review_note', 'note')");
+  }
+  const auto meta = rows("SELECT * FROM block_meta WHERE block_id = 'b-keepkeep'");
+  write("pages/a.md", "Kept, edited ^b-keepkeep\n\nGoes, unanchored\n");
+  const ReindexReport r = rescan(true);
+  EXPECT_EQ(r.updated, 1u);
+  EXPECT_EQ(rows("SELECT * FROM block_meta"), meta);
+  EXPECT_EQ(rows("SELECT id, block_id FROM review_history"),
+            (std::vector<std::vector<std::string>>{{"41", "b-keepkeep"}}));
+  EXPECT_EQ(rows("SELECT block_id, value FROM properties WHERE key = 'review_note'"),
+            (std::vector<std::vector<std::string>>{{"b-keepkeep", "note"}}));
+}
+
+TEST_F(RescanTest, UnreadableFolderDoesNotCountItsPagesAsGone) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  write("pages/sub/a.md", "text\n");
+  write("pages/b.md", "text\n");
+  rescan(false);
+  fs::permissions(path("pages/sub"), fs::perms::none);
+  const ReindexReport r = rescan(false);
+  fs::permissions(path("pages/sub"), fs::perms::owner_all);
+  EXPECT_EQ(r.deleted, 0u);
+  EXPECT_EQ(value("SELECT COUNT(*) FROM pages"), "2");
+}
+
+TEST_F(RescanTest, NameThatIsNotUtf8IsSkippedAndCounted) {
+  write("pages/ok.md", "text\n");
+  write("pages/bad\xFF.md", "text\n");
+  CapturedLog log;
+  const ReindexReport r = rescan(false);
+  EXPECT_EQ(r.scanned, 1u);
+  EXPECT_EQ(r.errors, 1u);
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(value("SELECT COUNT(*) FROM pages"), "1");
+}
+
+}  // namespace
+}  // namespace wiki

@@ -1,6 +1,7 @@
 // `diduraziv` without arguments run as a process, in a scratch
 // configuration folder and without a display: the wiki root check stopping
-// start-up, and the front end served with its URL printed.
+// start-up, and the front end served with its URL printed while the
+// start-up sync opens the index.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -64,6 +66,12 @@ TEST_F(DesktopStart, WithoutADisplayServesTheFrontEndOnTheSettingsRoot) {
   ASSERT_TRUE(line.has_value());
   EXPECT_TRUE(std::regex_match(*line, url)) << *line;
   EXPECT_TRUE(fs::is_directory(root));
+  // The start-up sync runs on its own thread and opens the index.
+  const fs::path db = root / ".index" / "wiki.db";
+  for (int i = 0; i < 500 && !fs::exists(db); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(fs::exists(db));
   EXPECT_EQ(app.stop(), 0);
 }
 

@@ -9,8 +9,8 @@
 
 namespace wiki {
 
-// The failure is the engine error's display text, or the open's own text
-// when the engine cannot be opened.
+// The failure is the engine error's display text; an engine that cannot be
+// opened gives "other: failed to open wiki index: ...".
 Result<void, std::string> run_startup_sync();
 
 }  // namespace wiki

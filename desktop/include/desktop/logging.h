@@ -47,7 +47,7 @@ struct LogSetup {
 void install_logging(const LogSetup& setup);
 
 // The application's logging: the filter above, to standard output, colours
-// by NO_COLOR.
+// by NO_COLOR; GLib's messages are forwarded into it.
 void init_desktop_logging();
 
 // The headless faces: warnings and above to standard error, so that

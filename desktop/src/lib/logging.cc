@@ -12,6 +12,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "glib_log_forward.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {
@@ -153,6 +154,7 @@ void install_logging(const LogSetup& setup) {
 void init_desktop_logging() {
   install_logging({std::make_shared<spdlog::sinks::stdout_sink_mt>(),
                    log_colours_wanted(std::getenv("NO_COLOR")), spdlog::level::trace});
+  forward_glib_log();
 }
 
 void init_headless_logging() {

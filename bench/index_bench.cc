@@ -99,9 +99,7 @@ void run_size(const fs::path& base, int pages) {
   for (int i = 0; i < pages; ++i) files.paths.push_back(root / wiki::bench::synthetic_page_id(i));
   files.bytes = stats.bytes;
 
-  wiki::PoolSettings settings;
-  if (getenv("ONE")) settings.max_connections = 1;
-  auto index = wiki::open_wiki_index_at(root, settings);
+  auto index = wiki::open_wiki_index_at(root);
   if (!index.ok()) {
     std::fprintf(stderr, "open failed: %s\n", index.error().display().c_str());
     std::exit(1);

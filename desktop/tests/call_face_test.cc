@@ -51,9 +51,7 @@ TEST(CallFace, FailuresGoToStandardErrorWithExitCodeOne) {
   }
 }
 
-TEST(CallFace, NoArgumentsStartsAndExitsCleanlyAndABadCommandLineShowsUsage) {
-  Finished bare = diduraziv({});
-  EXPECT_EQ(bare.exit_code, 0);
+TEST(CallFace, ABadCommandLineShowsUsage) {
   Finished bad = diduraziv({"call"});
   EXPECT_EQ(bad.exit_code, 2);
   EXPECT_EQ(bad.out, "");

@@ -1,13 +1,34 @@
 // The application's command table: the wiki commands and the desktop
-// commands. A desktop command file adds its entry in application_commands.cc.
+// commands, which run inline on the caller's thread.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "desktop/restart.h"
+#include "desktop/settings/credential_store.h"
+#include "desktop/settings/settings_store.h"
 #include "wiki_commands/command.h"
 
 namespace wiki {
 
-std::vector<CommandEntry> application_command_table();
+// What the desktop commands work on. The getters are called only when a
+// command needs them, so a face that never touches the settings never
+// loads them.
+struct DesktopServices {
+  std::function<SettingsStore&()> settings;
+  std::function<CredentialStore&()> credentials;
+  Restarter restart;
+};
+
+// The process-wide settings store, the system credential store and a
+// restart with `command_line` (none: the process cannot restart).
+DesktopServices process_desktop_services(std::optional<std::vector<std::string>> command_line);
+
+std::vector<CommandEntry> desktop_command_table(DesktopServices services);
+
+std::vector<CommandEntry> application_command_table(DesktopServices services);
 
 }  // namespace wiki

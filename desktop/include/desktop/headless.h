@@ -23,11 +23,27 @@
 // ("Command {} not found" and argument errors included).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "desktop/cli.h"
+#include "desktop/dispatcher.h"
 
 namespace wiki {
 
+// `call` cannot restart: there is no application to come back.
 int run_call_face(const CallMode& mode);
-int run_serve_face(const ServeMode& mode);
+// `command_line` (program name first) is what wiki_app_restart starts again.
+int run_serve_face(const ServeMode& mode, const std::vector<std::string>& command_line);
+
+// Blocks SIGINT and SIGTERM in the calling thread and in every thread it
+// starts afterwards, so that serving can take them; call it before any
+// thread exists.
+void block_stop_signals();
+
+// Serves `dispatcher` as above until SIGINT or SIGTERM (blocked beforehand
+// with block_stop_signals()) and gives the exit code; mode.root is not
+// read here.
+int serve_channel(const ServeMode& mode, Dispatcher& dispatcher);
 
 }  // namespace wiki

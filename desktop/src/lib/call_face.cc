@@ -28,7 +28,8 @@ int run_call_face(const CallMode& mode) {
     write_line(stderr, payload.error());
     return 1;
   }
-  Dispatcher dispatcher(application_command_table(), default_worker_count());
+  Dispatcher dispatcher(application_command_table(process_desktop_services(std::nullopt)),
+                        default_worker_count());
   CommandReply reply = call_and_wait(dispatcher, mode.command, std::move(payload).value());
   if (!reply.ok()) {
     write_line(stderr, reply.error());

@@ -109,13 +109,23 @@ sigset_t stop_signals() {
 
 }  // namespace
 
-int run_serve_face(const ServeMode& mode) {
+void block_stop_signals() {
+  sigset_t signals = stop_signals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+int run_serve_face(const ServeMode& mode, const std::vector<std::string>& command_line) {
   init_headless_logging();
   if (mode.root) setenv("TAVO_WIKI_ROOT", mode.root->c_str(), 1);
   // Before any thread exists, so that every thread inherits the mask.
-  sigset_t signals = stop_signals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  block_stop_signals();
+  Dispatcher dispatcher(application_command_table(process_desktop_services(command_line)),
+                        default_worker_count());
+  return serve_channel(mode, dispatcher);
+}
 
+int serve_channel(const ServeMode& mode, Dispatcher& dispatcher) {
+  const sigset_t signals = stop_signals();
   Result<std::string, std::string> token = draw_session_token();
   if (!token.ok()) {
     std::fprintf(stderr, "%s\n", token.error().c_str());
@@ -133,7 +143,6 @@ int run_serve_face(const ServeMode& mode) {
     return 1;
   }
 
-  Dispatcher dispatcher(application_command_table(), default_worker_count());
   RequestGuard guard(static_cast<uint16_t>(port), *token);
   server.set_pre_routing_handler([&guard](const httplib::Request& req, httplib::Response& res) {
     return guard_request(guard, req, res);
@@ -160,7 +169,7 @@ int run_serve_face(const ServeMode& mode) {
   pthread_kill(stopper.native_handle(), SIGTERM);  // wakes it when no signal came
   stopper.join();
   if (!listened) {
-    spdlog::error("serve stopped: the listening socket failed");
+    target_logger(kDesktopLogTarget)->error("serve stopped: the listening socket failed");
     return 1;
   }
   return 0;

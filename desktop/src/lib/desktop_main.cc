@@ -1,0 +1,73 @@
+#include "desktop/desktop_main.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "desktop/app_context.h"
+#include "desktop/application_commands.h"
+#include "desktop/dispatcher.h"
+#include "desktop/headless.h"
+#include "desktop/logging.h"
+#include "desktop/process_stop.h"
+#include "desktop/settings/settings_store.h"
+#include "desktop/setup_hook.h"
+#include "desktop/startup_threads.h"
+#include "desktop/window_face.h"
+#include "desktop/worker_pool.h"
+
+namespace wiki {
+namespace {
+
+bool env_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+AppContext build_context_or_stop() {
+  std::optional<Result<AppContext, std::string>> built;
+  Result<void, std::string> ran = run_on_large_stack([&built] { built = build_app_context(); });
+  if (!ran.ok()) stop_process(ran.error());
+  if (!built->ok()) stop_process(app_context_failure_text(built->error()));
+  return std::move(*built).value();
+}
+
+}  // namespace
+
+bool display_available() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY"); }
+
+int run_desktop(const std::vector<std::string>& command_line) {
+  init_desktop_logging();
+  const bool display = display_available();
+  const bool window = display && window_face_available();
+  if (!window) {
+    if (display) {
+      std::printf("diduraziv: this build has no window yet; serving the front end instead\n");
+      std::fflush(stdout);
+    }
+    // Serving takes its stop signals; every thread from here on must
+    // inherit the mask.
+    block_stop_signals();
+  }
+
+  const std::shared_ptr<SettingsStore> store = settings_store();
+  AppContext context = build_context_or_stop();
+  Dispatcher dispatcher(application_command_table(process_desktop_services(command_line)),
+                        default_worker_count());
+
+  if (window) {
+    WindowStart start{context, &dispatcher, [store](std::function<void()> place_main_window) {
+                        SetupSteps steps = default_setup_steps();
+                        steps.place_main_window = std::move(place_main_window);
+                        return setup_app(*store, steps);
+                      }};
+    if (std::optional<int> code = run_window_face(start)) return *code;
+  }
+
+  if (Result<void, std::string> set_up = setup_app(*store, default_setup_steps()); !set_up.ok()) {
+    stop_process(setup_failure_text(set_up.error()));
+  }
+  return serve_channel(ServeMode{}, dispatcher);
+}
+
+}  // namespace wiki

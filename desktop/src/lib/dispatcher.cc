@@ -5,6 +5,9 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "desktop/logging.h"
 
 #include "wiki_commands/args.h"
 
@@ -13,7 +16,12 @@ namespace {
 
 CommandReply run_command(const CommandEntry& entry, const CommandCall& call) {
   CommandArgs args(call.name, call.payload);
-  return entry.handler(args);
+  CommandReply reply = entry.handler(args);
+  // Names only: arguments and replies may carry page text or settings.
+  if (auto log = spdlog::get(std::string(kCommandsLogTarget))) {
+    log->debug("command {} {}", call.name, reply.ok() ? "answered" : "failed");
+  }
+  return reply;
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "desktop/dispatcher.h"
 #include "desktop/embedded_assets.h"
 #include "desktop/headless.h"
+#include "desktop/setup_hook.h"
+#include "desktop/startup_sync.h"
 #include "desktop/logging.h"
 #include "desktop/request_guard.h"
 #include "desktop/session_token.h"
@@ -121,6 +123,9 @@ int run_serve_face(const ServeMode& mode, const std::vector<std::string>& comman
   block_stop_signals();
   Dispatcher dispatcher(application_command_table(process_desktop_services(command_line)),
                         default_worker_count());
+  // The index follows the files before the first request, so a script or a
+  // browser sees the wiki as it is on disk; a failure only warns.
+  startup_sync_thread(run_startup_sync);
   return serve_channel(mode, dispatcher);
 }
 

@@ -1,11 +1,76 @@
 #include "desktop/window_face.h"
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "desktop/call_arguments.h"
+#include "desktop/process_stop.h"
+#include "desktop/settings/window_placement.h"
+#include "desktop/setup_hook.h"
+#include "desktop/shell/window_app.h"
+
 namespace wiki {
+namespace {
 
-// The window shell replaces this with run_window_app(); until then the
-// desktop start-up falls back to serving the front end.
-bool window_face_available() { return false; }
+// Hands one page call to the dispatcher and turns its reply into the shell's.
+void dispatch_window_call(Dispatcher& dispatcher, shell::Call call) {
+  Result<CallPayload, std::string> payload = parse_call_arguments(call.args_json);
+  if (!payload.ok()) {
+    call.reply(shell::CallReply::error(payload.error()));
+    return;
+  }
+  answer_call(dispatcher, CommandCall{std::move(call.command), std::move(*payload),
+                                      [reply = std::move(call.reply)](CommandReply r) {
+                                        reply(r.ok() ? shell::CallReply::result(std::move(*r))
+                                                     : shell::CallReply::error(r.error()));
+                                      }});
+}
 
-std::optional<int> run_window_face(const WindowStart&) { return std::nullopt; }
+std::optional<shell::Asset> find_asset(std::string_view path) {
+  const EmbeddedAsset* asset = find_embedded_asset(path);
+  if (asset == nullptr) return std::nullopt;
+  return shell::Asset{std::string(asset->bytes), std::string(asset_content_type(path))};
+}
+
+// Centres the main window on its monitor, 48 px above the middle.
+void place_window(shell::WindowHandle& window) {
+  std::optional<shell::PixelRect> monitor = window.current_monitor();
+  std::optional<shell::PixelRect> bounds = window.outer_bounds();
+  if (!monitor || !bounds) return;
+  const WindowPosition at = main_window_position(
+      MonitorArea{monitor->x, monitor->y, static_cast<uint32_t>(monitor->width),
+                  static_cast<uint32_t>(monitor->height)},
+      WindowSize{static_cast<uint32_t>(bounds->width), static_cast<uint32_t>(bounds->height)});
+  window.move_to(at.x, at.y);
+}
+
+}  // namespace
+
+bool window_face_available() { return true; }
+
+std::optional<int> run_window_face(const WindowStart& start) {
+  shell::ShellConfig config;
+  Dispatcher* dispatcher = start.dispatcher;
+  config.dispatcher = [dispatcher](shell::Call call) {
+    dispatch_window_call(*dispatcher, std::move(call));
+  };
+  config.assets = find_asset;
+  config.on_window_ready = [setup = start.setup](std::shared_ptr<shell::WindowHandle> window) {
+    // Placed now and again after 250 ms: some window managers move a new
+    // window once more after mapping it. A refused move does nothing.
+    auto place = [window] {
+      place_window(*window);
+      std::thread([window] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        shell::post_to_main([window] { place_window(*window); });
+      }).detach();
+    };
+    if (Result<void, std::string> done = setup(place); !done.ok()) {
+      stop_process(setup_failure_text(done.error()));
+    }
+  };
+  return shell::run_window_app(config);
+}
 
 }  // namespace wiki

@@ -36,14 +36,12 @@ int run_call_face(const CallMode& mode);
 // `command_line` (program name first) is what wiki_app_restart starts again.
 int run_serve_face(const ServeMode& mode, const std::vector<std::string>& command_line);
 
-// Blocks SIGINT and SIGTERM in the calling thread and in every thread it
-// starts afterwards, so that serving can take them; call it before any
-// thread exists.
-void block_stop_signals();
+// Makes SIGINT and SIGTERM stop serving instead of ending the process at
+// once, whichever thread they reach; safe to call more than once.
+void install_stop_signals();
 
-// Serves `dispatcher` as above until SIGINT or SIGTERM (blocked beforehand
-// with block_stop_signals()) and gives the exit code; mode.root is not
-// read here.
+// Serves `dispatcher` as above until SIGINT or SIGTERM and gives the exit
+// code; mode.root is not read here.
 int serve_channel(const ServeMode& mode, Dispatcher& dispatcher);
 
 }  // namespace wiki

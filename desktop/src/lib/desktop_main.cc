@@ -45,9 +45,8 @@ int run_desktop(const std::vector<std::string>& command_line) {
       std::printf("diduraziv: this build has no window yet; serving the front end instead\n");
       std::fflush(stdout);
     }
-    // Serving takes its stop signals; every thread from here on must
-    // inherit the mask.
-    block_stop_signals();
+    // Serving takes its stop signals.
+    install_stop_signals();
   }
 
   const std::shared_ptr<SettingsStore> store = settings_store();

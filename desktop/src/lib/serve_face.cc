@@ -1,6 +1,10 @@
 #include <httplib.h>
 #include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -99,28 +103,42 @@ void serve_command(Dispatcher& dispatcher, const httplib::Request& req, httplib:
   }
 }
 
-// SIGINT and SIGTERM are blocked in every thread and taken by one waiting
-// thread, which stops the server; no work runs in a signal handler.
-sigset_t stop_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  return set;
+// SIGINT and SIGTERM run a handler that writes one byte to a pipe, which a
+// waiting thread reads to stop the server; no other work runs in the
+// handler. Masking the signals instead is not enough: libraries start
+// threads of their own before main (the web engine's allocator does), and a
+// signal delivered to one of those would end the process.
+int g_stop_pipe[2] = {-1, -1};
+
+void on_stop_signal(int) {
+  const char byte = 1;
+  const ssize_t ignored = ::write(g_stop_pipe[1], &byte, 1);
+  (void)ignored;
+}
+
+void wait_for_stop() {
+  char byte;
+  while (::read(g_stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
 
-void block_stop_signals() {
-  sigset_t signals = stop_signals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+void install_stop_signals() {
+  if (g_stop_pipe[0] >= 0) return;
+  if (::pipe2(g_stop_pipe, O_CLOEXEC) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 int run_serve_face(const ServeMode& mode, const std::vector<std::string>& command_line) {
   init_headless_logging();
   if (mode.root) setenv("TAVO_WIKI_ROOT", mode.root->c_str(), 1);
-  // Before any thread exists, so that every thread inherits the mask.
-  block_stop_signals();
+  install_stop_signals();
   Dispatcher dispatcher(application_command_table(process_desktop_services(command_line)),
                         default_worker_count());
   // The index follows the files before the first request, so a script or a
@@ -130,7 +148,7 @@ int run_serve_face(const ServeMode& mode, const std::vector<std::string>& comman
 }
 
 int serve_channel(const ServeMode& mode, Dispatcher& dispatcher) {
-  const sigset_t signals = stop_signals();
+  install_stop_signals();
   Result<std::string, std::string> token = draw_session_token();
   if (!token.ok()) {
     std::fprintf(stderr, "%s\n", token.error().c_str());
@@ -159,9 +177,8 @@ int serve_channel(const ServeMode& mode, Dispatcher& dispatcher) {
   server.Get(R"(/.*)", serve_asset);
 
   std::atomic<bool> listen_over = false;
-  std::thread stopper([&server, &listen_over, signals] {
-    int signal = 0;
-    sigwait(&signals, &signal);
+  std::thread stopper([&server, &listen_over] {
+    wait_for_stop();
     // A stop asked for before the server runs would be lost.
     while (!listen_over && !server.is_running()) std::this_thread::sleep_for(5ms);
     server.stop();
@@ -171,7 +188,7 @@ int serve_channel(const ServeMode& mode, Dispatcher& dispatcher) {
   std::fflush(stdout);
   bool listened = server.listen_after_bind();
   listen_over = true;
-  pthread_kill(stopper.native_handle(), SIGTERM);  // wakes it when no signal came
+  on_stop_signal(0);  // wakes it when no signal came
   stopper.join();
   if (!listened) {
     target_logger(kDesktopLogTarget)->error("serve stopped: the listening socket failed");

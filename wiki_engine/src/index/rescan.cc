@@ -33,7 +33,7 @@ constexpr char kRefreshTags[] =
     "WHERE src_block = fts.block_id AND kind = 'tag') "
     "WHERE rowid IN (SELECT rowid FROM blocks WHERE id IN (SELECT value FROM json_each(?1))) "
     "AND block_id IN (SELECT value FROM json_each(?1))";
-// fts goes first: the block-delete trigger then finds it empty.
+// The rebuild drops the triggers first, so no row deleted here touches fts.
 constexpr const char* kEmptyDerivedTables[] = {"DELETE FROM fts", "DELETE FROM refs",
                                                "DELETE FROM properties", "DELETE FROM pages",
                                                "DELETE FROM blocks"};
@@ -234,8 +234,8 @@ WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
     // held only in memory, so a rebuild that fails half-way loses none of it.
     WIKI_TRY(batch.begin());
     WIKI_ASSIGN_OR_RETURN(kept, load_index_block_meta(cache));
-    for (const char* sql : kEmptyDerivedTables) WIKI_TRY(run(cache, sql));
     WIKI_TRY(batch.write_fts_at_commit());
+    for (const char* sql : kEmptyDerivedTables) WIKI_TRY(run(cache, sql));
   } else {
     WIKI_ASSIGN_OR_RETURN(stored_hashes, read_stored_hashes(cache));
   }

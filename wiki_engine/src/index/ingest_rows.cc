@@ -78,7 +78,10 @@ WikiResult<void> bind_ref(Statement& stmt, int& index, const Ref& ref) {
 }
 constexpr char kRefreshTags[] =
     "UPDATE fts SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
-    "WHERE src_block = fts.block_id AND kind = 'tag') WHERE page_id = ?";
+    "WHERE src_block = fts.block_id AND kind = 'tag') "
+    // The rows are reached through their blocks' rowids; page_id alone is
+    // unindexed and would read the whole table.
+    "WHERE rowid IN (SELECT rowid FROM blocks WHERE page_id = ?1) AND page_id = ?1";
 constexpr char kStoredHash[] = "SELECT content_hash FROM pages WHERE id = ?";
 
 void strip_prefixes(std::string_view& text, std::string_view prefix) {

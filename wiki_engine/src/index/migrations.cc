@@ -1,5 +1,7 @@
 #include "index/migrations.h"
 
+#include <string_view>
+
 namespace wiki {
 namespace {
 
@@ -100,8 +102,9 @@ CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(
 );
 
 CREATE TRIGGER IF NOT EXISTS blocks_ai AFTER INSERT ON blocks BEGIN
-    INSERT INTO fts (block_id, page_id, content, page_title, tags)
+    INSERT INTO fts (rowid, block_id, page_id, content, page_title, tags)
     VALUES (
+        new.rowid,
         new.id,
         new.page_id,
         new.content,
@@ -111,7 +114,7 @@ CREATE TRIGGER IF NOT EXISTS blocks_ai AFTER INSERT ON blocks BEGIN
 END;
 
 CREATE TRIGGER IF NOT EXISTS blocks_ad AFTER DELETE ON blocks BEGIN
-    DELETE FROM fts WHERE block_id = old.id;
+    DELETE FROM fts WHERE rowid = old.rowid AND block_id = old.id;
 END;
 
 CREATE TRIGGER IF NOT EXISTS blocks_au AFTER UPDATE ON blocks BEGIN
@@ -119,7 +122,7 @@ CREATE TRIGGER IF NOT EXISTS blocks_au AFTER UPDATE ON blocks BEGIN
     SET content = new.content,
         page_title = (SELECT title FROM pages WHERE id = new.page_id),
         tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs WHERE src_block = new.id AND kind = 'tag')
-    WHERE block_id = old.id;
+    WHERE rowid = old.rowid AND block_id = old.id;
 END;
 )sql";
 
@@ -171,6 +174,15 @@ CREATE INDEX IF NOT EXISTS idx_wiki_workflow_events_task ON wiki_workflow_events
 )sql";
 
 }  // namespace
+
+// The fts rows share their block's rowid: fts5 finds a row by rowid
+// directly, while a search on the unindexed block_id column reads the whole
+// table. The block_id test keeps a mismatched rowid from touching another
+// block's row.
+std::string_view fts_triggers() {
+  const std::string_view schema = kInitialSchema;
+  return schema.substr(schema.find("CREATE TRIGGER IF NOT EXISTS blocks_ai"));
+}
 
 const Migration kMigrations[4] = {
     {1, kInitialSchema, nullptr, nullptr},

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace wiki {
 
@@ -15,5 +16,9 @@ struct Migration {
 };
 
 extern const Migration kMigrations[4];
+
+// The three triggers that keep `fts` in line with `blocks` (the end of
+// migration 1), for code that drops and recreates them.
+std::string_view fts_triggers();
 
 }  // namespace wiki

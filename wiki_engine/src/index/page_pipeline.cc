@@ -62,7 +62,8 @@ PreparedPage PagePipeline::next() {
   slots_[taken_].reset();
   ++taken_;
   lock.unlock();
-  room_.notify_all();
+  // One slot came free, so one worker can go on.
+  room_.notify_one();
   return page;
 }
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "index/fts_rows.h"
 #include "index/log_targets.h"
 #include "index/page_pipeline.h"
 #include "index/page_rows.h"
@@ -30,9 +31,9 @@ constexpr char kBlockOwner[] = "SELECT page_id FROM blocks WHERE id = ?";
 constexpr char kRefreshTags[] =
     "UPDATE fts SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
     "WHERE src_block = fts.block_id AND kind = 'tag') "
-    "WHERE block_id IN (SELECT value FROM json_each(?))";
-// fts goes first: the block-delete trigger then finds it empty instead of
-// scanning it once for every deleted block.
+    "WHERE rowid IN (SELECT rowid FROM blocks WHERE id IN (SELECT value FROM json_each(?1))) "
+    "AND block_id IN (SELECT value FROM json_each(?1))";
+// The rebuild drops the triggers first, so no row deleted here touches fts.
 constexpr const char* kEmptyDerivedTables[] = {"DELETE FROM fts", "DELETE FROM refs",
                                                "DELETE FROM properties", "DELETE FROM pages",
                                                "DELETE FROM blocks"};
@@ -105,11 +106,27 @@ class WriteBatch {
   // `kept` is written back last, for the block ids that exist by then.
   WikiResult<void> commit(const KeptBlockState* kept = nullptr) {
     if (!open_) return {};
-    if (!tagged_blocks_.empty()) WIKI_TRY(run(cache_, kRefreshTags, to_json_text(tagged_blocks_)));
+    if (bulk_fts_) {
+      WIKI_TRY(insert_missing_fts_rows(cache_.connection()));
+      WIKI_TRY(create_fts_triggers(cache_.connection()));
+    } else if (!tagged_blocks_.empty()) {
+      WIKI_TRY(run(cache_, kRefreshTags, to_json_text(tagged_blocks_)));
+    }
     WIKI_TRY(resolve_refs(cache_.connection()));
     if (kept) WIKI_TRY(restore_block_meta(cache_, *kept));
     WIKI_TRY(cache_.connection().exec("COMMIT"));
     open_ = false;
+    bulk_fts_ = false;
+    return {};
+  }
+
+  // Until the commit, blocks are written without their triggers and their
+  // fts rows are written all at once before it: a row per trigger run makes
+  // fts5 flush its pending terms at every statement, building a segment per
+  // statement. Only for an open transaction that starts with an empty fts.
+  WikiResult<void> write_fts_at_commit() {
+    WIKI_TRY(drop_fts_triggers(cache_.connection()));
+    bulk_fts_ = true;
     return {};
   }
 
@@ -166,6 +183,7 @@ class WriteBatch {
   StatementCache& cache_;
   ReindexReport& report_;
   bool open_ = false;
+  bool bulk_fts_ = false;
   size_t pages_ = 0;
   JsonValue tagged_blocks_ = JsonValue::array();
 };
@@ -216,6 +234,7 @@ WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
     // held only in memory, so a rebuild that fails half-way loses none of it.
     WIKI_TRY(batch.begin());
     WIKI_ASSIGN_OR_RETURN(kept, load_index_block_meta(cache));
+    WIKI_TRY(batch.write_fts_at_commit());
     for (const char* sql : kEmptyDerivedTables) WIKI_TRY(run(cache, sql));
   } else {
     WIKI_ASSIGN_OR_RETURN(stored_hashes, read_stored_hashes(cache));
@@ -258,6 +277,9 @@ WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
   }
   if (full) {
     WIKI_TRY(batch.commit(&kept));
+    // The rebuild rewrote the whole database into the log; folding it back
+    // now keeps later readers from searching a long log.
+    (void)conn->exec("PRAGMA wal_checkpoint(TRUNCATE)");
   } else if (report.deleted > 0) {
     WIKI_TRY(resolve_refs(conn.get()));
   }

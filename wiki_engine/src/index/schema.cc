@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string>
 
+#include "index/fts_rows.h"
 #include "index/migrations.h"
 #include "wiki_engine/sqlite/transaction.h"
 
@@ -87,7 +88,8 @@ WikiResult<void> run_migrations(Connection& conn) {
     if (migration.version <= applied) continue;
     WIKI_TRY(apply(conn, migration));
   }
-  return {};
+  // Wikis created before the triggers were keyed by rowid keep version 4.
+  return repair_fts_keys(conn);
 }
 
 WikiResult<void> set_meta(Connection& conn, std::string_view key, std::string_view value) {

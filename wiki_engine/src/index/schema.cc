@@ -74,7 +74,9 @@ std::optional<int64_t> parse_schema_version(std::string_view text) {
     if (c < '0' || c > '9') return std::nullopt;
   }
   // Parsed with its sign so that the most negative value still fits.
-  const std::string digits = (negative ? "-" : "") + std::string(text);
+  std::string digits;
+  if (negative) digits += '-';
+  digits += text;
   int64_t value = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;

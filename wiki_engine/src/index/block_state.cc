@@ -51,19 +51,6 @@ WikiResult<KeptBlockMeta> meta_from_row(const Row& row) {
   return m;
 }
 
-WikiResult<KeptReview> review_from_row(const Row& row) {
-  KeptReview r;
-  WIKI_ASSIGN_OR_RETURN(r.id, row.int64(0));
-  WIKI_ASSIGN_OR_RETURN(r.block_id, row.text(1));
-  WIKI_ASSIGN_OR_RETURN(r.from_verification, row.optional_text(2));
-  WIKI_ASSIGN_OR_RETURN(r.to_verification, row.text(3));
-  WIKI_ASSIGN_OR_RETURN(r.reviewed_by, row.optional_text(4));
-  WIKI_ASSIGN_OR_RETURN(r.reviewed_at, row.int64(5));
-  WIKI_ASSIGN_OR_RETURN(r.note, row.optional_text(6));
-  WIKI_ASSIGN_OR_RETURN(r.created_at, row.int64(7));
-  return r;
-}
-
 WikiResult<KeptReviewNote> note_from_row(const Row& row) {
   KeptReviewNote n;
   WIKI_ASSIGN_OR_RETURN(n.block_id, row.text(0));
@@ -92,7 +79,7 @@ WikiResult<void> read_rows(StatementCache& tx, const char* sql, const std::strin
 WikiResult<KeptBlockState> load(StatementCache& tx, const std::string_view* page_id) {
   KeptBlockState kept;
   WIKI_TRY(read_rows(tx, page_id ? kPageMeta : kIndexMeta, page_id, meta_from_row, kept.meta));
-  WIKI_TRY(read_rows(tx, page_id ? kPageHistory : kIndexHistory, page_id, review_from_row,
+  WIKI_TRY(read_rows(tx, page_id ? kPageHistory : kIndexHistory, page_id, review_history_entry_from_row,
                      kept.history));
   WIKI_TRY(read_rows(tx, page_id ? kPageNotes : kIndexNotes, page_id, note_from_row, kept.notes));
   return kept;
@@ -130,7 +117,7 @@ WikiResult<void> restore_block_meta(StatementCache& tx, const KeptBlockState& ke
                  m.confidence, m.verification, m.agent_session_id, m.reviewed_by, m.reviewed_at,
                  m.created_at));
   }
-  for (const KeptReview& r : kept.history) {
+  for (const ReviewHistoryEntry& r : kept.history) {
     if (!block_exists(tx, r.block_id)) continue;
     WIKI_TRY(run(tx, kWriteHistory, r.id, r.block_id, r.from_verification, r.to_verification,
                  r.reviewed_by, r.reviewed_at, r.note, r.created_at));

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "wiki_engine/records/history.h"
 #include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/wiki_error.h"
 
@@ -29,18 +30,6 @@ struct KeptBlockMeta {
   int64_t created_at = 0;
 };
 
-// A review_history row, its id included.
-struct KeptReview {
-  int64_t id = 0;
-  std::string block_id;
-  std::optional<std::string> from_verification;
-  std::string to_verification;
-  std::optional<std::string> reviewed_by;
-  int64_t reviewed_at = 0;
-  std::optional<std::string> note;
-  int64_t created_at = 0;
-};
-
 // The value of a block's "review_note" property.
 struct KeptReviewNote {
   std::string block_id;
@@ -49,7 +38,7 @@ struct KeptReviewNote {
 
 struct KeptBlockState {
   std::vector<KeptBlockMeta> meta;
-  std::vector<KeptReview> history;  // in id order
+  std::vector<ReviewHistoryEntry> history;  // whole rows, ids included, in id order
   std::vector<KeptReviewNote> notes;
 
   bool empty() const { return meta.empty() && history.empty() && notes.empty(); }

@@ -17,7 +17,7 @@ packages=(
   libcpp-httplib-dev
   sqlite3
   # The desktop window and its tests on a virtual display.
-  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth x11-utils imagemagick
+  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth x11-utils
 )
 
 # --- front end (ui/): node and npm, and Debian's chromium for browser tests ---

@@ -31,8 +31,7 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd ui && npm test --silent
-	cd ui && DIDURAZIV_BIN=$(abspath $(BUILD_DIR))/desktop/diduraziv DIDURAZIV_E2E_REQUIRED=1 \
-	  npm run e2e --silent
+	cd ui && DIDURAZIV_BIN=$(abspath $(BUILD_DIR))/desktop/diduraziv npm run e2e --silent
 
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target bench_all

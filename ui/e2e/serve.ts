@@ -1,6 +1,5 @@
 // Starts `diduraziv serve` on a free port and reads back the URL it prints.
 import { spawn, type ChildProcess } from "node:child_process";
-import { accessSync, constants } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -14,16 +13,6 @@ const START_TIMEOUT_MS = 10_000;
 export interface Server {
   url: string;
   stop(): Promise<void>;
-}
-
-/** Why the binary cannot serve, or null when it exists and is executable. */
-export function whyServeUnavailable(): string | null {
-  try {
-    accessSync(binaryPath, constants.X_OK);
-  } catch (e) {
-    return `cannot run ${binaryPath}: ${(e as Error).message}`;
-  }
-  return null;
 }
 
 /** Resolves with the server once it printed its URL; rejects with a text otherwise. */

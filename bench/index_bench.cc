@@ -10,16 +10,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "synthetic_wiki.h"
+#include "wiki_engine/edit/commit.h"
 #include "wiki_engine/index/engine.h"
-#include "wiki_engine/index/ingest.h"
 #include "wiki_engine/index/rescan.h"
+#include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
 
 namespace fs = std::filesystem;
@@ -32,11 +31,10 @@ struct Files {
   uint64_t bytes = 0;
 };
 
+// The bench's own files exist; an unreadable one reads as empty.
 std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  wiki::WikiResult<std::string> bytes = wiki::read_file_bytes(path);
+  return bytes.ok() ? std::move(*bytes) : std::string();
 }
 
 double seconds_since(Clock::time_point start) {
@@ -121,12 +119,13 @@ void run_size(const fs::path& base, int pages) {
   // Writing and re-indexing one page.
   const fs::path page = files.paths[pages / 2];
   const std::string text = read_all(page);
+  const std::string page_id = fs::relative(page, root).generic_string();
   constexpr int kRounds = 5;
   double one = timed([&] {
                  for (int i = 0; i < kRounds; ++i) {
-                   std::ofstream(page, std::ios::binary)
-                       << text << "\nEdited paragraph " << i << ".\n";
-                   auto r = wiki::upsert_page(**index, page);
+                   // The product's page write: atomic replace, then re-index.
+                   auto r = wiki::write_page(**index, page_id,
+                                             text + fmt::format("\nEdited paragraph {}.\n", i));
                    if (!r.ok())
                      std::fprintf(stderr, "upsert failed: %s\n", r.error().display().c_str());
                  }

@@ -66,10 +66,25 @@ TEST_F(IngestTest, MissingFileDeletesItsRows) {
 }
 
 TEST_F(IngestTest, FailuresToReadAreErrorsAndKeepTheRows) {
-  std::filesystem::create_directories(path("pages/folder.md"));
-  auto folder = upsert_page(index(), path("pages/folder.md"));
-  ASSERT_FALSE(folder.ok());
-  EXPECT_EQ(folder.error().kind, WikiErrorKind::Io);
+  // Both pages are indexed first, so that the failures have rows to keep.
+  const auto folder_page = write("pages/folder.md", "was a file ^b-folderaa\n");
+  const auto loop_page = write("pages/loop.md", "was a file ^b-loopaaaa\n");
+  ASSERT_EQ(upsert(folder_page).kind, Kind::Updated);
+  ASSERT_EQ(upsert(loop_page).kind, Kind::Updated);
+  std::filesystem::remove(folder_page);
+  std::filesystem::create_directories(folder_page);
+  std::filesystem::remove(loop_page);
+  // A link to itself cannot even be examined.
+  std::filesystem::create_symlink("loop.md", loop_page);
+  for (const auto& p : {folder_page, loop_page}) {
+    auto failed = upsert_page(index(), p);
+    ASSERT_FALSE(failed.ok()) << p;
+    EXPECT_EQ(failed.error().kind, WikiErrorKind::Io) << p;
+    EXPECT_NE(failed.error().display().find("(os error "), std::string::npos)
+        << failed.error().display();
+  }
+  EXPECT_EQ(value("SELECT group_concat(id, ',') FROM (SELECT id FROM blocks ORDER BY id)"),
+            "b-folderaa,b-loopaaaa");
 
   auto outside = upsert_page(index(), root().parent_path() / "elsewhere.md");
   ASSERT_FALSE(outside.ok());

@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "index/page_file.h"
 #include "index/page_rows.h"
 #include "wiki_engine/index/resolve.h"
 #include "wiki_engine/sqlite/transaction.h"
 #include "wiki_engine/util/clock.h"
+#include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"
 
 namespace wiki {
@@ -47,7 +47,7 @@ WikiResult<UpsertOutcome> upsert_page(const WikiIndex& index, const std::filesys
     // Only a file that is gone loses its rows; a file that cannot be
     // examined keeps them.
     if (!is_not_found(errno)) {
-      return failure(WikiError::io(std::error_code(errno, std::generic_category()).message()));
+      return failure(WikiError::io(os_error_text(errno)));
     }
     WIKI_TRY(delete_page_rows(index, path));
     return UpsertOutcome::deleted();

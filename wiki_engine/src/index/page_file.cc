@@ -20,7 +20,6 @@ int64_t mtime_ns_of(const struct stat& st) {
   return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-
 }  // namespace
 
 bool is_markdown_path(const std::filesystem::path& path) {
@@ -42,19 +41,8 @@ WikiResult<std::optional<PageFile>> read_page_file(const std::filesystem::path& 
   if (S_ISDIR(st.st_mode)) return failure(io_error(EISDIR));
 
   PageFile file;
-  file.bytes.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
-  size_t used = 0;
-  for (;;) {
-    if (used == file.bytes.size()) file.bytes.resize(used + 4096 + used / 2);
-    const ssize_t n = ::read(fd.get(), file.bytes.data() + used, file.bytes.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failure(io_error(errno));
-    }
-    if (n == 0) break;
-    used += static_cast<size_t>(n);
-  }
-  file.bytes.resize(used);
+  WIKI_ASSIGN_OR_RETURN(file.bytes,
+                        read_rest(fd.get(), st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0));
   file.content_hash = content_hash(file.bytes);
   // The time is read again after the bytes; a failure only loses the time.
   struct stat after {};

@@ -1,8 +1,13 @@
 // FileDescriptor: owns one open file descriptor and closes it unless
-// release() took it back.
+// release() took it back. read_rest: the whole-file read loop shared by the
+// file readers.
 #pragma once
 
 #include <unistd.h>
+
+#include <string>
+
+#include "wiki_engine/wiki_error.h"
 
 namespace wiki {
 
@@ -25,5 +30,9 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+// Reads `fd` to its end; `size_hint` (the file's size, when known) spares
+// the buffer's regrowth. Io with the system's text on failure.
+WikiResult<std::string> read_rest(int fd, size_t size_hint);
 
 }  // namespace wiki

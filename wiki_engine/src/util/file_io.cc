@@ -29,22 +29,9 @@ WikiResult<std::string> read_all(const fs::path& path, bool& missing) {
     missing = err == ENOENT;
     return failure(errno_error(err));
   }
-  std::string out;
   struct stat st;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
-    out.reserve(static_cast<size_t>(st.st_size));
-  }
-  char buf[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failure(errno_error(errno));
-    }
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
+  const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  return read_rest(fd.get(), sized ? static_cast<size_t>(st.st_size) : 0);
 }
 
 WikiResult<void> check_utf8(std::string_view bytes) {
@@ -112,6 +99,23 @@ WikiResult<void> fill_temp_file(FileDescriptor fd, std::string_view bytes,
 }
 
 }  // namespace
+
+WikiResult<std::string> read_rest(int fd, size_t size_hint) {
+  std::string out(size_hint, '\0');
+  size_t used = 0;
+  for (;;) {
+    if (used == out.size()) out.resize(used + 4096 + used / 2);
+    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failure(errno_error(errno));
+    }
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  out.resize(used);
+  return out;
+}
 
 std::string os_error_text(int errnum) {
   char buf[256];

@@ -1,6 +1,6 @@
-// TestWiki and IndexFixture: a fresh wiki root with an open engine handle,
-// direct SQL on its index for building rows and reading them back, and
-// (IndexFixture) page files written below the root.
+// TestWiki: a fresh wiki root with an open engine handle and direct SQL on
+// its index for building rows and reading them back. IndexFixture: the same
+// as a test fixture, with page files written below the root.
 #pragma once
 
 #include <fmt/format.h>
@@ -38,17 +38,18 @@ class TestWiki {
 
   const WikiIndex& index() const { return *index_; }
 
-  void exec(const std::string& sql) {
+  bool opened() const { return index_ != nullptr; }
+
+  void exec(const std::string& sql) const {
     auto conn = index_->connection();
     ASSERT_TRUE(conn.ok()) << conn.error().display();
     auto result = conn->get().exec(sql);
     ASSERT_TRUE(result.ok()) << sql << ": " << result.error().display();
   }
 
-  // Every row of `sql`, each as its columns' texts joined by "|" (NULL as
-  // "NULL"), for comparing whole tables.
-  std::vector<std::string> rows(const std::string& sql) {
-    std::vector<std::string> out;
+  // The rows of a query, each column as text ("NULL" for NULL).
+  std::vector<std::vector<std::string>> table(const std::string& sql) const {
+    std::vector<std::vector<std::string>> out;
     auto conn = index_->connection();
     EXPECT_TRUE(conn.ok());
     if (!conn.ok()) return out;
@@ -60,12 +61,24 @@ class TestWiki {
       EXPECT_TRUE(more.ok()) << sql;
       if (!more.ok() || !*more) break;
       Row row = stmt->row();
+      std::vector<std::string> cells;
+      for (int i = 0; i < row.column_count(); ++i) cells.push_back(cell(row, i));
+      out.push_back(std::move(cells));
+    }
+    return out;
+  }
+
+  // Every row of `sql`, each as its columns' texts joined by "|", for
+  // comparing whole tables.
+  std::vector<std::string> rows(const std::string& sql) const {
+    std::vector<std::string> out;
+    for (const std::vector<std::string>& cells : table(sql)) {
       std::string line;
-      for (int i = 0; i < row.column_count(); ++i) {
+      for (size_t i = 0; i < cells.size(); ++i) {
         if (i) line += "|";
-        line += cell(row, i);
+        line += cells[i];
       }
-      out.push_back(line);
+      out.push_back(std::move(line));
     }
     return out;
   }
@@ -98,17 +111,14 @@ class TestWiki {
   std::unique_ptr<WikiIndex> index_;
 };
 
+// TestWiki as a test fixture, with page files written below the root.
 class IndexFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto opened = open_wiki_index_at(dir_.path());
-    ASSERT_TRUE(opened.ok()) << opened.error().display();
-    index_ = std::move(opened).value();
-  }
+  void SetUp() override { ASSERT_TRUE(wiki_.opened()); }
 
-  const WikiIndex& index() const { return *index_; }
-  std::filesystem::path root() const { return dir_.path(); }
-  std::filesystem::path path(const std::string& rel) const { return dir_.path() / rel; }
+  const WikiIndex& index() const { return wiki_.index(); }
+  std::filesystem::path root() const { return wiki_.root(); }
+  std::filesystem::path path(const std::string& rel) const { return wiki_.root() / rel; }
 
   std::filesystem::path write(const std::string& rel, const std::string& text) const {
     const std::filesystem::path p = path(rel);
@@ -118,45 +128,10 @@ class IndexFixture : public ::testing::Test {
   }
 
   // Runs SQL that must succeed.
-  void exec(const std::string& sql) const {
-    auto conn = index_->connection();
-    ASSERT_TRUE(conn.ok());
-    auto ran = conn->get().exec(sql);
-    ASSERT_TRUE(ran.ok()) << ran.error().display() << "\n" << sql;
-  }
+  void exec(const std::string& sql) const { wiki_.exec(sql); }
 
-  // The rows of a query, each column as text ("NULL" for NULL).
   std::vector<std::vector<std::string>> rows(const std::string& sql) const {
-    std::vector<std::vector<std::string>> out;
-    auto conn = index_->connection();
-    EXPECT_TRUE(conn.ok());
-    if (!conn.ok()) return out;
-    auto query = conn->get().prepare(sql);
-    EXPECT_TRUE(query.ok()) << sql;
-    if (!query.ok()) return out;
-    while (true) {
-      auto has = query->step();
-      EXPECT_TRUE(has.ok());
-      if (!has.ok() || !*has) break;
-      Row row = query->row();
-      std::vector<std::string> cells;
-      for (int i = 0; i < row.column_count(); ++i) {
-        auto text = row.optional_text(i);
-        if (text.ok()) {
-          cells.push_back(text->value_or("NULL"));
-        } else {
-          auto number = row.optional_int64(i);
-          if (number.ok()) {
-            cells.push_back(number->has_value() ? std::to_string(**number) : "NULL");
-          } else {
-            auto real = row.optional_real(i);
-            cells.push_back(real.ok() && real->has_value() ? std::to_string(**real) : "?");
-          }
-        }
-      }
-      out.push_back(std::move(cells));
-    }
-    return out;
+    return wiki_.table(sql);
   }
 
   // The single value of a query, or "" when it gives no row.
@@ -166,8 +141,7 @@ class IndexFixture : public ::testing::Test {
   }
 
  private:
-  ScratchDir dir_;
-  std::unique_ptr<WikiIndex> index_;
+  TestWiki wiki_;
 };
 
 }  // namespace wiki::testing

@@ -3,8 +3,8 @@
 #include "desktop/settings/settings_file.h"
 #include "desktop/settings/settings_json.h"
 #include "desktop/settings/settings_paths.h"
-#include "environment.h"
 #include "wiki_engine/json/writer.h"
+#include "wiki_engine/util/environment.h"
 #include "wiki_engine/util/file_io.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include "desktop/settings/settings_json.h"
 #include "desktop/settings/settings_paths.h"
 #include "desktop_log.h"
-#include "environment.h"
+#include "wiki_engine/util/environment.h"
 #include "wiki_engine/util/file_io.h"
 
 namespace fs = std::filesystem;

@@ -1,13 +1,9 @@
 #include "desktop/settings/settings_paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <optional>
-#include <vector>
 
-#include "environment.h"
+#include "wiki_engine/util/environment.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace fs = std::filesystem;
@@ -17,26 +13,12 @@ namespace {
 
 constexpr const char* kConfigDirVar = "TAVO_NOTES_CONFIG_DIR";
 
-std::optional<fs::path> home_dir() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return fs::path(home);
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr && found->pw_dir != nullptr && *found->pw_dir != '\0') {
-    return fs::path(found->pw_dir);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 fs::path settings_base_dir() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg != nullptr && fs::path(xdg).is_absolute()) return fs::path(xdg);
-  if (std::optional<fs::path> home = home_dir()) return *home / ".config";
+  if (std::optional<fs::path> home = home_folder()) return *home / ".config";
   return fs::path(".");
 }
 

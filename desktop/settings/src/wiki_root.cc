@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "environment.h"
+#include "wiki_engine/util/environment.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/unicode.h"
 

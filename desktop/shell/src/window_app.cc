@@ -174,8 +174,13 @@ GtkWindow* create_main_window(const ShellConfig& config) {
 
 }  // namespace
 
-void post_to_main(std::function<void()> job) {
-  g_idle_add(run_posted_job, new std::function<void()>(std::move(job)));
+void post_to_main(std::function<void()> job, std::chrono::milliseconds delay) {
+  auto* owned = new std::function<void()>(std::move(job));
+  if (delay.count() <= 0) {
+    g_idle_add(run_posted_job, owned);
+  } else {
+    g_timeout_add(static_cast<guint>(delay.count()), run_posted_job, owned);
+  }
 }
 
 int run_window_app(const ShellConfig& config) {

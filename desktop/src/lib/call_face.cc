@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "desktop/application_commands.h"
@@ -7,6 +6,7 @@
 #include "desktop/dispatcher.h"
 #include "desktop/headless.h"
 #include "desktop/logging.h"
+#include "wiki_engine/util/environment.h"
 
 namespace wiki {
 namespace {
@@ -21,7 +21,7 @@ void write_line(std::FILE* stream, const std::string& text) {
 
 int run_call_face(const CallMode& mode) {
   init_headless_logging();
-  if (mode.root) setenv("TAVO_WIKI_ROOT", mode.root->c_str(), 1);
+  if (mode.root) set_env_var("TAVO_WIKI_ROOT", *mode.root);
 
   Result<CallPayload, std::string> payload = parse_call_arguments(mode.arguments);
   if (!payload.ok()) {

@@ -18,9 +18,8 @@ CommandReply run_command(const CommandEntry& entry, const CommandCall& call) {
   CommandArgs args(call.name, call.payload);
   CommandReply reply = entry.handler(args);
   // Names only: arguments and replies may carry page text or settings.
-  if (auto log = spdlog::get(std::string(kCommandsLogTarget))) {
-    log->debug("command {} {}", call.name, reply.ok() ? "answered" : "failed");
-  }
+  target_logger(kCommandsLogTarget)
+      ->debug("command {} {}", call.name, reply.ok() ? "answered" : "failed");
   return reply;
 }
 

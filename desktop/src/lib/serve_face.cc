@@ -29,6 +29,7 @@
 #include "desktop/request_guard.h"
 #include "desktop/session_token.h"
 #include "wiki_commands/reply.h"
+#include "wiki_engine/util/environment.h"
 
 namespace wiki {
 namespace {
@@ -137,7 +138,7 @@ void install_stop_signals() {
 
 int run_serve_face(const ServeMode& mode, const std::vector<std::string>& command_line) {
   init_headless_logging();
-  if (mode.root) setenv("TAVO_WIKI_ROOT", mode.root->c_str(), 1);
+  if (mode.root) set_env_var("TAVO_WIKI_ROOT", *mode.root);
   install_stop_signals();
   Dispatcher dispatcher(application_command_table(process_desktop_services(command_line)),
                         default_worker_count());

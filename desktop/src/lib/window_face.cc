@@ -2,11 +2,9 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 #include "desktop/call_arguments.h"
 #include "desktop/process_stop.h"
-#include "desktop/settings/window_placement.h"
 #include "desktop/setup_hook.h"
 #include "desktop/shell/window_app.h"
 
@@ -38,10 +36,7 @@ void place_window(shell::WindowHandle& window) {
   std::optional<shell::PixelRect> monitor = window.current_monitor();
   std::optional<shell::PixelRect> bounds = window.outer_bounds();
   if (!monitor || !bounds) return;
-  const WindowPosition at = main_window_position(
-      MonitorArea{monitor->x, monitor->y, static_cast<uint32_t>(monitor->width),
-                  static_cast<uint32_t>(monitor->height)},
-      WindowSize{static_cast<uint32_t>(bounds->width), static_cast<uint32_t>(bounds->height)});
+  const shell::WindowPosition at = shell::main_window_position(*monitor, *bounds);
   window.move_to(at.x, at.y);
 }
 
@@ -61,10 +56,7 @@ std::optional<int> run_window_face(const WindowStart& start) {
     // window once more after mapping it. A refused move does nothing.
     auto place = [window] {
       place_window(*window);
-      std::thread([window] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        shell::post_to_main([window] { place_window(*window); });
-      }).detach();
+      shell::post_to_main([window] { place_window(*window); }, std::chrono::milliseconds(250));
     };
     if (Result<void, std::string> done = setup(place); !done.ok()) {
       stop_process(setup_failure_text(done.error()));

@@ -2,6 +2,7 @@
 // front end, the three schemes behind it and the built-in commands.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,15 +11,9 @@
 
 #include "desktop/shell/asset_scope.h"
 #include "desktop/shell/call.h"
+#include "desktop/shell/window_placement.h"
 
 namespace wiki::shell {
-
-struct PixelRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
 
 // The running window, for the application's setup hook. Every method must be
 // called on the main thread (use post_to_main from elsewhere); once the
@@ -35,8 +30,10 @@ class WindowHandle {
   virtual void close() = 0;
 };
 
-// Runs `job` on the main loop's thread; callable from any thread.
-void post_to_main(std::function<void()> job);
+// Runs `job` on the main loop's thread once `delay` has passed; callable from
+// any thread.
+void post_to_main(std::function<void()> job,
+                  std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
 struct ShellConfig {
   Dispatcher dispatcher;

@@ -1,6 +1,7 @@
-// Reading and publishing the environment variables the settings use.
+// Reading and publishing the environment the process runs in.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -12,5 +13,9 @@ std::optional<std::string> env_text(const char* name);
 
 // Sets the variable for this process and the processes it starts.
 void set_env_var(const char* name, const std::string& value);
+
+// $HOME when set and not empty, else the passwd entry's home folder; none
+// when neither gives one.
+std::optional<std::filesystem::path> home_folder();
 
 }  // namespace wiki

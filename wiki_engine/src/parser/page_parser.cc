@@ -348,9 +348,6 @@ void on_event(ParseState& state, const MdEvent& event) {
     case MdEventType::Code:
       append_text(state, "`" + std::string(event.text) + "`");
       return;
-    case MdEventType::FootnoteReference:
-      append_text(state, "[^" + std::string(event.text) + "]");
-      return;
     case MdEventType::SoftBreak:
       append_text(state, " ");
       return;

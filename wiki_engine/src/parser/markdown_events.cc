@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "footnote_definitions.h"
@@ -66,127 +67,66 @@ class Parser {
   cmark_node* document_ = nullptr;
 };
 
-enum class Kind {
-  Skip,  // the document, and anything unknown: its children still count
-  Paragraph,
-  Heading,
-  BlockQuote,
-  CodeBlock,
-  HtmlBlock,
-  List,
-  Item,
-  FootnoteDefinition,
-  Table,
-  TableHead,
-  TableRow,
-  TableCell,
-  Emphasis,
-  Strong,
-  Strikethrough,
-  Link,
-  Image,
-  Text,
-  Code,
-  Html,
-  FootnoteReference,
-  SoftBreak,
-  HardBreak,
-  Rule,
-};
+// The one event a leaf node becomes; none for the nodes that open elements.
+std::optional<MdEventType> leaf_event(cmark_node* node) {
+  switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_TEXT:
+      return MdEventType::Text;
+    case CMARK_NODE_CODE:
+      return MdEventType::Code;
+    case CMARK_NODE_HTML_INLINE:
+      return MdEventType::Html;
+    case CMARK_NODE_SOFTBREAK:
+      return MdEventType::SoftBreak;
+    case CMARK_NODE_LINEBREAK:
+      return MdEventType::HardBreak;
+    case CMARK_NODE_THEMATIC_BREAK:
+      return MdEventType::Rule;
+    default:
+      return std::nullopt;
+  }
+}
 
-Kind kind_of(cmark_node* node) {
+// The element a node opens; none for the document and anything unknown,
+// whose children still count.
+std::optional<MdTag> tag_of(cmark_node* node) {
   cmark_node_type type = cmark_node_get_type(node);
   switch (type) {
     case CMARK_NODE_PARAGRAPH:
-      return Kind::Paragraph;
+      return MdTag::Paragraph;
     case CMARK_NODE_HEADING:
-      return Kind::Heading;
+      return MdTag::Heading;
     case CMARK_NODE_BLOCK_QUOTE:
-      return Kind::BlockQuote;
+      return MdTag::BlockQuote;
     case CMARK_NODE_CODE_BLOCK:
-      return Kind::CodeBlock;
+      return MdTag::CodeBlock;
     case CMARK_NODE_HTML_BLOCK:
-      return Kind::HtmlBlock;
+      return MdTag::HtmlBlock;
     case CMARK_NODE_LIST:
-      return Kind::List;
+      return MdTag::List;
     case CMARK_NODE_ITEM:
-      return Kind::Item;
-    case CMARK_NODE_THEMATIC_BREAK:
-      return Kind::Rule;
-    case CMARK_NODE_TEXT:
-      return Kind::Text;
-    case CMARK_NODE_CODE:
-      return Kind::Code;
-    case CMARK_NODE_HTML_INLINE:
-      return Kind::Html;
-    case CMARK_NODE_SOFTBREAK:
-      return Kind::SoftBreak;
-    case CMARK_NODE_LINEBREAK:
-      return Kind::HardBreak;
+      return MdTag::Item;
     case CMARK_NODE_EMPH:
-      return Kind::Emphasis;
+      return MdTag::Emphasis;
     case CMARK_NODE_STRONG:
-      return Kind::Strong;
+      return MdTag::Strong;
     case CMARK_NODE_LINK:
-      return Kind::Link;
+      return MdTag::Link;
     case CMARK_NODE_IMAGE:
-      return Kind::Image;
-    case CMARK_NODE_FOOTNOTE_REFERENCE:
-      return Kind::FootnoteReference;
+      return MdTag::Image;
     default:
       break;
   }
-  if (type == footnote_definition_node_type()) return Kind::FootnoteDefinition;
+  if (type == footnote_definition_node_type()) return MdTag::FootnoteDefinition;
   const char* name = cmark_node_get_type_string(node);
-  if (std::strcmp(name, "table") == 0) return Kind::Table;
-  if (std::strcmp(name, "table_header") == 0) return Kind::TableHead;
-  if (std::strcmp(name, "table_row") == 0) return Kind::TableRow;
-  if (std::strcmp(name, "table_cell") == 0) return Kind::TableCell;
-  if (std::strcmp(name, "strikethrough") == 0) return Kind::Strikethrough;
+  if (std::strcmp(name, "table") == 0) return MdTag::Table;
+  if (std::strcmp(name, "table_header") == 0) return MdTag::TableHead;
+  if (std::strcmp(name, "table_row") == 0) return MdTag::TableRow;
+  if (std::strcmp(name, "table_cell") == 0) return MdTag::TableCell;
+  if (std::strcmp(name, "strikethrough") == 0) return MdTag::Strikethrough;
   // Task items are list items of the tasklist extension.
-  if (std::strcmp(name, "tasklist") == 0) return Kind::Item;
-  return Kind::Skip;
-}
-
-MdTag tag_of(Kind kind) {
-  switch (kind) {
-    case Kind::Paragraph:
-      return MdTag::Paragraph;
-    case Kind::Heading:
-      return MdTag::Heading;
-    case Kind::BlockQuote:
-      return MdTag::BlockQuote;
-    case Kind::CodeBlock:
-      return MdTag::CodeBlock;
-    case Kind::HtmlBlock:
-      return MdTag::HtmlBlock;
-    case Kind::List:
-      return MdTag::List;
-    case Kind::Item:
-      return MdTag::Item;
-    case Kind::FootnoteDefinition:
-      return MdTag::FootnoteDefinition;
-    case Kind::Table:
-      return MdTag::Table;
-    case Kind::TableHead:
-      return MdTag::TableHead;
-    case Kind::TableRow:
-      return MdTag::TableRow;
-    case Kind::TableCell:
-      return MdTag::TableCell;
-    case Kind::Emphasis:
-      return MdTag::Emphasis;
-    case Kind::Strong:
-      return MdTag::Strong;
-    case Kind::Strikethrough:
-      return MdTag::Strikethrough;
-    case Kind::Link:
-      return MdTag::Link;
-    case Kind::Image:
-      return MdTag::Image;
-    default:
-      return MdTag::Paragraph;
-  }
+  if (std::strcmp(name, "tasklist") == 0) return MdTag::Item;
+  return std::nullopt;
 }
 
 std::string_view literal(cmark_node* node) {
@@ -300,18 +240,21 @@ class Walker {
   }
 
   void enter(cmark_node* node) {
-    Kind kind = kind_of(node);
-    switch (kind) {
-      case Kind::Skip:
-        return;
-      case Kind::Paragraph:
+    if (std::optional<MdEventType> type = leaf_event(node)) {
+      emit(*type, literal(node));
+      return;
+    }
+    std::optional<MdTag> tag = tag_of(node);
+    if (!tag) return;
+    switch (*tag) {
+      case MdTag::Paragraph:
         if (!is_tight_paragraph(node)) start(node, MdTag::Paragraph);
         if (node == marker_paragraph_) {
           task_marker(cmark_node_parent(node));
           marker_paragraph_ = nullptr;
         }
         return;
-      case Kind::Item:
+      case MdTag::Item:
         start(node, MdTag::Item);
         if (is_task_item(node)) {
           cmark_node* first = cmark_node_first_child(node);
@@ -322,7 +265,7 @@ class Walker {
           }
         }
         return;
-      case Kind::CodeBlock: {
+      case MdTag::CodeBlock: {
         MdEvent e;
         e.type = MdEventType::Start;
         e.tag = MdTag::CodeBlock;
@@ -337,50 +280,22 @@ class Walker {
         end(MdTag::CodeBlock);
         return;
       }
-      case Kind::HtmlBlock:
+      case MdTag::HtmlBlock:
         start(node, MdTag::HtmlBlock);
         emit(MdEventType::Html, literal(node));
         end(MdTag::HtmlBlock);
         return;
-      case Kind::Text:
-        emit(MdEventType::Text, literal(node));
-        return;
-      case Kind::Code:
-        emit(MdEventType::Code, literal(node));
-        return;
-      case Kind::Html:
-        emit(MdEventType::Html, literal(node));
-        return;
-      case Kind::FootnoteReference:
-        emit(MdEventType::FootnoteReference, literal(node));
-        return;
-      case Kind::SoftBreak:
-        emit(MdEventType::SoftBreak);
-        return;
-      case Kind::HardBreak:
-        emit(MdEventType::HardBreak);
-        return;
-      case Kind::Rule:
-        emit(MdEventType::Rule);
-        return;
       default:
-        start(node, tag_of(kind));
+        start(node, *tag);
         return;
     }
   }
 
+  // Leaf nodes, code and HTML blocks included, are entered only.
   void exit(cmark_node* node) {
-    Kind kind = kind_of(node);
-    switch (kind) {
-      case Kind::Skip:
-        return;
-      case Kind::Paragraph:
-        if (!is_tight_paragraph(node)) end(MdTag::Paragraph);
-        return;
-      default:
-        end(tag_of(kind));
-        return;
-    }
+    std::optional<MdTag> tag = tag_of(node);
+    if (!tag || (*tag == MdTag::Paragraph && is_tight_paragraph(node))) return;
+    end(*tag);
   }
 
   std::vector<uint32_t> line_feeds_;

@@ -36,10 +36,9 @@ enum class MdTag {
 enum class MdEventType {
   Start,
   End,
-  Text,               // text, code block text: `text`
-  Code,               // inline code: `text`
-  Html,               // block or inline HTML: `text`
-  FootnoteReference,  // label: `text`
+  Text,  // text, code block text: `text`
+  Code,  // inline code: `text`
+  Html,  // block or inline HTML: `text`
   SoftBreak,
   HardBreak,
   Rule,
@@ -54,7 +53,7 @@ struct MdEvent {
   int heading_level = 0;  // Start of Heading
   bool fenced = false;    // Start of CodeBlock
   std::string_view info;  // Start of a fenced CodeBlock
-  std::string_view text;  // Text, Code, Html, FootnoteReference; Image destination
+  std::string_view text;  // Text, Code, Html; Image destination
   bool checked = false;   // TaskListMarker
 };
 

@@ -218,6 +218,22 @@ void start_code_block(ParseState& state, const MdEvent& event) {
   open_element(state, n, BlockKind::Code);
 }
 
+// The source marks an inline span is written back with, at its start or end.
+const char* span_mark(MdTag tag, bool at_end) {
+  switch (tag) {
+    case MdTag::Emphasis:
+      return "*";
+    case MdTag::Strong:
+      return "**";
+    case MdTag::Strikethrough:
+      return "~~";
+    case MdTag::Link:
+      return at_end ? "]" : "[";
+    default:
+      return nullptr;
+  }
+}
+
 void on_start(ParseState& state, const MdEvent& event) {
   state.current_line = state.front_matter_lines + event.line_feeds_before + 1;
   switch (event.tag) {
@@ -261,23 +277,12 @@ void on_start(ParseState& state, const MdEvent& event) {
       open_element(state, push_block_node(state, BlockKind::Table, std::nullopt, std::nullopt),
                    BlockKind::Table);
       return;
-    case MdTag::Emphasis:
-      append_text(state, "*");
-      return;
-    case MdTag::Strong:
-      append_text(state, "**");
-      return;
-    case MdTag::Strikethrough:
-      append_text(state, "~~");
-      return;
-    case MdTag::Link:
-      append_text(state, "[");
-      return;
     case MdTag::Image:
       state.images.emplace_back(event.text);
       append_text(state, "![");
       return;
     default:
+      if (const char* mark = span_mark(event.tag, false)) append_text(state, mark);
       return;
   }
 }
@@ -307,18 +312,6 @@ void on_end(ParseState& state, const MdEvent& event) {
     case MdTag::TableCell:
       append_text(state, " ");
       return;
-    case MdTag::Emphasis:
-      append_text(state, "*");
-      return;
-    case MdTag::Strong:
-      append_text(state, "**");
-      return;
-    case MdTag::Strikethrough:
-      append_text(state, "~~");
-      return;
-    case MdTag::Link:
-      append_text(state, "]");
-      return;
     case MdTag::Image: {
       std::string destination;
       if (!state.images.empty()) {
@@ -329,6 +322,7 @@ void on_end(ParseState& state, const MdEvent& event) {
       return;
     }
     default:
+      if (const char* mark = span_mark(event.tag, true)) append_text(state, mark);
       return;
   }
 }
@@ -347,9 +341,6 @@ void on_event(ParseState& state, const MdEvent& event) {
       return;
     case MdEventType::Code:
       append_text(state, "`" + std::string(event.text) + "`");
-      return;
-    case MdEventType::FootnoteReference:
-      append_text(state, "[^" + std::string(event.text) + "]");
       return;
     case MdEventType::SoftBreak:
       append_text(state, " ");

@@ -23,6 +23,15 @@ TEST(Unicode, TrimRemovesUnicodeWhiteSpaceOnly) {
   for (const Case& c : cases) EXPECT_EQ(trim_unicode(c.in), c.out) << c.in;
 }
 
+TEST(Unicode, SplitAtUnicodeWhiteSpace) {
+  using Runs = std::vector<std::string_view>;
+  EXPECT_EQ(split_unicode_whitespace(""), Runs{});
+  EXPECT_EQ(split_unicode_whitespace("  \t "), Runs{});
+  EXPECT_EQ(split_unicode_whitespace(" rust\xC2\xA0{.x}  b "), (Runs{"rust", "{.x}", "b"}));
+  // An overlong encoding of a space is not a space.
+  EXPECT_EQ(split_unicode_whitespace("a\xC0\xA0" "b"), Runs{"a\xC0\xA0" "b"});
+}
+
 TEST(Unicode, LossyDecodingReplacesEachMaximalSubpart) {
   struct Case {
     std::string in;

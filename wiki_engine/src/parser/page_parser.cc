@@ -36,46 +36,6 @@ struct ParseState {
   uint32_t current_line = 0;
 };
 
-// Decodes one UTF-8 code point at `i`; invalid bytes count as one non-space unit.
-char32_t decode_at(std::string_view s, size_t i, size_t* length) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (n == 0 || i + n > s.size()) {
-    *length = 1;
-    return 0xFFFD;
-  }
-  char32_t cp = n == 1 ? c : c & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) {
-    unsigned char cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) {
-      *length = 1;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  *length = n;
-  return cp;
-}
-
-std::vector<std::string_view> split_unicode_whitespace(std::string_view s) {
-  std::vector<std::string_view> tokens;
-  size_t i = 0, token_start = std::string_view::npos;
-  while (i < s.size()) {
-    size_t length = 1;
-    char32_t cp = decode_at(s, i, &length);
-    if (is_unicode_whitespace(cp)) {
-      if (token_start != std::string_view::npos)
-        tokens.push_back(s.substr(token_start, i - token_start));
-      token_start = std::string_view::npos;
-    } else if (token_start == std::string_view::npos) {
-      token_start = i;
-    }
-    i += length;
-  }
-  if (token_start != std::string_view::npos) tokens.push_back(s.substr(token_start));
-  return tokens;
-}
-
 std::string find_title(const JsonValue& frontmatter, std::string_view body) {
   if (frontmatter.is_object()) {
     auto it = frontmatter.find("title");

@@ -89,6 +89,26 @@ std::string_view trim_unicode(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::vector<std::string_view> split_unicode_whitespace(std::string_view text) {
+  std::vector<std::string_view> runs;
+  size_t run_start = std::string_view::npos;
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp;
+    bool ok;
+    const size_t n = decode_at(text, i, cp, ok);
+    if (ok && is_unicode_whitespace(cp)) {
+      if (run_start != std::string_view::npos) runs.push_back(text.substr(run_start, i - run_start));
+      run_start = std::string_view::npos;
+    } else if (run_start == std::string_view::npos) {
+      run_start = i;
+    }
+    i += n;
+  }
+  if (run_start != std::string_view::npos) runs.push_back(text.substr(run_start));
+  return runs;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wiki {
 
@@ -13,6 +14,10 @@ bool is_unicode_whitespace(char32_t cp);
 // `text` without leading and trailing Unicode white space. Invalid UTF-8
 // bytes count as non-space.
 std::string_view trim_unicode(std::string_view text);
+
+// The runs of `text` between Unicode white space, empty runs left out.
+// Invalid UTF-8 bytes count as non-space.
+std::vector<std::string_view> split_unicode_whitespace(std::string_view text);
 
 // `bytes` as valid UTF-8: every maximal invalid subpart becomes one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);

@@ -382,21 +382,29 @@ JsonStatus JsonReader::begin_array() {
   return {};
 }
 
-Result<bool, std::string> JsonReader::next_element() {
+// Steps over the "," before every element but the first; false at `close`
+// (not consumed). `eof` and `expected` name the end of the text and
+// anything else standing where the "," belongs.
+Result<bool, std::string> JsonReader::next_item(char close, std::string_view eof,
+                                                std::string_view expected) {
   std::optional<char> c = peek();
-  if (!c) return failure(peek_error(kEofList));
-  if (*c == ']') return false;
+  if (!c) return failure(peek_error(eof));
+  if (*c == close) return false;
   if (*c == ',' && !first_.back()) {
     ++pos_;
     c = peek();
   } else if (first_.back()) {
     first_.back() = false;
   } else {
-    return failure(peek_error("expected `,` or `]`"));
+    return failure(peek_error(expected));
   }
   if (!c) return failure(peek_error(kEofValue));
-  if (*c == ']') return failure(peek_error(kTrailingComma));
+  if (*c == close) return failure(peek_error(kTrailingComma));
   return true;
+}
+
+Result<bool, std::string> JsonReader::next_element() {
+  return next_item(']', kEofList, "expected `,` or `]`");
 }
 
 JsonStatus JsonReader::end_array() {
@@ -421,20 +429,9 @@ JsonStatus JsonReader::begin_object() {
 }
 
 Result<std::optional<std::string>, std::string> JsonReader::next_key() {
-  std::optional<char> c = peek();
-  if (!c) return failure(peek_error(kEofObject));
-  if (*c == '}') return std::optional<std::string>();
-  if (*c == ',' && !first_.back()) {
-    ++pos_;
-    c = peek();
-  } else if (first_.back()) {
-    first_.back() = false;
-  } else {
-    return failure(peek_error("expected `,` or `}`"));
-  }
-  if (!c) return failure(peek_error(kEofValue));
-  if (*c == '}') return failure(peek_error(kTrailingComma));
-  if (*c != '"') return failure(peek_error("key must be a string"));
+  WIKI_ASSIGN_OR_RETURN(bool more, next_item('}', kEofObject, "expected `,` or `}`"));
+  if (!more) return std::optional<std::string>();
+  if (peek() != '"') return failure(peek_error("key must be a string"));
   WIKI_ASSIGN_OR_RETURN(std::string key, read_string());
   return std::optional<std::string>(std::move(key));
 }

@@ -1,6 +1,7 @@
 #include "wiki_engine/records/rows.h"
 
 #include "wiki_engine/json/reader.h"
+#include "wiki_engine/records/enums_json.h"
 
 namespace wiki {
 namespace {
@@ -8,17 +9,7 @@ namespace {
 // Exact matches of the singular kind texts; anything else is no kind.
 std::optional<PageKind> page_kind_from_text(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  for (PageKind kind :
-       {PageKind::Daily, PageKind::Concept, PageKind::Source, PageKind::Page, PageKind::Raw}) {
-    if (*text == to_text(kind)) return kind;
-  }
-  return std::nullopt;
-}
-
-Provenance provenance_from_text(std::string_view text) {
-  if (text == to_text(Provenance::DirectExtract)) return Provenance::DirectExtract;
-  if (text == to_text(Provenance::LlmGenerated)) return Provenance::LlmGenerated;
-  return Provenance::UserCreated;
+  return Codec<PageKind>::parse(*text);
 }
 
 // Broken JSON is not an error here: the page simply has no front matter.
@@ -93,7 +84,7 @@ WikiResult<BlockMeta> block_meta_from_row(const Row& row) {
   WIKI_ASSIGN_OR_RETURN(std::string source, row.text("source"));
   WIKI_ASSIGN_OR_RETURN(std::string verification, row.text("verification"));
   WIKI_ASSIGN_OR_RETURN(meta.block_id, row.text("block_id"));
-  meta.source = provenance_from_text(source);
+  meta.source = Codec<Provenance>::parse(source).value_or(Provenance::UserCreated);
   WIKI_ASSIGN_OR_RETURN(meta.source_doc, row.optional_text("source_doc"));
   WIKI_ASSIGN_OR_RETURN(meta.source_locator, row.optional_text("source_locator"));
   WIKI_ASSIGN_OR_RETURN(meta.model_id, row.optional_text("model_id"));

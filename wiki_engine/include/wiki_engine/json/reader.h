@@ -70,6 +70,7 @@ class JsonReader {
  private:
   JsonStatus enter();
   void leave();
+  Result<bool, std::string> next_item(char close, std::string_view eof, std::string_view expected);
   Result<std::string, std::string> read_string();
   Result<JsonValue, std::string> read_number();
   JsonStatus read_literal(std::string_view rest);

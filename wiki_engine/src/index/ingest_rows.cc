@@ -37,7 +37,9 @@ std::string multi_row_sql(const char* head, const char* values, size_t rows) {
   return sql;
 }
 
-// Runs the insert for `items` in groups of kRowsPerInsert rows.
+// Runs the insert for `items` in groups of kRowsPerInsert rows. The texts
+// are bound unowned: `items` outlive each run, and the bindings are cleared
+// before the caller's rows can go away.
 template <typename T, typename Bind>
 WikiResult<void> insert_rows(StatementCache& tx, const char* head, const char* values,
                              std::span<const T> items, Bind bind) {
@@ -46,7 +48,9 @@ WikiResult<void> insert_rows(StatementCache& tx, const char* head, const char* v
     WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(multi_row_sql(head, values, count)));
     int index = 0;
     for (size_t i = 0; i < count; ++i) WIKI_TRY(bind(*stmt, index, items[start + i]));
-    WIKI_TRY(stmt->run());
+    auto ran = stmt->run();
+    stmt->clear_bindings();
+    WIKI_TRY(ran);
   }
   return {};
 }
@@ -55,23 +59,25 @@ WikiResult<void> bind_block(Statement& stmt, int& index, const Block& b) {
   std::optional<int64_t> heading_level;
   if (b.heading_level) heading_level = *b.heading_level;
   for (auto bound :
-       {stmt.bind(++index, b.id), stmt.bind(++index, b.page_id), stmt.bind(++index, b.parent_id),
+       {stmt.bind_unowned(++index, b.id), stmt.bind_unowned(++index, b.page_id),
+        stmt.bind_unowned(++index, b.parent_id),
         stmt.bind(++index, static_cast<int64_t>(b.position)),
-        stmt.bind(++index, static_cast<int64_t>(b.depth)), stmt.bind(++index, to_text(b.kind)),
-        stmt.bind(++index, heading_level), stmt.bind(++index, b.code_lang),
-        stmt.bind(++index, b.media_path), stmt.bind(++index, b.content),
-        stmt.bind(++index, static_cast<int64_t>(b.src_line)), stmt.bind(++index, b.created_at),
-        stmt.bind(++index, b.updated_at)}) {
+        stmt.bind(++index, static_cast<int64_t>(b.depth)),
+        stmt.bind_unowned(++index, to_text(b.kind)), stmt.bind(++index, heading_level),
+        stmt.bind_unowned(++index, b.code_lang), stmt.bind_unowned(++index, b.media_path),
+        stmt.bind_unowned(++index, b.content), stmt.bind(++index, static_cast<int64_t>(b.src_line)),
+        stmt.bind(++index, b.created_at), stmt.bind(++index, b.updated_at)}) {
     WIKI_TRY(bound);
   }
   return {};
 }
 
-WikiResult<void> bind_ref(Statement& stmt, int& index, const Ref& ref) {
-  for (auto bound : {stmt.bind(++index, ref.src_block), stmt.bind(++index, ref.target),
-                     stmt.bind(++index, to_text(ref.kind)), stmt.bind(++index, ref.raw_text),
-                     stmt.bind(++index, static_cast<int64_t>(ref.src_offset)),
-                     stmt.bind(++index, ref.resolved ? 1 : 0)}) {
+WikiResult<void> bind_ref(Statement& stmt, int& index, const Ref* ref) {
+  for (auto bound :
+       {stmt.bind_unowned(++index, ref->src_block), stmt.bind_unowned(++index, ref->target),
+        stmt.bind_unowned(++index, to_text(ref->kind)), stmt.bind_unowned(++index, ref->raw_text),
+        stmt.bind(++index, static_cast<int64_t>(ref->src_offset)),
+        stmt.bind(++index, ref->resolved ? 1 : 0)}) {
     WIKI_TRY(bound);
   }
   return {};
@@ -160,10 +166,11 @@ WikiResult<void> upsert_property_row(StatementCache& tx, std::string_view block_
 }
 
 WikiResult<void> insert_ref_row(StatementCache& tx, const Ref& ref) {
-  return insert_ref_rows(tx, std::span<const Ref>(&ref, 1));
+  const Ref* one = &ref;
+  return insert_ref_rows(tx, std::span<const Ref* const>(&one, 1));
 }
 
-WikiResult<void> insert_ref_rows(StatementCache& tx, std::span<const Ref> refs) {
+WikiResult<void> insert_ref_rows(StatementCache& tx, std::span<const Ref* const> refs) {
   return insert_rows(tx, kInsertRefs, kRefValues, refs, bind_ref);
 }
 

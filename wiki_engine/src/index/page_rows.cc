@@ -69,13 +69,7 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
   return rows;
 }
 
-WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, const PageRows& rows) {
-  WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(tx, rows.id));
-  for (const char* sql : {kDeleteBlocks, kDeletePage}) {
-    WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
-    WIKI_TRY(stmt->bind(1, rows.id));
-    WIKI_TRY(stmt->run());
-  }
+WikiResult<WrittenCounts> insert_page_rows(StatementCache& tx, const PageRows& rows) {
   {
     WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(kInsertPage));
     WIKI_TRY(stmt->bind_all(rows.id, rows.title, rows.kind, rows.frontmatter, rows.mtime_ns,
@@ -88,15 +82,26 @@ WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, const PageRows& 
   WIKI_TRY(insert_block_rows(tx, rows.blocks));
   WrittenCounts counts;
   counts.blocks = rows.blocks.size();
-  std::vector<Ref> refs;
+  std::vector<const Ref*> refs;
   for (const Block& block : rows.blocks) {
     for (const auto& [key, value] : block.properties) {
       WIKI_TRY(upsert_property_row(tx, block.id, key, value));
     }
-    refs.insert(refs.end(), block.refs.begin(), block.refs.end());
+    for (const Ref& ref : block.refs) refs.push_back(&ref);
   }
   WIKI_TRY(insert_ref_rows(tx, refs));
   counts.refs = refs.size();
+  return counts;
+}
+
+WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, const PageRows& rows) {
+  WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(tx, rows.id));
+  for (const char* sql : {kDeleteBlocks, kDeletePage}) {
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
+    WIKI_TRY(stmt->bind(1, rows.id));
+    WIKI_TRY(stmt->run());
+  }
+  WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, insert_page_rows(tx, rows));
   if (!kept.empty()) WIKI_TRY(restore_block_meta(tx, kept));
   return counts;
 }

@@ -41,6 +41,10 @@ struct WrittenCounts {
   uint64_t refs = 0;
 };
 
+// Writes the page's rows on the caller's transaction, for a page that has
+// none. Tags of the new fts rows and reference flags are left to the caller.
+WikiResult<WrittenCounts> insert_page_rows(StatementCache& tx, const PageRows& rows);
+
 // Replaces the page's rows on the caller's transaction: keeps the block
 // state, deletes the old rows, writes the new ones and the kept state back.
 // Tags of the new fts rows and reference flags are left to the caller.

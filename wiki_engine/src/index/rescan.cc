@@ -2,10 +2,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "index/fts_rows.h"
+#include "index/bulk_load.h"
 #include "index/log_targets.h"
 #include "index/page_pipeline.h"
 #include "index/page_rows.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr char kStoredHashes[] = "SELECT id, content_hash FROM pages";
 constexpr char kPageIds[] = "SELECT id FROM pages";
+constexpr char kNoPages[] = "SELECT NOT EXISTS (SELECT 1 FROM pages)";
 constexpr char kDeletePage[] = "DELETE FROM pages WHERE id = ?";
 constexpr char kBlockOwner[] = "SELECT page_id FROM blocks WHERE id = ?";
 // The tags of the fts rows of the given blocks (a JSON array of ids): one
@@ -33,10 +35,6 @@ constexpr char kRefreshTags[] =
     "WHERE src_block = fts.block_id AND kind = 'tag') "
     "WHERE rowid IN (SELECT rowid FROM blocks WHERE id IN (SELECT value FROM json_each(?1))) "
     "AND block_id IN (SELECT value FROM json_each(?1))";
-// The rebuild drops the triggers first, so no row deleted here touches fts.
-constexpr const char* kEmptyDerivedTables[] = {"DELETE FROM fts", "DELETE FROM refs",
-                                               "DELETE FROM properties", "DELETE FROM pages",
-                                               "DELETE FROM blocks"};
 // Pages written per transaction by a sync: long enough to amortise the
 // resolution, short enough not to keep other writers waiting.
 constexpr size_t kSyncBatchPages = 1000;
@@ -45,11 +43,6 @@ void warn_failed(const std::filesystem::path& path, const WikiError& error) {
   auto log = spdlog::get(kIngestLogTarget);
   (log ? log : spdlog::default_logger())
       ->warn("wiki upsert_page error for {}: {}", utf8_lossy(path.native()), error.display());
-}
-
-WikiResult<void> run(StatementCache& cache, const char* sql) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(sql));
-  return stmt->run();
 }
 
 WikiResult<void> run(StatementCache& cache, const char* sql, const auto& value) {
@@ -67,6 +60,10 @@ WikiResult<void> run(StatementCache& cache, const char* sql, const auto& value) 
 // own and ends the rescan. Before a transaction commits, the tags of its new
 // fts rows are filled in and every reference is resolved, so each commit
 // leaves the index consistent.
+//
+// A bulk batch writes into tables emptied by begin_bulk_load, in one
+// transaction: its pages have no rows to replace, and the block ids it
+// wrote are all the ids the table holds.
 class WriteBatch {
  public:
   WriteBatch(StatementCache& cache, ReindexReport& report) : cache_(cache), report_(report) {}
@@ -87,12 +84,19 @@ class WriteBatch {
     return {};
   }
 
+  // Opens the batch's one transaction and empties the derived tables.
+  WikiResult<void> begin_bulk() {
+    WIKI_TRY(begin());
+    WIKI_ASSIGN_OR_RETURN(bulk_, begin_bulk_load(cache_.connection()));
+    return {};
+  }
+
   WikiResult<void> add_page(const std::filesystem::path& path, const PageRows& rows) {
     WIKI_TRY(begin());
     pages_ += 1;
     WIKI_ASSIGN_OR_RETURN(bool collides, has_colliding_block_id(rows));
     if (collides) return write_alone(path, rows);
-    WIKI_ASSIGN_OR_RETURN(WrittenCounts written, replace_page_rows(cache_, rows));
+    WIKI_ASSIGN_OR_RETURN(WrittenCounts written, write_rows(rows));
     count_updated(written, rows);
     return {};
   }
@@ -106,36 +110,40 @@ class WriteBatch {
   // `kept` is written back last, for the block ids that exist by then.
   WikiResult<void> commit(const KeptBlockState* kept = nullptr) {
     if (!open_) return {};
-    if (bulk_fts_) {
-      WIKI_TRY(insert_missing_fts_rows(cache_.connection()));
-      WIKI_TRY(create_fts_triggers(cache_.connection()));
-    } else if (!tagged_blocks_.empty()) {
-      WIKI_TRY(run(cache_, kRefreshTags, to_json_text(tagged_blocks_)));
+    if (bulk_) {
+      WIKI_TRY(bulk_->finish(cache_.connection()));
+    } else {
+      if (!tagged_blocks_.empty()) {
+        WIKI_TRY(run(cache_, kRefreshTags, to_json_text(tagged_blocks_)));
+      }
+      WIKI_TRY(resolve_refs(cache_.connection()));
     }
-    WIKI_TRY(resolve_refs(cache_.connection()));
     if (kept) WIKI_TRY(restore_block_meta(cache_, *kept));
     WIKI_TRY(cache_.connection().exec("COMMIT"));
     open_ = false;
-    bulk_fts_ = false;
-    return {};
-  }
-
-  // Until the commit, blocks are written without their triggers and their
-  // fts rows are written all at once before it: a row per trigger run makes
-  // fts5 flush its pending terms at every statement, building a segment per
-  // statement. Only for an open transaction that starts with an empty fts.
-  WikiResult<void> write_fts_at_commit() {
-    WIKI_TRY(drop_fts_triggers(cache_.connection()));
-    bulk_fts_ = true;
+    bulk_.reset();
     return {};
   }
 
  private:
+  WikiResult<WrittenCounts> write_rows(const PageRows& rows) {
+    if (!bulk_) return replace_page_rows(cache_, rows);
+    WIKI_ASSIGN_OR_RETURN(WrittenCounts written, insert_page_rows(cache_, rows));
+    for (const Block& block : rows.blocks) bulk_ids_.insert(block.id);
+    return written;
+  }
+
   // True when writing the page would break the uniqueness of block ids.
   WikiResult<bool> has_colliding_block_id(const PageRows& rows) {
     std::unordered_set<std::string_view> ids;
     for (const Block& block : rows.blocks) {
       if (!ids.insert(block.id).second) return true;
+    }
+    if (bulk_) {
+      for (const Block& block : rows.blocks) {
+        if (bulk_ids_.count(block.id)) return true;
+      }
+      return false;
     }
     WIKI_ASSIGN_OR_RETURN(Statement * owner, cache_.get(kBlockOwner));
     for (const Block& block : rows.blocks) {
@@ -153,10 +161,10 @@ class WriteBatch {
   }
 
   WikiResult<void> write_alone(const std::filesystem::path& path, const PageRows& rows) {
-    WIKI_TRY(run(cache_, "SAVEPOINT page"));
-    auto written = replace_page_rows(cache_, rows);
-    if (!written.ok()) WIKI_TRY(run(cache_, "ROLLBACK TO page"));
-    WIKI_TRY(run(cache_, "RELEASE page"));
+    WIKI_TRY(cache_.connection().exec("SAVEPOINT page"));
+    auto written = write_rows(rows);
+    if (!written.ok()) WIKI_TRY(cache_.connection().exec("ROLLBACK TO page"));
+    WIKI_TRY(cache_.connection().exec("RELEASE page"));
     if (written.ok()) {
       count_updated(*written, rows);
     } else {
@@ -167,11 +175,14 @@ class WriteBatch {
   }
 
   void count_updated(const WrittenCounts& c, const PageRows& rows) {
-    for (const Block& block : rows.blocks) {
-      for (const Ref& ref : block.refs) {
-        if (ref.kind == RefKind::Tag) {
-          tagged_blocks_.push_back(block.id);
-          break;
+    // A bulk load writes every fts row, tags included, at its end.
+    if (!bulk_) {
+      for (const Block& block : rows.blocks) {
+        for (const Ref& ref : block.refs) {
+          if (ref.kind == RefKind::Tag) {
+            tagged_blocks_.push_back(block.id);
+            break;
+          }
         }
       }
     }
@@ -183,9 +194,10 @@ class WriteBatch {
   StatementCache& cache_;
   ReindexReport& report_;
   bool open_ = false;
-  bool bulk_fts_ = false;
   size_t pages_ = 0;
   JsonValue tagged_blocks_ = JsonValue::array();
+  std::optional<BulkLoad> bulk_;
+  std::unordered_set<std::string> bulk_ids_;
 };
 
 WikiResult<std::unordered_map<std::string, std::string>> read_stored_hashes(StatementCache& cache) {
@@ -211,6 +223,89 @@ WikiResult<std::vector<std::string>> read_page_ids(StatementCache& cache) {
   }
 }
 
+WikiResult<bool> has_no_pages(StatementCache& cache) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(kNoPages));
+  WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
+  if (!has_row) return failure(WikiError::sql("no page count"));
+  WIKI_ASSIGN_OR_RETURN(int64_t none, stmt->row().int64(0));
+  stmt->reset();
+  return none != 0;
+}
+
+// Takes the pipeline's results in walk order and hands each page to the
+// batch. `after_page` runs after each file.
+template <typename AfterPage>
+WikiResult<void> write_walked_pages(const WikiWalk& walk,
+                                    const std::unordered_map<std::string, std::string>& hashes,
+                                    WriteBatch& batch, ReindexReport& report,
+                                    AfterPage after_page) {
+  PagePipeline pipeline(walk.files, hashes);
+  for (const WalkedFile& file : walk.files) {
+    PreparedPage page = pipeline.next();
+    report.scanned += 1;
+    switch (page.state) {
+      case PreparedPage::State::Unchanged:
+        report.unchanged += 1;
+        break;
+      case PreparedPage::State::Vanished:
+        WIKI_TRY(batch.delete_page(file.page_id));
+        break;
+      case PreparedPage::State::Failed:
+        report.errors += 1;
+        warn_failed(file.path, page.error);
+        break;
+      case PreparedPage::State::Ready:
+        WIKI_TRY(batch.add_page(file.path, page.rows));
+        break;
+    }
+    WIKI_TRY(after_page());
+  }
+  return {};
+}
+
+// Every page written again into emptied tables, in one transaction: the
+// kept block state is never held only in memory, so a load that fails
+// half-way loses none of it.
+WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
+                                         ReindexReport report) {
+  ForeignKeysOff checks_off(conn);
+  WIKI_TRY(checks_off.status());
+  StatementCache cache(conn);
+  WriteBatch batch(cache, report);
+  WIKI_TRY(batch.begin());
+  WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_index_block_meta(cache));
+  WIKI_TRY(batch.begin_bulk());
+  const std::unordered_map<std::string, std::string> no_hashes;
+  WIKI_TRY(write_walked_pages(walk, no_hashes, batch, report, [] { return WikiResult<void>(); }));
+  WIKI_TRY(batch.commit(&kept));
+  return report;
+}
+
+// Only the changed files are written, in batches; pages whose files were
+// not found are removed after the walk.
+WikiResult<ReindexReport> sync_changed_pages(Connection& conn, StatementCache& cache,
+                                             const WikiWalk& walk, ReindexReport report) {
+  WIKI_ASSIGN_OR_RETURN(auto stored_hashes, read_stored_hashes(cache));
+  WriteBatch batch(cache, report);
+  WIKI_TRY(write_walked_pages(walk, stored_hashes, batch, report, [&]() -> WikiResult<void> {
+    if (batch.pages() >= kSyncBatchPages) WIKI_TRY(batch.commit());
+    return {};
+  }));
+  WIKI_TRY(batch.commit());
+
+  std::unordered_set<std::string_view> seen;
+  for (const WalkedFile& file : walk.files) seen.insert(file.page_id);
+  // Each deletion commits by itself.
+  WIKI_ASSIGN_OR_RETURN(std::vector<std::string> ids, read_page_ids(cache));
+  for (const std::string& id : ids) {
+    if (seen.count(id) || is_under_any(id, walk.unreadable_folders)) continue;
+    WIKI_TRY(run(cache, kDeletePage, id));
+    report.deleted += 1;
+  }
+  if (report.deleted > 0) WIKI_TRY(resolve_refs(conn));
+  return report;
+}
+
 }  // namespace
 
 std::string reindex_report_json(const ReindexReport& report) {
@@ -225,64 +320,18 @@ WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
   report.errors += walk.bad_names;
 
   WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
-  StatementCache cache(conn.get());
-  WriteBatch batch(cache, report);
-  std::unordered_map<std::string, std::string> stored_hashes;
-  KeptBlockState kept;
-  if (full) {
-    // One transaction for the whole rebuild: the kept block state is never
-    // held only in memory, so a rebuild that fails half-way loses none of it.
-    WIKI_TRY(batch.begin());
-    WIKI_ASSIGN_OR_RETURN(kept, load_index_block_meta(cache));
-    WIKI_TRY(batch.write_fts_at_commit());
-    for (const char* sql : kEmptyDerivedTables) WIKI_TRY(run(cache, sql));
-  } else {
-    WIKI_ASSIGN_OR_RETURN(stored_hashes, read_stored_hashes(cache));
+  bool load_all = full;
+  if (!load_all) {
+    // An index without pages has nothing to compare, keep or delete: its
+    // first sync is a load of every page.
+    StatementCache cache(conn.get());
+    WIKI_ASSIGN_OR_RETURN(load_all, has_no_pages(cache));
+    if (!load_all) return sync_changed_pages(conn.get(), cache, walk, report);
   }
-
-  std::unordered_set<std::string> seen;
-  {
-    PagePipeline pipeline(walk.files, stored_hashes);
-    for (const WalkedFile& file : walk.files) {
-      PreparedPage page = pipeline.next();
-      report.scanned += 1;
-      seen.insert(file.page_id);
-      switch (page.state) {
-        case PreparedPage::State::Unchanged:
-          report.unchanged += 1;
-          break;
-        case PreparedPage::State::Vanished:
-          WIKI_TRY(batch.delete_page(file.page_id));
-          break;
-        case PreparedPage::State::Failed:
-          report.errors += 1;
-          warn_failed(file.path, page.error);
-          break;
-        case PreparedPage::State::Ready:
-          WIKI_TRY(batch.add_page(file.path, page.rows));
-          break;
-      }
-      if (!full && batch.pages() >= kSyncBatchPages) WIKI_TRY(batch.commit());
-    }
-  }
-  if (!full) WIKI_TRY(batch.commit());
-
-  // Pages whose files were not found. Without the full flag each deletion
-  // commits by itself.
-  WIKI_ASSIGN_OR_RETURN(std::vector<std::string> ids, read_page_ids(cache));
-  for (const std::string& id : ids) {
-    if (seen.count(id) || is_under_any(id, walk.unreadable_folders)) continue;
-    WIKI_TRY(run(cache, kDeletePage, id));
-    report.deleted += 1;
-  }
-  if (full) {
-    WIKI_TRY(batch.commit(&kept));
-    // The rebuild rewrote the whole database into the log; folding it back
-    // now keeps later readers from searching a long log.
-    (void)conn->exec("PRAGMA wal_checkpoint(TRUNCATE)");
-  } else if (report.deleted > 0) {
-    WIKI_TRY(resolve_refs(conn.get()));
-  }
+  WIKI_ASSIGN_OR_RETURN(report, load_all_pages(conn.get(), walk, report));
+  // The load rewrote the whole database into the log; folding it back now
+  // keeps later readers from searching a long log.
+  (void)conn->exec("PRAGMA wal_checkpoint(TRUNCATE)");
   return report;
 }
 

@@ -34,14 +34,24 @@ WikiResult<void> Statement::bind(int index, double value) {
   return {};
 }
 
-WikiResult<void> Statement::bind(int index, std::string_view text) {
+namespace {
+
+int bind_text(sqlite3_stmt* stmt, int index, std::string_view text, void (*lifetime)(void*)) {
   // An empty view may have a null data pointer, which SQLite would bind as
   // NULL; an empty text must stay an empty text.
   const char* data = text.data() ? text.data() : "";
-  if (sqlite3_bind_text64(stmt_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
-      SQLITE_OK) {
-    return failure(last_error());
-  }
+  return sqlite3_bind_text64(stmt, index, data, text.size(), lifetime, SQLITE_UTF8);
+}
+
+}  // namespace
+
+WikiResult<void> Statement::bind(int index, std::string_view text) {
+  if (bind_text(stmt_, index, text, SQLITE_TRANSIENT) != SQLITE_OK) return failure(last_error());
+  return {};
+}
+
+WikiResult<void> Statement::bind_unowned(int index, std::string_view text) {
+  if (bind_text(stmt_, index, text, SQLITE_STATIC) != SQLITE_OK) return failure(last_error());
   return {};
 }
 
@@ -67,5 +77,7 @@ WikiResult<void> Statement::run() {
 }
 
 void Statement::reset() { sqlite3_reset(stmt_); }
+
+void Statement::clear_bindings() { sqlite3_clear_bindings(stmt_); }
 
 }  // namespace wiki

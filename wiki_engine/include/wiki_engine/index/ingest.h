@@ -63,6 +63,6 @@ WikiResult<void> insert_block_rows(StatementCache& tx, std::span<const Block> bl
 WikiResult<void> upsert_property_row(StatementCache& tx, std::string_view block_id,
                                      std::string_view key, std::string_view value);
 WikiResult<void> insert_ref_row(StatementCache& tx, const Ref& ref);
-WikiResult<void> insert_ref_rows(StatementCache& tx, std::span<const Ref> refs);
+WikiResult<void> insert_ref_rows(StatementCache& tx, std::span<const Ref* const> refs);
 
 }  // namespace wiki

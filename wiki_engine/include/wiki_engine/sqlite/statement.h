@@ -35,6 +35,17 @@ class Statement {
     return bind(index, std::string_view(text));
   }
   WikiResult<void> bind(int index, std::nullopt_t);
+  // Binds the text without copying it: it must stay in place and unchanged
+  // until the statement has run or the parameter is bound again. For rows
+  // written in bulk, where the copy is a large part of the cost.
+  WikiResult<void> bind_unowned(int index, std::string_view text);
+  WikiResult<void> bind_unowned(int index, const std::string& text) {
+    return bind_unowned(index, std::string_view(text));
+  }
+  WikiResult<void> bind_unowned(int index, const std::optional<std::string>& text) {
+    if (!text) return bind(index, std::nullopt);
+    return bind_unowned(index, *text);
+  }
   template <typename T>
   WikiResult<void> bind(int index, const std::optional<T>& value) {
     if (!value) return bind(index, std::nullopt);
@@ -58,6 +69,8 @@ class Statement {
   Row row() const { return Row(stmt_); }
   // Makes the statement ready to run again; bindings are kept.
   void reset();
+  // Sets every parameter back to NULL, dropping unowned texts.
+  void clear_bindings();
 
  private:
   WikiError last_error() const;

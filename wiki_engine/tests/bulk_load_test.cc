@@ -1,0 +1,157 @@
+// A rebuild (and the first sync of an empty index) loads every page with the
+// indexes, fts rows and foreign key checks set aside. What it leaves must be
+// exactly what writing the pages one batch at a time leaves, and every
+// connection must go back to checking foreign keys.
+#include "index/bulk_load.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/index_fixture.h"
+#include "wiki_engine/index/ingest.h"
+#include "wiki_engine/index/rescan.h"
+
+namespace wiki {
+namespace {
+
+using testing::IndexFixture;
+using testing::TestWiki;
+namespace fs = std::filesystem;
+
+// Every derived row, without the times of writing.
+constexpr const char* kDumps[] = {
+    "SELECT id, title, kind, frontmatter, size_bytes, content_hash, has_unanchored_blocks, "
+    "parse_error FROM pages ORDER BY id",
+    "SELECT id, page_id, parent_id, position, depth, kind, heading_level, code_lang, media_path, "
+    "content, src_line FROM blocks ORDER BY id",
+    "SELECT src_block, target, kind, raw_text, src_offset, resolved FROM refs "
+    "ORDER BY src_block, src_offset, kind, raw_text",
+    "SELECT block_id, key, value FROM properties ORDER BY block_id, key",
+    "SELECT block_id, page_id, content, page_title, tags FROM fts ORDER BY block_id",
+    "SELECT block_id FROM fts WHERE fts MATCH 'topic OR tags:t1' ORDER BY block_id",
+    "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%' "
+    "AND name NOT LIKE 'fts_%' ORDER BY name",
+    "SELECT tbl, idx, stat FROM sqlite_stat1 ORDER BY tbl, idx",
+};
+
+void write_file(const fs::path& root, const std::string& rel, const std::string& text) {
+  const fs::path p = root / rel;
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// Block ids are given in the text, so both indexes hold the same ids.
+std::string anchored_page(int i) {
+  auto id = [](int page, char block) { return fmt::format("b-{:05d}{}aa", page, block); };
+  return fmt::format(
+      "# Page {0} ^{1}\n\n"
+      "Text [[Page {2}]] and ((b-{3:05d}baa)) #t{4} ^{5}\n\n"
+      "key:: value {0}\n\n"
+      "- item [[pages/missing]] ^{6}\n"
+      "  - child ![[Page {7}]] #t1 #t{4} ^{8}\n\n"
+      "> [[Page {9}#^b-00001baa]] ![[concepts/Page 1]] ^{10}\n",
+      i, id(i, 'h'), i + 1, i + 2, i % 3, id(i, 'b'), id(i, 'c'), i + 3, id(i, 'd'), i / 2,
+      id(i, 'q'));
+}
+
+// Generated pages in every folder, pages whose block ids collide with
+// another page's or within themselves (both fail to index), and a seed page.
+void write_wiki(const fs::path& root) {
+  constexpr const char* kFolders[] = {"pages", "concepts", "sources", "daily", "raw"};
+  for (int i = 0; i < 40; ++i) {
+    write_file(root, fmt::format("{}/Page {}.md", kFolders[i % 5], i), anchored_page(i));
+  }
+  write_file(root, "pages/seed.md", "# Seed ^b-seed0001\n\n#t1 [[Page 1]] ^b-seed0002\n");
+  write_file(root, "pages/zz-dup.md", "# Dup ^b-seed0001\n");
+  write_file(root, "pages/zz-self.md", "one ^b-self0001\n\ntwo ^b-self0001\n");
+}
+
+class BulkLoadTest : public IndexFixture {
+ protected:
+  static int64_t foreign_keys(Connection& conn) {
+    auto stmt = conn.prepare("PRAGMA foreign_keys");
+    if (!stmt.ok() || !stmt->step().ok()) return -1;
+    auto on = stmt->row().int64(0);
+    return on.ok() ? *on : -1;
+  }
+};
+
+TEST_F(BulkLoadTest, LoadLeavesTheRowsOfBatchedWrites) {
+  write_wiki(root());
+  TestWiki batched;
+  write_wiki(batched.root());
+
+  auto loaded = rebuild_index(index());
+  ASSERT_TRUE(loaded.ok()) << loaded.error().display();
+  // With one page in place the sync writes the others in batches.
+  ASSERT_TRUE(upsert_page(batched.index(), batched.root() / "pages/seed.md").ok());
+  auto synced = sync_index(batched.index());
+  ASSERT_TRUE(synced.ok()) << synced.error().display();
+
+  EXPECT_EQ(loaded->errors, 2u);
+  EXPECT_EQ(loaded->errors, synced->errors);
+  EXPECT_EQ(loaded->blocks, synced->blocks + 2);  // the seed page's two blocks
+  for (const char* sql : kDumps) {
+    const auto rows = this->rows(sql);
+    EXPECT_FALSE(rows.empty()) << sql;
+    EXPECT_EQ(rows, batched.table(sql)) << sql;
+  }
+  EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
+  exec("INSERT INTO fts (fts) VALUES ('integrity-check')");
+}
+
+TEST_F(BulkLoadTest, ConnectionsCheckForeignKeysAgainAfterALoad) {
+  write_wiki(root());
+  ASSERT_TRUE(sync_index(index()).ok());  // an empty index: loaded in bulk
+  ASSERT_TRUE(rebuild_index(index()).ok());
+  {
+    // Both connections of the pool at once: each must check again.
+    auto first = index().connection();
+    auto second = index().connection();
+    ASSERT_TRUE(first.ok() && second.ok());
+    EXPECT_EQ(foreign_keys(first->get()), 1);
+    EXPECT_EQ(foreign_keys(second->get()), 1);
+  }
+  // So a removed page takes its blocks, references and fts rows with it.
+  ASSERT_NE(value("SELECT COUNT(*) FROM refs WHERE src_block LIKE 'b-00007%'"), "0");
+  fs::remove(path("daily/Page 3.md"));  // the page of ids b-00003...
+  fs::remove(path("concepts/Page 6.md"));
+  ASSERT_TRUE(sync_index(index()).ok());
+  for (const char* sql : {"SELECT COUNT(*) FROM blocks WHERE page_id = 'concepts/Page 6.md'",
+                          "SELECT COUNT(*) FROM refs WHERE src_block LIKE 'b-00006%'",
+                          "SELECT COUNT(*) FROM fts WHERE page_id = 'concepts/Page 6.md'",
+                          // Links to the removed pages went dead.
+                          "SELECT SUM(resolved) FROM refs WHERE target IN ('Page 3', 'Page 6')"}) {
+    EXPECT_EQ(value(sql), "0") << sql;
+  }
+}
+
+TEST_F(BulkLoadTest, RefusedWhereItCannotBeSafe) {
+  auto conn = index().connection();
+  ASSERT_TRUE(conn.ok());
+  Connection& c = conn->get();
+
+  EXPECT_FALSE(begin_bulk_load(c).ok()) << "outside a transaction";
+  ASSERT_TRUE(c.exec("BEGIN").ok());
+  EXPECT_FALSE(begin_bulk_load(c).ok()) << "with foreign keys on";
+  {
+    ForeignKeysOff off(c);
+    EXPECT_FALSE(off.status().ok()) << "the switch is ignored inside a transaction";
+  }
+  EXPECT_EQ(foreign_keys(c), 1);
+  ASSERT_TRUE(c.exec("ROLLBACK").ok());
+  {
+    ForeignKeysOff off(c);
+    ASSERT_TRUE(off.status().ok());
+    EXPECT_EQ(foreign_keys(c), 0);
+  }
+  EXPECT_EQ(foreign_keys(c), 1);
+}
+
+}  // namespace
+}  // namespace wiki

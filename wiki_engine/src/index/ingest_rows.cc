@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "wiki_engine/index/ingest.h"
 #include "wiki_engine/records/enums.h"
@@ -27,25 +28,31 @@ constexpr char kRefValues[] = "(?, ?, ?, ?, ?, ?)";
 // Rows per multi-row insert; far below SQLite's limit on parameters.
 constexpr size_t kRowsPerInsert = 64;
 
-// "<head>(...), (...)" for `rows` rows.
-std::string multi_row_sql(const char* head, const char* values, size_t rows) {
-  std::string sql = head;
-  for (size_t i = 0; i < rows; ++i) {
-    if (i) sql += ", ";
-    sql += values;
-  }
-  return sql;
+// "<Head>(...), (...)" for 1 to kRowsPerInsert rows, built once: a bulk
+// load runs these statements tens of thousands of times.
+template <const char* Head, const char* Values>
+const std::string& multi_row_sql(size_t rows) {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> out;
+    std::string sql = Head;
+    for (size_t i = 0; i < kRowsPerInsert; ++i) {
+      if (i) sql += ", ";
+      sql += Values;
+      out.push_back(sql);
+    }
+    return out;
+  }();
+  return texts[rows - 1];
 }
 
 // Runs the insert for `items` in groups of kRowsPerInsert rows. The texts
 // are bound unowned: `items` outlive each run, and the bindings are cleared
 // before the caller's rows can go away.
-template <typename T, typename Bind>
-WikiResult<void> insert_rows(StatementCache& tx, const char* head, const char* values,
-                             std::span<const T> items, Bind bind) {
+template <const char* Head, const char* Values, typename T, typename Bind>
+WikiResult<void> insert_rows(StatementCache& tx, std::span<const T> items, Bind bind) {
   for (size_t start = 0; start < items.size(); start += kRowsPerInsert) {
     const size_t count = std::min(kRowsPerInsert, items.size() - start);
-    WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(multi_row_sql(head, values, count)));
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(multi_row_sql<Head, Values>(count)));
     int index = 0;
     for (size_t i = 0; i < count; ++i) WIKI_TRY(bind(*stmt, index, items[start + i]));
     auto ran = stmt->run();
@@ -155,7 +162,7 @@ WikiResult<void> insert_block_row(StatementCache& tx, const Block& block) {
 }
 
 WikiResult<void> insert_block_rows(StatementCache& tx, std::span<const Block> blocks) {
-  return insert_rows(tx, kInsertBlocks, kBlockValues, blocks, bind_block);
+  return insert_rows<kInsertBlocks, kBlockValues>(tx, blocks, bind_block);
 }
 
 WikiResult<void> upsert_property_row(StatementCache& tx, std::string_view block_id,
@@ -171,7 +178,7 @@ WikiResult<void> insert_ref_row(StatementCache& tx, const Ref& ref) {
 }
 
 WikiResult<void> insert_ref_rows(StatementCache& tx, std::span<const Ref* const> refs) {
-  return insert_rows(tx, kInsertRefs, kRefValues, refs, bind_ref);
+  return insert_rows<kInsertRefs, kRefValues>(tx, refs, bind_ref);
 }
 
 }  // namespace wiki

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "support/index_fixture.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/index/ingest.h"
 #include "wiki_engine/index/rescan.h"
 
 namespace wiki {
@@ -174,6 +178,268 @@ TEST_F(ResolveTest, SetBasedEqualsTheRule) {
   EXPECT_NE(value("SELECT COUNT(*) FROM refs WHERE resolved = 0"), "0");
   EXPECT_NE(value("SELECT COUNT(*) FROM refs WHERE resolved = 1 AND kind = 'page_link'"), "0");
   EXPECT_NE(value("SELECT COUNT(*) FROM refs WHERE resolved = 1 AND kind = 'block_ref'"), "0");
+}
+
+// Pages indexed one at a time, each change resolved for its page alone.
+class PageResolveTest : public IndexFixture {
+ protected:
+  void upsert(const std::string& rel) {
+    auto r = upsert_page(index(), path(rel));
+    ASSERT_TRUE(r.ok()) << rel << ": " << r.error().display();
+  }
+
+  // Rewrites (or, with no text, removes) the file and indexes the change.
+  void change(const std::string& rel, const char* text) {
+    if (text) {
+      write(rel, text);
+    } else {
+      std::filesystem::remove(path(rel));
+    }
+    upsert(rel);
+  }
+
+  // The flag of the reference written as `raw`, "" when there is none.
+  std::string flag(const std::string& raw) {
+    return value("SELECT IFNULL(group_concat(resolved), '') FROM refs WHERE raw_text = '" + raw +
+                 "'");
+  }
+
+  // The references whose flag the full resolution changes, one per line; it
+  // must find nothing to do.
+  std::string full_resolution_changes() {
+    const char* kFlags = "SELECT id, target, kind, resolved FROM refs ORDER BY id";
+    const auto flags = rows(kFlags);
+    {
+      auto conn = index().connection();
+      EXPECT_TRUE(conn.ok());
+      if (!conn.ok()) return "no connection";
+      auto resolved = resolve_refs(conn->get());
+      EXPECT_TRUE(resolved.ok()) << resolved.error().display();
+    }
+    const auto full = rows(kFlags);
+    if (full.size() != flags.size()) return "row count changed";
+    std::string changes;
+    for (size_t i = 0; i < flags.size(); ++i) {
+      if (flags[i] != full[i]) {
+        changes +=
+            flags[i][1] + " (" + flags[i][2] + "): " + flags[i][3] + " -> " + full[i][3] + "\n";
+      }
+    }
+    return changes;
+  }
+};
+
+TEST_F(PageResolveTest, TrickyChanges) {
+  // The page that holds the references looked at; written first, so that
+  // every flag below was set by the resolution of another page's change.
+  constexpr char kLinker[] =
+      "[[Shared]] [[Other]] [[Foo]] [[concepts/Foo]] [[concepts/Foo.md]] [[Foo title]]\n\n"
+      "[[Foo#Intro]] ![[Foo]] ((b-fooblock)) [[Bar#^b-fooblock]] ![[concepts/Foo#^b-gone0000]]\n\n"
+      "[[Gamma]] [[notes/Gamma]] [[G]] [[Root]] [[Root.md]] ((b-moveable))\n";
+  constexpr char kFoo[] = "---\ntitle: Foo title\n---\n\n## Intro\n\nBody ^b-fooblock\n";
+  struct File {
+    const char* rel;
+    const char* text;
+  };
+  struct Expect {
+    const char* raw;
+    const char* before;
+    const char* after;
+  };
+  struct Case {
+    const char* name;
+    std::vector<File> setup;
+    File change;  // text nullptr: the file is removed
+    std::vector<Expect> expect;
+  } cases[] = {
+      {"one of two pages with a shared title renamed",
+       {{"pages/a.md", "---\ntitle: Shared\n---\n"}, {"pages/b.md", "---\ntitle: Shared\n---\n"}},
+       {"pages/a.md", "---\ntitle: Other\n---\n"},
+       {{"[[Shared]]", "1", "1"}, {"[[Other]]", "0", "1"}}},
+      {"the other page with the shared title deleted",
+       {{"pages/a.md", "---\ntitle: Shared\n---\n"}, {"pages/b.md", "---\ntitle: Shared\n---\n"}},
+       {"pages/b.md", nullptr},
+       {{"[[Shared]]", "1", "1"}}},
+      {"the only page with the title renamed",
+       {{"pages/a.md", "---\ntitle: Shared\n---\n"}},
+       {"pages/a.md", "---\ntitle: Other\n---\n"},
+       {{"[[Shared]]", "1", "0"}, {"[[Other]]", "0", "1"}}},
+      {"a page named as another page's title deleted",
+       {{"pages/y.md", "---\ntitle: Foo\n---\n"}, {"concepts/Foo.md", kFoo}},
+       {"concepts/Foo.md", nullptr},
+       {{"[[Foo]]", "1", "1"},
+        {"[[concepts/Foo]]", "1", "0"},
+        {"[[Foo title]]", "1", "0"},
+        {"[[Foo#Intro]]", "1", "1"}}},
+      {"the titled page renamed leaves the name",
+       {{"pages/y.md", "---\ntitle: Foo\n---\n"}, {"concepts/Foo.md", kFoo}},
+       {"pages/y.md", "---\ntitle: Shared\n---\n"},
+       {{"[[Foo]]", "1", "1"}, {"[[Shared]]", "0", "1"}}},
+      {"a deleted page and its block",
+       {{"concepts/Foo.md", kFoo}},
+       {"concepts/Foo.md", nullptr},
+       {{"[[Foo]]", "1", "0"},
+        {"[[concepts/Foo]]", "1", "0"},
+        {"[[concepts/Foo.md]]", "1", "0"},
+        {"stored concepts/Foo", "1", "0"},
+        {"[[Foo title]]", "1", "0"},
+        {"[[Foo#Intro]]", "1", "0"},
+        {"![[Foo]]", "1", "0"},
+        {"((b-fooblock))", "1", "0"},
+        {"[[Bar#^b-fooblock]]", "1", "0"}}},
+      {"a new page makes dead links live",
+       {},
+       {"concepts/Foo.md", kFoo},
+       {{"[[Foo]]", "0", "1"},
+        {"[[concepts/Foo]]", "0", "1"},
+        {"[[concepts/Foo.md]]", "0", "1"},
+        {"stored concepts/Foo", "0", "1"},
+        {"[[Foo title]]", "0", "1"},
+        {"[[Foo#Intro]]", "0", "1"},
+        {"![[Foo]]", "0", "1"},
+        {"((b-fooblock))", "0", "1"},
+        {"[[Bar#^b-fooblock]]", "0", "1"},
+        {"![[concepts/Foo#^b-gone0000]]", "0", "0"}}},
+      {"a block id moves to another page",
+       {{"pages/a.md", "Here ^b-moveable\n"}, {"pages/b.md", "Nothing\n"}},
+       {"pages/a.md", "Gone\n"},
+       {{"((b-moveable))", "1", "0"}}},
+      {"an anchor added to a page",
+       {{"pages/b.md", "Nothing\n"}},
+       {"pages/b.md", "Now ^b-moveable\n"},
+       {{"((b-moveable))", "0", "1"}}},
+      {"a folder outside the five: path and title only",
+       {},
+       {"notes/Gamma.md", "---\ntitle: G\n---\n"},
+       {{"[[Gamma]]", "0", "0"}, {"[[notes/Gamma]]", "0", "1"}, {"[[G]]", "0", "1"}}},
+      {"a page at the root, by its title",
+       {},
+       {"Root.md", "Text\n"},
+       {{"[[Root]]", "0", "1"}, {"[[Root.md]]", "0", "1"}}},
+      {"the page's own references to other pages",
+       {{"pages/b.md", "---\ntitle: Elsewhere\n---\n\nThere ^b-elsewher\n"},
+        {"pages/a.md", "Old\n"}},
+       {"pages/a.md", "New [[Elsewhere]] [[Bar#^b-elsewher]] [[Nowhere]]\n"},
+       {{"[[Elsewhere]]", "", "1"}, {"[[Bar#^b-elsewher]]", "", "1"}, {"[[Nowhere]]", "", "0"}}},
+      {"the page's own references to itself",
+       {{"pages/a.md", "Old ^b-selfself\n"}},
+       {"pages/a.md", "New [[pages/a]] ((b-selfself)) ^b-selfself\n"},
+       {{"[[pages/a]]", "", "1"}, {"((b-selfself))", "", "1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM pages");
+    std::filesystem::remove_all(root() / "pages");
+    std::filesystem::remove_all(root() / "concepts");
+    std::filesystem::remove_all(root() / "notes");
+    std::filesystem::remove(path("Root.md"));
+    change("pages/linker.md", kLinker);
+    // A path without ".md", which the parser never stores but the rule
+    // allows; nothing it names exists yet.
+    exec(
+        "INSERT INTO refs (src_block, target, kind, raw_text, src_offset) SELECT id, "
+        "'concepts/Foo', 'page_link', 'stored concepts/Foo', 0 FROM blocks "
+        "WHERE page_id = 'pages/linker.md' LIMIT 1");
+    for (const File& f : c.setup) change(f.rel, f.text);
+    for (const Expect& e : c.expect) EXPECT_EQ(flag(e.raw), e.before) << e.raw << " before";
+    change(c.change.rel, c.change.text);
+    for (const Expect& e : c.expect) EXPECT_EQ(flag(e.raw), e.after) << e.raw << " after";
+    EXPECT_EQ(full_resolution_changes(), "");
+  }
+}
+
+// A long run of single-page changes on a generated wiki: writes that rename
+// titles, move block ids between pages and make links go dead and live
+// again, and deletions. After every step the flags are those the full
+// resolution gives.
+TEST_F(PageResolveTest, EveryStepEqualsTheFullResolution) {
+  constexpr int kWikiPages = 40;
+  bench::write_synthetic_wiki(root().string(), kWikiPages, 3);
+  // Pages the steps change; two of them are generated pages that others
+  // link to by title and by their blocks.
+  const std::map<std::string, int> generated = {{bench::synthetic_page_id(3), 3},
+                                                {bench::synthetic_page_id(4), 4}};
+  const std::vector<std::string> changing = {
+      "pages/Alpha.md", "concepts/Beta.md",          "notes/Gamma.md",
+      "Root.md",        bench::synthetic_page_id(3), bench::synthetic_page_id(4)};
+  const std::vector<std::string> titles = {"Alpha", "Beta", "Shared", "Topic 00003",
+                                           "Gamma", "G#x",  ""};
+  const std::vector<std::string> block_ids = {"b-pool0001", "b-pool0002", "b-pool0003",
+                                              "b-pool0004", "b-pool0005", "b-pool0006"};
+  const std::vector<std::string> links = {
+      "[[Alpha]]",         "[[pages/Alpha]]", "[[pages/Alpha.md]]",      "[[Beta]]",
+      "[[concepts/Beta]]", "[[Gamma]]",       "[[notes/Gamma]]",         "[[notes/Gamma.md]]",
+      "[[Root]]",          "[[Shared]]",      "[[Topic 00003]]",         "[[Topic 00004#Intro]]",
+      "[[Shared#Intro]]",  "![[Alpha]]",      "![[Shared#^b-pool0001]]", "[[Beta#^b-pool0002]]",
+      "[[G#x]]",           "((b-pool0001))",  "((b-pool0002))",          "((b-pool0003))",
+      "((b-pool0004))",    "((b-pool0005))",  "((b-pool0006))",          "#tag"};
+  std::string linker;
+  for (const std::string& link : links) linker += link + "\n\n";
+  write("pages/linker.md", linker);
+  ASSERT_TRUE(sync_index(index()).ok());
+  ASSERT_EQ(full_resolution_changes(), "");
+
+  std::mt19937 rng(11);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  std::map<std::string, std::string> owner;  // block id -> page holding it
+  auto release = [&](const std::string& page) {
+    std::erase_if(owner, [&](const auto& held) { return held.second == page; });
+  };
+  auto page_text = [&](const std::string& page) {
+    std::string text;
+    const std::string& title = titles[pick(titles.size())];
+    if (!title.empty()) text += "---\ntitle: \"" + title + "\"\n---\n\n";
+    text += "## Intro\n\n";
+    release(page);
+    for (int block = 0; block < 3; ++block) {
+      text += block == 1 ? "- item " : "text ";
+      text += links[pick(links.size())] + " " + links[pick(links.size())];
+      const std::string& id = block_ids[pick(block_ids.size())];
+      // Some blocks stay unanchored; an id held by another page is not taken.
+      if (pick(3) != 0 && !owner.contains(id)) {
+        owner[id] = page;
+        text += " ^" + id;
+      }
+      text += "\n\n";
+    }
+    return text;
+  };
+
+  auto linker_flags = [&] {
+    return rows(
+        "SELECT refs.id, resolved FROM refs JOIN blocks ON blocks.id = refs.src_block "
+        "WHERE blocks.page_id = 'pages/linker.md' ORDER BY refs.id");
+  };
+  int went_live = 0, went_dead = 0;
+  for (int step = 0; step < 150; ++step) {
+    const std::string& page = changing[pick(changing.size())];
+    const auto before = linker_flags();
+    std::string what;
+    if (pick(4) == 0) {
+      what = "delete " + page;
+      release(page);
+      change(page, nullptr);
+    } else if (generated.contains(page) && pick(2) == 0) {
+      // A generated page gets its own text back, with its anchors.
+      what = "restore " + page;
+      release(page);
+      change(page, bench::synthetic_page_text(generated.at(page), kWikiPages, 3).c_str());
+    } else {
+      what = "write " + page;
+      change(page, page_text(page).c_str());
+    }
+    ASSERT_EQ(full_resolution_changes(), "") << "step " << step << ": " << what;
+    const auto after = linker_flags();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      went_live += before[i][1] == "0" && after[i][1] == "1";
+      went_dead += before[i][1] == "1" && after[i][1] == "0";
+    }
+  }
+  // The linker page was never rewritten: its flags moved with the others'
+  // changes alone, both ways.
+  EXPECT_GT(went_live, 20);
+  EXPECT_GT(went_dead, 20);
 }
 
 }  // namespace

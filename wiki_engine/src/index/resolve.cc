@@ -1,16 +1,28 @@
 #include "wiki_engine/index/resolve.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "wiki_engine/json/writer.h"
+
 namespace wiki {
 namespace {
 
-// One statement over all references, so resolving costs one pass however
-// many pages changed. Only rows whose flag changes are written. The title
-// test names the NOCASE collation first so the title index can be used;
-// the exact comparison after it keeps the match byte for byte.
-constexpr char kResolve[] = R"sql(
-UPDATE refs SET resolved = r.flag
-FROM (
-  SELECT s.id, CASE
+// Every reference with its stored target split at the first "#": the page
+// part, and the fragment (the whole target when there is no "#", as
+// instr gives 0 then).
+constexpr std::string_view kSplitRefs = R"sql(
+    SELECT id, kind,
+      CASE WHEN instr(target, '#') > 0
+        THEN substr(target, 1, instr(target, '#') - 1) ELSE target END AS page,
+      substr(target, instr(target, '#') + 1) AS frag
+    FROM refs)sql";
+
+// The flag of one split reference `s`: the rule in resolve.h, stated once
+// for every update below. The title test names the NOCASE collation first
+// so the title index can be used; the exact comparison after it keeps the
+// match byte for byte.
+constexpr std::string_view kFlag = R"sql(CASE
     WHEN s.kind IN ('tag', 'media') THEN 1
     WHEN s.kind IN ('block_ref', 'embed') AND substr(s.frag, 1, 2) = 'b-'
       THEN EXISTS (SELECT 1 FROM blocks WHERE id = s.frag)
@@ -27,23 +39,138 @@ FROM (
                      WHERE title = s.page COLLATE NOCASE AND title = s.page)
       END
     ELSE 0
-  END AS flag
-  FROM (
-    SELECT id, kind,
-      CASE WHEN instr(target, '#') > 0
-        THEN substr(target, 1, instr(target, '#') - 1) ELSE target END AS page,
-      CASE WHEN instr(target, '#') > 0
-        THEN substr(target, instr(target, '#') + 1) ELSE target END AS frag
-    FROM refs
-  ) AS s
-) AS r
-WHERE refs.id = r.id AND refs.resolved IS NOT r.flag
-)sql";
+  END)sql";
+
+// One statement over the references `filter` keeps, so resolving costs one
+// pass however many rows it covers. Only rows whose flag changes are
+// written.
+std::string update_sql(std::string_view with, std::string_view filter) {
+  std::string sql(with);
+  sql += "\nUPDATE refs SET resolved = r.flag\nFROM (\n  SELECT s.id, ";
+  sql += kFlag;
+  sql += " AS flag\n  FROM (";
+  sql += kSplitRefs;
+  sql += "\n  ) AS s\n  ";
+  sql += filter;
+  sql += "\n) AS r\nWHERE refs.id = r.id AND refs.resolved IS NOT r.flag";
+  return sql;
+}
+
+// The references a change to page ?1 can affect: its own, and those whose
+// page part is one of the names ?2 to ?6 (NULL for an unused one). A target
+// in the range from "<name>#" to "<name>$" is exactly one starting with
+// "<name>#".
+constexpr std::string_view kTouchedByPage = R"sql(
+WITH names(name) AS (VALUES (?2), (?3), (?4), (?5), (?6)),
+touched(id) AS (
+  SELECT refs.id FROM blocks JOIN refs ON refs.src_block = blocks.id
+  WHERE blocks.page_id = ?1
+  UNION ALL
+  SELECT refs.id FROM names JOIN refs ON refs.target = names.name
+  UNION ALL
+  SELECT refs.id FROM names JOIN refs
+  ON refs.target >= names.name || '#' AND refs.target < names.name || '$')sql";
+
+// ... and those whose fragment is one of the block ids in the JSON array
+// ?7 (block ids are ASCII letters, digits and "-", unchanged by JSON). No
+// index reaches a fragment: this is one pass over the target index.
+std::string touched_sql(bool by_fragment) {
+  std::string sql(kTouchedByPage);
+  if (by_fragment) {
+    sql += "\n  UNION ALL\n  SELECT id FROM (";
+    sql += kSplitRefs;
+    sql += ")\n  WHERE frag IN (SELECT value FROM json_each(?7))";
+  }
+  sql += ")";
+  return sql;
+}
+
+const std::string& resolve_all_sql() {
+  static const std::string sql = update_sql("", "");
+  return sql;
+}
+
+const std::string& resolve_page_sql(bool by_fragment) {
+  static const std::string by_page = update_sql(touched_sql(false), "WHERE s.id IN touched");
+  static const std::string by_page_and_fragment =
+      update_sql(touched_sql(true), "WHERE s.id IN touched");
+  return by_fragment ? by_page_and_fragment : by_page;
+}
+
+constexpr char kPageTitle[] = "SELECT title FROM pages WHERE id = ?";
+constexpr char kPageBlockIds[] = "SELECT id FROM blocks WHERE page_id = ?";
+
+std::string_view without_md(std::string_view text) {
+  return text.ends_with(".md") ? text.substr(0, text.size() - 3) : text;
+}
+
+std::string_view file_name(std::string_view page_id) {
+  const size_t slash = page_id.rfind('/');
+  return slash == std::string_view::npos ? page_id : page_id.substr(slash + 1);
+}
+
+// Block ids held before or after but not both: only references to these
+// can change. Ids held both times keep their blocks.
+std::vector<std::string> changed_block_ids(std::vector<std::string> before,
+                                           std::vector<std::string> after) {
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  std::vector<std::string> changed;
+  std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                std::back_inserter(changed));
+  return changed;
+}
+
+std::string json_array(const std::vector<std::string>& texts) {
+  std::string out;
+  JsonWriter writer(out);
+  writer.begin_array();
+  for (const std::string& text : texts) writer.string_value(text);
+  writer.end_array();
+  return out;
+}
 
 }  // namespace
 
 WikiResult<void> resolve_refs(Connection& conn) {
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kResolve));
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(resolve_all_sql()));
+  return stmt.run();
+}
+
+WikiResult<PageRefTargets> read_page_ref_targets(Connection& conn, std::string_view page_id) {
+  PageRefTargets targets;
+  {
+    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kPageTitle));
+    WIKI_TRY(stmt.bind(1, page_id));
+    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
+    if (has_row) {
+      WIKI_ASSIGN_OR_RETURN(std::string title, stmt.row().text(0));
+      targets.title = std::move(title);
+    }
+  }
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kPageBlockIds));
+  WIKI_TRY(stmt.bind(1, page_id));
+  for (;;) {
+    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
+    if (!has_row) break;
+    WIKI_ASSIGN_OR_RETURN(std::string id, stmt.row().text(0));
+    targets.block_ids.push_back(std::move(id));
+  }
+  return targets;
+}
+
+WikiResult<void> resolve_page_refs(Connection& conn, std::string_view page_id,
+                                   const PageRefTargets& before) {
+  WIKI_ASSIGN_OR_RETURN(PageRefTargets after, read_page_ref_targets(conn, page_id));
+  const std::vector<std::string> changed = changed_block_ids(before.block_ids, after.block_ids);
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(resolve_page_sql(!changed.empty())));
+  // The names a page part can give the page: the id as written, the id
+  // without ".md" (".md" is added to a path without it), the file name
+  // without ".md" (a name without "/" is looked up in the folders) and the
+  // titles. A name that cannot reach the page only costs a lookup.
+  WIKI_TRY(stmt.bind_all(page_id, page_id, without_md(page_id), without_md(file_name(page_id)),
+                         before.title, after.title));
+  if (!changed.empty()) WIKI_TRY(stmt.bind(7, json_array(changed)));
   return stmt.run();
 }
 

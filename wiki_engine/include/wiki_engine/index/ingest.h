@@ -37,11 +37,12 @@ struct UpsertOutcome {
 
 // Indexes the file `path` below the wiki root: all rows of the page are
 // replaced in one transaction, the kept block state is written back and
-// every reference of the index is resolved again before the commit.
+// the references the change can affect are resolved again before the commit.
 WikiResult<UpsertOutcome> upsert_page(const WikiIndex& index, const std::filesystem::path& path);
 
 // Removes the page of `path` and everything attached to it, then resolves
-// all references again; one transaction. A page not in the index is fine.
+// the references that can have named it; one transaction. A page not in the
+// index is fine.
 WikiResult<void> delete_page_rows(const WikiIndex& index, const std::filesystem::path& path);
 
 // The stored content hash of a page; none when it has no row.

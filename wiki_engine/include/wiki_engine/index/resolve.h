@@ -10,6 +10,11 @@
 // or else by an exact title. Any other kind: unresolved.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "wiki_engine/sqlite/connection.h"
 #include "wiki_engine/wiki_error.h"
 
@@ -18,5 +23,24 @@ namespace wiki {
 // Recomputes the flag of every reference of the index on the caller's
 // connection (inside its transaction when there is one).
 WikiResult<void> resolve_refs(Connection& conn);
+
+// What references can reach one page by besides its id: its title and the
+// ids of its blocks.
+struct PageRefTargets {
+  std::optional<std::string> title;  // none: the page is not in the index
+  std::vector<std::string> block_ids;
+};
+
+// The page's title and block ids as the index holds them now.
+WikiResult<PageRefTargets> read_page_ref_targets(Connection& conn, std::string_view page_id);
+
+// After the rows of one page were replaced or deleted, `before` read just
+// before that: recomputes the flags the change can affect and no others.
+// Those are the page's own references, the references whose page part can
+// name the page (its id, its file name, its old or new title) and those
+// whose fragment is a block id the page lost or gained. With every other
+// flag right beforehand, the flags come out as resolve_refs gives them.
+WikiResult<void> resolve_page_refs(Connection& conn, std::string_view page_id,
+                                   const PageRefTargets& before);
 
 }  // namespace wiki

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "wiki_engine/sqlite/connection.h"
 #include "wiki_engine/sqlite/transaction.h"
 
@@ -154,6 +155,27 @@ TEST(SqliteWrapper, FailedCommitRollsBack) {
   EXPECT_EQ(committed.error().message, "FOREIGN KEY constraint failed");
   EXPECT_FALSE(db.in_transaction());
   EXPECT_EQ(count_rows(db), 0);
+}
+
+// A transaction that reads before it writes must not be overtaken by a
+// writer on another connection: its own write would then fail at once
+// instead of waiting.
+TEST(SqliteWrapper, TransactionIsNotOvertakenByAnotherWriter) {
+  testing::ScratchDir dir;
+  const std::string path = (dir.path() / "t.db").string();
+  auto first = Connection::open(path);
+  auto second = Connection::open(path, /*busy_timeout_ms=*/20);
+  ASSERT_TRUE(first.ok() && second.ok());
+  ASSERT_TRUE(first->exec("PRAGMA journal_mode = WAL; CREATE TABLE t (x)").ok());
+
+  auto tx = Transaction::begin(*first);
+  ASSERT_TRUE(tx.ok());
+  EXPECT_EQ(count_rows(*first), 0);
+  EXPECT_FALSE(second->exec("INSERT INTO t VALUES (2)").ok()) << "the other writer waits";
+  ASSERT_TRUE(first->exec("INSERT INTO t VALUES (1)").ok());
+  ASSERT_TRUE(tx->commit().ok());
+  EXPECT_TRUE(second->exec("INSERT INTO t VALUES (2)").ok());
+  EXPECT_EQ(count_rows(*second), 2);
 }
 
 }  // namespace

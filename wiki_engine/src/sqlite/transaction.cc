@@ -3,7 +3,10 @@
 namespace wiki {
 
 WikiResult<Transaction> Transaction::begin(Connection& conn) {
-  WIKI_TRY(conn.exec("BEGIN DEFERRED"));
+  // IMMEDIATE takes the write lock up front. A deferred transaction that
+  // reads before it writes fails at its first write, without waiting, when
+  // another connection committed in between; this one waits its turn.
+  WIKI_TRY(conn.exec("BEGIN IMMEDIATE"));
   return Transaction(&conn);
 }
 

@@ -1,6 +1,7 @@
-// Transaction: "BEGIN DEFERRED" on construction through begin(); rolled back
-// on destruction unless commit() succeeded, so every early error return of an
-// operation undoes its writes.
+// Transaction: a write transaction ("BEGIN IMMEDIATE") opened by begin();
+// rolled back on destruction unless commit() succeeded, so every early error
+// return of an operation undoes its writes. Every transaction of the index
+// writes, so each holds the write lock from its start.
 #pragma once
 
 #include "wiki_engine/sqlite/connection.h"

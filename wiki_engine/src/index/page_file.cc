@@ -23,9 +23,14 @@ int64_t mtime_ns_of(const struct stat& st) {
 }  // namespace
 
 bool is_markdown_path(const std::filesystem::path& path) {
-  const std::string ext = path.extension().string();
-  return ext.size() == 3 && ext[0] == '.' && (ext[1] == 'm' || ext[1] == 'M') &&
-         (ext[2] == 'd' || ext[2] == 'D');
+  return is_markdown_name(path.filename().native());
+}
+
+bool is_markdown_name(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || name.size() - dot != 3) return false;
+  return (name[dot + 1] == 'm' || name[dot + 1] == 'M') &&
+         (name[dot + 2] == 'd' || name[dot + 2] == 'D');
 }
 
 bool is_not_found(int error_number) { return error_number == ENOENT || error_number == ENOTDIR; }
@@ -41,8 +46,10 @@ WikiResult<std::optional<PageFile>> read_page_file(const std::filesystem::path& 
   if (S_ISDIR(st.st_mode)) return failure(io_error(EISDIR));
 
   PageFile file;
-  WIKI_ASSIGN_OR_RETURN(file.bytes,
-                        read_rest(fd.get(), st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0));
+  // A byte beyond the size, so the read that finds the end needs no larger
+  // buffer.
+  const size_t size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  WIKI_ASSIGN_OR_RETURN(file.bytes, read_rest(fd.get(), size + 1));
   file.content_hash = content_hash(file.bytes);
   // The time is read again after the bytes; a failure only loses the time.
   struct stat after {};

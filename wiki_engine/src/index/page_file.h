@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "wiki_engine/wiki_error.h"
 
@@ -20,6 +21,7 @@ struct PageFile {
 // True when the extension is "md" in any ASCII letter case; ".md" alone
 // has no extension.
 bool is_markdown_path(const std::filesystem::path& path);
+bool is_markdown_name(std::string_view file_name);
 
 // True when an error number says the file is gone.
 bool is_not_found(int error_number);

@@ -7,11 +7,11 @@
 namespace wiki {
 namespace {
 
-// Parsed pages wait for the writer; bounding how far the workers run ahead
-// bounds the memory they hold.
-constexpr size_t kLookahead = 512;
+// Files a worker claims at once: enough to make locking and waking rare,
+// few enough that the writer never waits long for the first of them.
+constexpr size_t kChunk = 16;
 
-size_t worker_count() {
+size_t default_workers() {
   const unsigned cores = std::thread::hardware_concurrency();
   // One core stays with the writer.
   return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 7);
@@ -20,9 +20,15 @@ size_t worker_count() {
 }  // namespace
 
 PagePipeline::PagePipeline(const std::vector<WalkedFile>& files,
-                           const std::unordered_map<std::string, std::string>& stored_hashes)
-    : files_(files), stored_hashes_(stored_hashes), slots_(files.size()) {
-  const size_t count = std::min(worker_count(), files.size());
+                           const std::unordered_map<std::string, std::string>& stored_hashes,
+                           PipelineLimits limits)
+    : files_(files),
+      stored_hashes_(stored_hashes),
+      lookahead_(std::max<size_t>(limits.lookahead, 1)),
+      chunk_(std::min(kChunk, lookahead_)),
+      slots_(std::min(lookahead_, files.size())) {
+  const size_t chunks = (files.size() + chunk_ - 1) / chunk_;
+  const size_t count = std::min(limits.workers ? limits.workers : default_workers(), chunks);
   for (size_t i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
 }
 
@@ -35,35 +41,54 @@ PagePipeline::~PagePipeline() {
   for (std::thread& t : workers_) t.join();
 }
 
+// Parsed pages wait for the writer; bounding how far the workers run ahead
+// bounds the memory they hold. A worker waits for room for a whole chunk,
+// so that it is woken once per chunk, not once per page taken.
+bool PagePipeline::can_claim() const {
+  const size_t left = files_.size() - claimed_;
+  return left > 0 && taken_ + lookahead_ - claimed_ >= std::min(chunk_, left);
+}
+
 void PagePipeline::work() {
+  std::vector<PreparedPage> done;
+  done.reserve(chunk_);
+  std::unique_lock lock(mu_);
   for (;;) {
-    size_t index;
-    {
-      std::unique_lock lock(mu_);
-      room_.wait(lock, [&] {
-        return stopping_ || claimed_ >= files_.size() || claimed_ < taken_ + kLookahead;
-      });
-      if (stopping_ || claimed_ >= files_.size()) return;
-      index = claimed_++;
+    // With every file claimed, workers wait here for the end.
+    while (!stopping_ && !can_claim()) {
+      ++idle_workers_;
+      room_.wait(lock);
+      --idle_workers_;
     }
-    PreparedPage page = prepare(files_[index]);
-    {
-      std::lock_guard lock(mu_);
-      slots_[index] = std::move(page);
-    }
-    ready_.notify_all();
+    if (stopping_) return;
+    const size_t begin = claimed_;
+    const size_t end = std::min(begin + chunk_, files_.size());
+    claimed_ = end;
+    if (idle_workers_ > 0 && can_claim()) room_.notify_one();
+    lock.unlock();
+
+    for (size_t i = begin; i < end; ++i) done.push_back(prepare(files_[i]));
+
+    lock.lock();
+    for (size_t i = begin; i < end; ++i) slot(i) = std::move(done[i - begin]);
+    done.clear();
+    if (writer_waiting_ && begin <= taken_ && taken_ < end) ready_.notify_one();
   }
 }
 
 PreparedPage PagePipeline::next() {
   std::unique_lock lock(mu_);
-  ready_.wait(lock, [&] { return slots_[taken_].has_value(); });
-  PreparedPage page = std::move(*slots_[taken_]);
-  slots_[taken_].reset();
+  std::optional<PreparedPage>& current = slot(taken_);
+  if (!current) {
+    writer_waiting_ = true;
+    ready_.wait(lock, [&] { return current.has_value(); });
+    writer_waiting_ = false;
+  }
+  PreparedPage page = std::move(*current);
+  current.reset();
+  const bool could_claim = can_claim();
   ++taken_;
-  lock.unlock();
-  // One slot came free, so one worker can go on.
-  room_.notify_one();
+  if (idle_workers_ > 0 && !could_claim && can_claim()) room_.notify_one();
   return page;
 }
 

@@ -26,11 +26,18 @@ struct PreparedPage {
   WikiError error;  // Failed
 };
 
+struct PipelineLimits {
+  size_t workers = 0;      // 0: one per core, less the writer's
+  size_t lookahead = 512;  // results prepared but not yet taken, at most
+};
+
 class PagePipeline {
  public:
-  // `stored_hashes` (page id -> content hash) must outlive the pipeline.
+  // `files` and `stored_hashes` (page id -> content hash) must outlive the
+  // pipeline.
   PagePipeline(const std::vector<WalkedFile>& files,
-               const std::unordered_map<std::string, std::string>& stored_hashes);
+               const std::unordered_map<std::string, std::string>& stored_hashes,
+               PipelineLimits limits = {});
   ~PagePipeline();
   PagePipeline(const PagePipeline&) = delete;
   PagePipeline& operator=(const PagePipeline&) = delete;
@@ -42,14 +49,25 @@ class PagePipeline {
   void work();
   PreparedPage prepare(const WalkedFile& file) const;
 
+  // Under mu_.
+  std::optional<PreparedPage>& slot(size_t index) { return slots_[index % slots_.size()]; }
+  bool can_claim() const;
+
   const std::vector<WalkedFile>& files_;
   const std::unordered_map<std::string, std::string>& stored_hashes_;
+  const size_t lookahead_;
+  const size_t chunk_;
+  // A ring of results, no more than the look-ahead: file i goes to slot
+  // i % size.
   std::vector<std::optional<PreparedPage>> slots_;
+
   std::mutex mu_;
-  std::condition_variable ready_;  // a slot was filled
-  std::condition_variable room_;   // the writer moved on
-  size_t claimed_ = 0;
-  size_t taken_ = 0;
+  std::condition_variable ready_;  // the slot the writer waits for was filled
+  std::condition_variable room_;   // a worker can claim a chunk
+  size_t claimed_ = 0;             // files below this index were claimed
+  size_t taken_ = 0;               // files below this index were taken
+  size_t idle_workers_ = 0;        // workers waiting on `room_`
+  bool writer_waiting_ = false;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

@@ -1,8 +1,13 @@
 #include "index/wiki_walk.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <string_view>
 #include <system_error>
 
 #include "index/log_targets.h"
@@ -15,7 +20,49 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_valid_utf8(const std::string& text) { return utf8_lossy(text) == text; }
+bool is_valid_utf8(std::string_view text) {
+  // Most names are ASCII; only the others need the decoder.
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii || utf8_lossy(text) == text;
+}
+
+struct FolderEntry {
+  std::string name;
+  mode_t type;  // the entry's own file type bits: a link is a link
+};
+
+// The type as the listing gives it, without a stat where the file system
+// fills it in; false when it cannot be known (the entry went away).
+bool entry_type(DIR* dir, const dirent& entry, mode_t& type) {
+  if (entry.d_type != DT_UNKNOWN) {
+    type = DTTOIF(entry.d_type);
+    return true;
+  }
+  struct stat st {};
+  if (::fstatat(::dirfd(dir), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  type = st.st_mode & S_IFMT;
+  return true;
+}
+
+// Every entry of the folder but "." and ".."; false when the folder cannot
+// be listed to its end.
+bool list_folder(const fs::path& folder, std::vector<FolderEntry>& entries) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    mode_t type;
+    if (entry_type(dir, *entry, type)) entries.push_back({std::string(name), type});
+  }
+  const bool listed = errno == 0;
+  ::closedir(dir);
+  return listed;
+}
 
 class Walker {
  public:
@@ -26,51 +73,57 @@ class Walker {
   }
 
   WikiWalk run() {
-    visit(root_, "");
+    visit(root_, "", true);
     return std::move(walk_);
   }
 
  private:
-  void visit(const fs::path& folder, const std::string& rel) {
-    std::vector<fs::directory_entry> entries;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) entries.push_back(*it);
-    if (ec) {
+  // `rel_is_utf8`: whether `rel` is valid UTF-8, so that each name below
+  // needs checking alone.
+  void visit(const fs::path& folder, const std::string& rel, bool rel_is_utf8) {
+    std::vector<FolderEntry> entries;
+    if (!list_folder(folder, entries)) {
       walk_.unreadable_folders.push_back(utf8_lossy(rel));
       return;
     }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-      return a.path().filename().native() < b.path().filename().native();
-    });
-    for (const fs::directory_entry& entry : entries) {
-      const std::string name = entry.path().filename().native();
-      const std::string child_rel = rel.empty() ? name : rel + "/" + name;
-      std::error_code type_ec;
-      const fs::file_status own = entry.symlink_status(type_ec);
-      if (type_ec) continue;
-      if (fs::is_directory(own)) {
-        if (name != ".index") visit(entry.path(), child_rel);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    for (const FolderEntry& entry : entries) {
+      if (S_ISDIR(entry.type)) {
+        if (entry.name != ".index") {
+          visit(folder / entry.name, child_rel(rel, entry.name),
+                rel_is_utf8 && is_valid_utf8(entry.name));
+        }
         continue;
       }
-      if (!is_markdown_path(entry.path())) continue;
-      if (fs::is_symlink(own) ? !is_file_link_inside_root(entry.path())
-                              : !fs::is_regular_file(own)) {
+      if (!is_markdown_name(entry.name)) continue;
+      fs::path path = folder / entry.name;
+      if (S_ISLNK(entry.type) ? !is_file_link_inside_root(path) : !S_ISREG(entry.type)) {
         continue;
       }
-      if (!is_valid_utf8(child_rel)) {
+      if (!rel_is_utf8 || !is_valid_utf8(entry.name)) {
         // The page id would not name this file again.
         auto log = spdlog::get(kIngestLogTarget);
         (log ? log : spdlog::default_logger())
             ->warn("wiki rescan skipped a file whose name is not valid UTF-8: {}",
-                   utf8_lossy(entry.path().native()));
+                   utf8_lossy(path.native()));
         walk_.bad_names += 1;
         continue;
       }
-      // By the path rule, so a backslash in a name splits it as it does elsewhere.
-      auto page_id = page_id_from_path(root_, entry.path());
-      if (page_id.ok()) walk_.files.push_back({entry.path(), std::move(page_id).value()});
+      std::string page_id = child_rel(rel, entry.name);
+      if (page_id.find('\\') != std::string::npos) {
+        // The relative path is the page id, but the path rule splits a name
+        // at a backslash, as it does elsewhere.
+        auto split = page_id_from_path(root_, path);
+        if (!split.ok()) continue;
+        page_id = std::move(split).value();
+      }
+      walk_.files.push_back({std::move(path), std::move(page_id)});
     }
+  }
+
+  static std::string child_rel(const std::string& rel, const std::string& name) {
+    return rel.empty() ? name : rel + "/" + name;
   }
 
   bool is_file_link_inside_root(const fs::path& link) const {

@@ -294,6 +294,7 @@ WikiResult<ReindexReport> sync_changed_pages(Connection& conn, StatementCache& c
   WIKI_TRY(batch.commit());
 
   std::unordered_set<std::string_view> seen;
+  seen.reserve(walk.files.size());
   for (const WalkedFile& file : walk.files) seen.insert(file.page_id);
   // Each deletion commits by itself.
   WIKI_ASSIGN_OR_RETURN(std::vector<std::string> ids, read_page_ids(cache));

@@ -1,9 +1,10 @@
 // The wiki rescan: brings the whole index into line with the wiki folder.
 // Every Markdown file below the root is indexed, and pages whose files are
-// gone are removed. Without the full flag only changed files are parsed;
-// with it the derived tables are emptied first and every page is written
-// again, keeping block metadata, review history and review notes for the
-// block ids that exist again.
+// gone are removed. Without the full flag only changed files are parsed,
+// and written in batches of transactions; with it the derived tables are
+// emptied first and every page is written again in one transaction,
+// keeping block metadata, review history and review notes for the block ids
+// that exist again. A sync of an index without pages is such a load too.
 #pragma once
 
 #include <cstdint>

@@ -15,8 +15,7 @@
 namespace wiki {
 namespace {
 
-constexpr char kDeletePageBlocks[] = "DELETE FROM blocks WHERE page_id = ? RETURNING id";
-constexpr char kDeletePage[] = "DELETE FROM pages WHERE id = ? RETURNING title";
+constexpr char kDeletePage[] = "DELETE FROM pages WHERE id = ?";
 
 // Equal stored hash: the page's rows stay exactly as they are. A failing
 // lookup only costs a re-index.
@@ -28,33 +27,6 @@ bool stored_hash_matches(const WikiIndex& index, const std::string& page_id,
   return stored.ok() && stored->has_value() && **stored == hash;
 }
 
-// Deletes the page's rows, blocks first, and gives what references could
-// reach it by. The first statement writes, so the transaction takes the
-// write lock before it reads: a read first could find its snapshot outdated
-// by the time it wants to write.
-WikiResult<PageRefTargets> delete_page(Connection& conn, const std::string& page_id) {
-  PageRefTargets before;
-  {
-    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kDeletePageBlocks));
-    WIKI_TRY(stmt.bind(1, page_id));
-    for (;;) {
-      WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
-      if (!has_row) break;
-      WIKI_ASSIGN_OR_RETURN(std::string id, stmt.row().text(0));
-      before.block_ids.push_back(std::move(id));
-    }
-  }
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kDeletePage));
-  WIKI_TRY(stmt.bind(1, page_id));
-  WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
-  if (has_row) {
-    WIKI_ASSIGN_OR_RETURN(std::string title, stmt.row().text(0));
-    before.title = std::move(title);
-  }
-  WIKI_TRY(stmt.run());
-  return before;
-}
-
 WikiResult<WrittenCounts> write_page(const WikiIndex& index, const PageRows& rows) {
   WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn.get()));
@@ -63,7 +35,10 @@ WikiResult<WrittenCounts> write_page(const WikiIndex& index, const PageRows& row
   WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, replace_page_rows(statements, rows));
   // The new fts rows were written before their references existed.
   WIKI_TRY(refresh_fts_tags(statements, rows.id));
-  WIKI_TRY(resolve_page_refs(conn.get(), rows.id, before));
+  // What the page offers references now comes straight from its rows.
+  PageRefTargets after{rows.title, {}};
+  for (const Block& block : rows.blocks) after.block_ids.push_back(block.id);
+  WIKI_TRY(resolve_page_refs(conn.get(), rows.id, before, after));
   WIKI_TRY(tx.commit());
   return counts;
 }
@@ -100,8 +75,13 @@ WikiResult<void> delete_page_rows(const WikiIndex& index, const std::filesystem:
   WIKI_ASSIGN_OR_RETURN(std::string page_id, page_id_from_path(index.root(), path));
   WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn.get()));
-  WIKI_ASSIGN_OR_RETURN(PageRefTargets before, delete_page(conn.get(), page_id));
-  WIKI_TRY(resolve_page_refs(conn.get(), page_id, before));
+  WIKI_ASSIGN_OR_RETURN(PageRefTargets before, read_page_ref_targets(conn.get(), page_id));
+  {
+    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(kDeletePage));
+    WIKI_TRY(stmt.bind(1, page_id));
+    WIKI_TRY(stmt.run());
+  }
+  WIKI_TRY(resolve_page_refs(conn.get(), page_id, before, PageRefTargets{}));
   return tx.commit();
 }
 

@@ -160,8 +160,7 @@ WikiResult<PageRefTargets> read_page_ref_targets(Connection& conn, std::string_v
 }
 
 WikiResult<void> resolve_page_refs(Connection& conn, std::string_view page_id,
-                                   const PageRefTargets& before) {
-  WIKI_ASSIGN_OR_RETURN(PageRefTargets after, read_page_ref_targets(conn, page_id));
+                                   const PageRefTargets& before, const PageRefTargets& after) {
   const std::vector<std::string> changed = changed_block_ids(before.block_ids, after.block_ids);
   WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(resolve_page_sql(!changed.empty())));
   // The names a page part can give the page: the id as written, the id

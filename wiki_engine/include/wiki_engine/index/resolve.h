@@ -34,13 +34,14 @@ struct PageRefTargets {
 // The page's title and block ids as the index holds them now.
 WikiResult<PageRefTargets> read_page_ref_targets(Connection& conn, std::string_view page_id);
 
-// After the rows of one page were replaced or deleted, `before` read just
-// before that: recomputes the flags the change can affect and no others.
+// After the rows of one page were replaced or deleted, with `before` read
+// just before that and `after` what the page holds now (empty when it was
+// deleted): recomputes the flags the change can affect and no others.
 // Those are the page's own references, the references whose page part can
 // name the page (its id, its file name, its old or new title) and those
 // whose fragment is a block id the page lost or gained. With every other
 // flag right beforehand, the flags come out as resolve_refs gives them.
 WikiResult<void> resolve_page_refs(Connection& conn, std::string_view page_id,
-                                   const PageRefTargets& before);
+                                   const PageRefTargets& before, const PageRefTargets& after);
 
 }  // namespace wiki

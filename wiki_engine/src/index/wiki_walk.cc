@@ -110,15 +110,10 @@ class Walker {
         walk_.bad_names += 1;
         continue;
       }
-      std::string page_id = child_rel(rel, entry.name);
-      if (page_id.find('\\') != std::string::npos) {
-        // The relative path is the page id, but the path rule splits a name
-        // at a backslash, as it does elsewhere.
-        auto split = page_id_from_path(root_, path);
-        if (!split.ok()) continue;
-        page_id = std::move(split).value();
-      }
-      walk_.files.push_back({std::move(path), std::move(page_id)});
+      // By the path rule, so a backslash in a name splits it as it does elsewhere.
+      auto page_id = page_id_from_path(root_, path);
+      if (!page_id.ok()) continue;
+      walk_.files.push_back({std::move(path), std::move(page_id).value()});
     }
   }
 

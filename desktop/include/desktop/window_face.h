@@ -4,17 +4,14 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 
-#include "desktop/app_context.h"
 #include "desktop/dispatcher.h"
 #include "wiki_engine/util/result.h"
 
 namespace wiki {
 
 struct WindowStart {
-  AppContext context;
   Dispatcher* dispatcher = nullptr;
   // The setup hook: called once on the main thread when the loop is ready
   // and the window "main" exists, given the placement of that window (now
@@ -22,11 +19,7 @@ struct WindowStart {
   std::function<Result<void, std::string>(std::function<void()> place_main_window)> setup;
 };
 
-// Whether this build has the window.
-bool window_face_available();
-
-// Runs the window until its last window closes and gives the exit code;
-// none when this build has no window.
-std::optional<int> run_window_face(const WindowStart& start);
+// Runs the window until its last window closes and gives the exit code.
+int run_window_face(const WindowStart& start);
 
 }  // namespace wiki

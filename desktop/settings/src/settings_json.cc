@@ -8,14 +8,6 @@ Result<StandaloneWikiSettings, std::string> parse_settings_file(std::string_view
   return read_json_text<StandaloneWikiSettings>(text);
 }
 
-Result<StandaloneWikiSettings, std::string> settings_from_value(const JsonValue& value) {
-  return read_json_value<StandaloneWikiSettings>(value);
-}
-
-Result<StandaloneLlmSettings, std::string> llm_settings_from_value(const JsonValue& value) {
-  return read_json_value<StandaloneLlmSettings>(value);
-}
-
 std::string settings_to_json(const StandaloneWikiSettings& settings) {
   std::string out;
   write_json_text(settings, out);

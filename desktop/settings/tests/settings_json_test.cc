@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "desktop/settings/settings_json.h"
+#include "wiki_engine/json/codec.h"
 #include "wiki_engine/json/reader.h"
 
 namespace wiki {
@@ -122,20 +123,20 @@ TEST(SettingsJson, FileFaultsFailWithTheReadersTexts) {
 TEST(SettingsJson, CommandArgumentsReadFromGenericValues) {
   Result<JsonValue, std::string> longer = parse_json(R"(["/w","en",[false,"u","k","m",1],4])");
   ASSERT_TRUE(longer.ok());
-  Result<StandaloneWikiSettings, std::string> s = settings_from_value(*longer);
+  Result<StandaloneWikiSettings, std::string> s = read_json_value<StandaloneWikiSettings>(*longer);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error(), "invalid length 4, expected fewer elements in array");
 
   Result<JsonValue, std::string> no_llm = parse_json(R"({"wikiRoot":"/w","language":"en"})");
   ASSERT_TRUE(no_llm.ok());
-  s = settings_from_value(*no_llm);
+  s = read_json_value<StandaloneWikiSettings>(*no_llm);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error(), "missing field `llm`");
 
   Result<JsonValue, std::string> llm =
       parse_json(R"({"enabled":true,"baseUrl":"u","apiKey":"k","model":"m","temperature":0.5})");
   ASSERT_TRUE(llm.ok());
-  Result<StandaloneLlmSettings, std::string> l = llm_settings_from_value(*llm);
+  Result<StandaloneLlmSettings, std::string> l = read_json_value<StandaloneLlmSettings>(*llm);
   ASSERT_TRUE(l.ok()) << l.error();
   EXPECT_TRUE(l->enabled);
   EXPECT_EQ(l->temperature, 0.5f);

@@ -1,6 +1,5 @@
 #include "desktop/desktop_main.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -24,12 +23,13 @@ bool env_set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-AppContext build_context_or_stop() {
+// Both faces resolve the embedded files by path; the context is built only
+// so that start-up stops when the front end has no start page.
+void build_context_or_stop() {
   std::optional<Result<AppContext, std::string>> built;
   Result<void, std::string> ran = run_on_large_stack([&built] { built = build_app_context(); });
   if (!ran.ok()) stop_process(ran.error());
   if (!built->ok()) stop_process(app_context_failure_text(built->error()));
-  return std::move(*built).value();
 }
 
 }  // namespace
@@ -38,29 +38,24 @@ bool display_available() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY
 
 int run_desktop(const std::vector<std::string>& command_line) {
   init_desktop_logging();
-  const bool display = display_available();
-  const bool window = display && window_face_available();
+  const bool window = display_available();
   if (!window) {
-    if (display) {
-      std::printf("diduraziv: this build has no window yet; serving the front end instead\n");
-      std::fflush(stdout);
-    }
     // Serving takes its stop signals.
     install_stop_signals();
   }
 
   const std::shared_ptr<SettingsStore> store = settings_store();
-  AppContext context = build_context_or_stop();
+  build_context_or_stop();
   Dispatcher dispatcher(application_command_table(process_desktop_services(command_line)),
                         default_worker_count());
 
   if (window) {
-    WindowStart start{context, &dispatcher, [store](std::function<void()> place_main_window) {
+    WindowStart start{&dispatcher, [store](std::function<void()> place_main_window) {
                         SetupSteps steps = default_setup_steps();
                         steps.place_main_window = std::move(place_main_window);
                         return setup_app(*store, steps);
                       }};
-    if (std::optional<int> code = run_window_face(start)) return *code;
+    return run_window_face(start);
   }
 
   if (Result<void, std::string> set_up = setup_app(*store, default_setup_steps()); !set_up.ok()) {

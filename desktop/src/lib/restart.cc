@@ -28,8 +28,9 @@ struct SpawnSetup {
 Result<void, std::string> spawn_process(const std::string& exe,
                                         const std::vector<std::string>& argv) {
   SpawnSetup setup;
-  // The serving face blocks its stop signals, and its listening socket
-  // must not outlive it in the new instance.
+  // The new instance starts with nothing blocked and the stop signals at
+  // their defaults, whatever the libraries of this one left behind, and
+  // without this process's listening socket.
   sigset_t none;
   sigemptyset(&none);
   sigset_t defaults;

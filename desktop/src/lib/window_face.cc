@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "desktop/call_arguments.h"
+#include "desktop/embedded_assets.h"
 #include "desktop/process_stop.h"
 #include "desktop/setup_hook.h"
 #include "desktop/shell/window_app.h"
@@ -42,9 +44,7 @@ void place_window(shell::WindowHandle& window) {
 
 }  // namespace
 
-bool window_face_available() { return true; }
-
-std::optional<int> run_window_face(const WindowStart& start) {
+int run_window_face(const WindowStart& start) {
   shell::ShellConfig config;
   Dispatcher* dispatcher = start.dispatcher;
   config.dispatcher = [dispatcher](shell::Call call) {

@@ -1,6 +1,6 @@
 // The settings commands' bodies. Each gives the command's reply as JSON text
-// or its failure text; the dispatcher reads the `settings` argument with
-// settings_from_value() before calling the save.
+// or its failure text; the command reads the `settings` argument as a record
+// (CommandArgs::record) before calling the save.
 #pragma once
 
 #include <string>

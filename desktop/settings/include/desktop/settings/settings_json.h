@@ -34,10 +34,6 @@ struct RecordTraits<StandaloneWikiSettings> {
 // The settings file's text: strict, duplicate keys refused, positioned errors.
 Result<StandaloneWikiSettings, std::string> parse_settings_file(std::string_view text);
 
-// A command argument already read into a generic value.
-Result<StandaloneWikiSettings, std::string> settings_from_value(const JsonValue& value);
-Result<StandaloneLlmSettings, std::string> llm_settings_from_value(const JsonValue& value);
-
 // The compact form, API key included (command replies).
 std::string settings_to_json(const StandaloneWikiSettings& settings);
 

@@ -3,55 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support/scratch_dir.h"
+#include "support/index_fixture.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/index/query_pages.h"
+#include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
 
 namespace wiki {
 namespace {
 
 namespace fs = std::filesystem;
-using wiki::testing::ScratchDir;
 
-class PageCommit : public ::testing::Test {
+class PageCommit : public wiki::testing::IndexFixture {
  protected:
-  void SetUp() override {
-    auto index = open_wiki_index_at(dir_.path());
-    ASSERT_TRUE(index.ok()) << index.error().debug();
-    index_ = std::move(index).value();
-  }
-
-  fs::path file(const std::string& page) const { return dir_.path() / page; }
-
   std::string read(const std::string& page) const {
-    std::ifstream in(file(page), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    auto bytes = read_file_bytes(path(page));
+    EXPECT_TRUE(bytes.ok()) << page;
+    return bytes.ok() ? *bytes : std::string();
   }
 
   // An edit made outside the application: the index does not see it.
-  void write_outside(const std::string& page, const std::string& text) const {
-    fs::create_directories(file(page).parent_path());
-    std::ofstream(file(page), std::ios::binary) << text;
-  }
+  void write_outside(const std::string& page, const std::string& text) const { write(page, text); }
 
   // The content hash the index holds for a page; "" when it has no row.
   std::string indexed_hash(const std::string& page) const {
-    auto got = get_page(*index_, page);
+    auto got = get_page(index(), page);
     return got.ok() ? got->content_hash : "";
   }
-
-  ScratchDir dir_;
-  std::unique_ptr<WikiIndex> index_;
 };
 
 TEST_F(PageCommit, DiffChangedFlagAndWhenTheFileIsWritten) {
@@ -79,41 +61,41 @@ TEST_F(PageCommit, DiffChangedFlagAndWhenTheFileIsWritten) {
     const std::string page = "pages/case" + std::to_string(n++) + ".md";
     // The disk holds something else, so a write of either text shows.
     write_outside(page, "on disk\n");
-    auto commit = commit_page_edit(*index_, file(page), c.old_text, c.new_text, c.dry_run);
+    auto commit = commit_page_edit(index(), path(page), c.old_text, c.new_text, c.dry_run);
     ASSERT_TRUE(commit.ok()) << commit.error().debug();
     EXPECT_EQ(commit->diff, c.diff);
     EXPECT_EQ(commit->changed, c.changed);
     EXPECT_EQ(read(page), c.written ? c.new_text : "on disk\n");
     // Re-indexed exactly when written.
     EXPECT_EQ(indexed_hash(page), c.written ? content_hash(c.new_text) : "");
-    EXPECT_EQ(index_->written_paths().count(file(page)), c.written ? 1u : 0u);
+    EXPECT_EQ(index().written_paths().count(path(page)), c.written ? 1u : 0u);
   }
 }
 
 TEST_F(PageCommit, CommitCreatesNoFolders) {
-  auto commit = commit_page_edit(*index_, file("missing/dir/a.md"), "", "x\n", false);
+  auto commit = commit_page_edit(index(), path("missing/dir/a.md"), "", "x\n", false);
   ASSERT_FALSE(commit.ok());
   EXPECT_EQ(commit.error().kind, WikiErrorKind::Io);
-  EXPECT_FALSE(fs::exists(dir_.path() / "missing"));
+  EXPECT_FALSE(fs::exists(root() / "missing"));
 }
 
 TEST_F(PageCommit, WritePageCreatesFoldersAndIndexes) {
   const std::string content = "# Deep\n\ntext ^b-abcdefgh\n";
-  ASSERT_TRUE(write_page(*index_, "concepts/a/b/deep.md", content).ok());
+  ASSERT_TRUE(write_page(index(), "concepts/a/b/deep.md", content).ok());
   EXPECT_EQ(read("concepts/a/b/deep.md"), content);
-  auto page = get_page(*index_, "concepts/a/b/deep.md");
+  auto page = get_page(index(), "concepts/a/b/deep.md");
   ASSERT_TRUE(page.ok()) << page.error().debug();
   EXPECT_EQ(page->content_hash, content_hash(content));
   EXPECT_EQ(page->title, "Deep");
-  EXPECT_TRUE(index_->written_paths().count(file("concepts/a/b/deep.md")));
+  EXPECT_TRUE(index().written_paths().count(path("concepts/a/b/deep.md")));
 
   // The extension is matched in any case and the name kept as given.
-  ASSERT_TRUE(write_page(*index_, "Upper.MD", "x").ok());
-  EXPECT_TRUE(fs::exists(file("Upper.MD")));
+  ASSERT_TRUE(write_page(index(), "Upper.MD", "x").ok());
+  EXPECT_TRUE(fs::exists(path("Upper.MD")));
   EXPECT_EQ(indexed_hash("Upper.MD"), content_hash("x"));
 
   // Replacing keeps nothing of the old text.
-  ASSERT_TRUE(write_page(*index_, "concepts/a/b/deep.md", "short").ok());
+  ASSERT_TRUE(write_page(index(), "concepts/a/b/deep.md", "short").ok());
   EXPECT_EQ(read("concepts/a/b/deep.md"), "short");
   EXPECT_EQ(indexed_hash("concepts/a/b/deep.md"), content_hash("short"));
 }
@@ -126,12 +108,12 @@ TEST_F(PageCommit, WritePageRefusesBadPagePaths) {
   for (const Case& c : {Case{"../out.md", "other: invalid page path: ../out.md"},
                         Case{"/abs.md", "other: invalid page path: /abs.md"},
                         Case{"notes/a.txt", "other: page must be a markdown file: notes/a.txt"}}) {
-    auto written = write_page(*index_, c.page, "x");
+    auto written = write_page(index(), c.page, "x");
     ASSERT_FALSE(written.ok()) << c.page;
     EXPECT_EQ(written.error().display(), c.expected);
   }
-  EXPECT_FALSE(fs::exists(dir_.path() / "notes"));
-  EXPECT_FALSE(fs::exists(dir_.path().parent_path() / "out.md"));
+  EXPECT_FALSE(fs::exists(root() / "notes"));
+  EXPECT_FALSE(fs::exists(root().parent_path() / "out.md"));
 }
 
 TEST_F(PageCommit, ExpectedHashGuard) {
@@ -160,10 +142,10 @@ TEST_F(PageCommit, ExpectedHashGuard) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(write_page(*index_, page, original).ok());
+    ASSERT_TRUE(write_page(index(), page, original).ok());
     std::optional<std::string_view> expected;
     if (c.expected) expected = *c.expected;
-    auto outcome = write_page_if_current(*index_, page, "two\n", expected);
+    auto outcome = write_page_if_current(index(), page, "two\n", expected);
     ASSERT_TRUE(outcome.ok()) << outcome.error().debug();
     if (c.writes) {
       EXPECT_FALSE(outcome->has_value());
@@ -186,20 +168,20 @@ TEST_F(PageCommit, ExpectedHashGuard) {
 // compares, so a caller holding the old hash cannot overwrite it unseen.
 TEST_F(PageCommit, GuardSeesOutsideEditsFirst) {
   const std::string page = "pages/p.md";
-  ASSERT_TRUE(write_page(*index_, page, "one\n").ok());
+  ASSERT_TRUE(write_page(index(), page, "one\n").ok());
   const std::string old_hash = content_hash("one\n");
   const std::string outside_hash = content_hash("outside\n");
   write_outside(page, "outside\n");
   ASSERT_EQ(indexed_hash(page), old_hash);
 
-  auto stale = write_page_if_current(*index_, page, "mine\n", old_hash);
+  auto stale = write_page_if_current(index(), page, "mine\n", old_hash);
   ASSERT_TRUE(stale.ok()) << stale.error().debug();
   ASSERT_TRUE(stale->has_value());
   EXPECT_EQ((*stale)->current, outside_hash);
   EXPECT_EQ(read(page), "outside\n");
   EXPECT_EQ(indexed_hash(page), outside_hash);
 
-  auto fresh = write_page_if_current(*index_, page, "mine\n", outside_hash);
+  auto fresh = write_page_if_current(index(), page, "mine\n", outside_hash);
   ASSERT_TRUE(fresh.ok());
   EXPECT_FALSE(fresh->has_value());
   EXPECT_EQ(read(page), "mine\n");
@@ -208,28 +190,28 @@ TEST_F(PageCommit, GuardSeesOutsideEditsFirst) {
 TEST_F(PageCommit, GuardOnPagesMissingFromIndexOrDisk) {
   // Created outside, never indexed: its file's hash is the current one.
   write_outside("pages/new.md", "new\n");
-  auto wrong = write_page_if_current(*index_, "pages/new.md", "x", content_hash("other"));
+  auto wrong = write_page_if_current(index(), "pages/new.md", "x", content_hash("other"));
   ASSERT_TRUE(wrong.ok());
   ASSERT_TRUE(wrong->has_value());
   EXPECT_EQ((*wrong)->current, content_hash("new\n"));
-  auto right = write_page_if_current(*index_, "pages/new.md", "x", content_hash("new\n"));
+  auto right = write_page_if_current(index(), "pages/new.md", "x", content_hash("new\n"));
   ASSERT_TRUE(right.ok());
   EXPECT_FALSE(right->has_value());
   EXPECT_EQ(read("pages/new.md"), "x");
 
   // Neither indexed nor on disk.
-  auto ghost = write_page_if_current(*index_, "pages/ghost.md", "x", content_hash(""));
+  auto ghost = write_page_if_current(index(), "pages/ghost.md", "x", content_hash(""));
   ASSERT_FALSE(ghost.ok());
   EXPECT_EQ(ghost.error().display(), "page not found: pages/ghost.md");
-  EXPECT_FALSE(fs::exists(file("pages/ghost.md")));
+  EXPECT_FALSE(fs::exists(path("pages/ghost.md")));
 
   // Indexed, then removed outside: the removal is seen, nothing recreated.
-  ASSERT_TRUE(write_page(*index_, "pages/gone.md", "g\n").ok());
-  fs::remove(file("pages/gone.md"));
-  auto gone = write_page_if_current(*index_, "pages/gone.md", "x", content_hash("g\n"));
+  ASSERT_TRUE(write_page(index(), "pages/gone.md", "g\n").ok());
+  fs::remove(path("pages/gone.md"));
+  auto gone = write_page_if_current(index(), "pages/gone.md", "x", content_hash("g\n"));
   ASSERT_FALSE(gone.ok());
   EXPECT_EQ(gone.error().display(), "page not found: pages/gone.md");
-  EXPECT_FALSE(fs::exists(file("pages/gone.md")));
+  EXPECT_FALSE(fs::exists(path("pages/gone.md")));
   EXPECT_EQ(indexed_hash("pages/gone.md"), "");
 }
 
@@ -237,14 +219,14 @@ TEST_F(PageCommit, GuardOnPagesMissingFromIndexOrDisk) {
 // hold the same hash, exactly one wins.
 TEST_F(PageCommit, ConcurrentGuardedWritesOneWins) {
   const std::string page = "pages/race.md";
-  ASSERT_TRUE(write_page(*index_, page, "base\n").ok());
+  ASSERT_TRUE(write_page(index(), page, "base\n").ok());
   const std::string hash = content_hash("base\n");
   std::atomic<int> written{0}, refused{0}, failed{0};
   std::vector<std::thread> threads;
   for (int i = 0; i < 6; ++i) {
     threads.emplace_back([&, i] {
       auto outcome =
-          write_page_if_current(*index_, page, "writer " + std::to_string(i) + "\n", hash);
+          write_page_if_current(index(), page, "writer " + std::to_string(i) + "\n", hash);
       if (!outcome.ok()) {
         ++failed;
       } else if (outcome->has_value()) {

@@ -1,6 +1,7 @@
 #include "wiki_engine/edit/lines.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "wiki_engine/util/hash.h"
 #include "wiki_engine/util/unicode.h"
@@ -40,24 +41,23 @@ std::string join_lines(const std::vector<std::string>& lines, bool final_line_fe
 
 std::string line_diff(std::string_view old_text, std::string_view new_text) {
   if (old_text == new_text) return {};
+  // Sets keep the diff linear in the lines; every edit of a page runs it.
   const std::vector<std::string_view> old_lines = split_lines(old_text);
   const std::vector<std::string_view> new_lines = split_lines(new_text);
-  auto contains = [](const std::vector<std::string_view>& lines, std::string_view line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  };
+  const std::unordered_set<std::string_view> old_set(old_lines.begin(), old_lines.end());
+  const std::unordered_set<std::string_view> new_set(new_lines.begin(), new_lines.end());
   std::string diff = "--- before\n+++ after\n";
-  for (std::string_view line : old_lines) {
-    if (contains(new_lines, line)) continue;
-    diff += '-';
-    diff += line;
-    diff += '\n';
-  }
-  for (std::string_view line : new_lines) {
-    if (contains(old_lines, line)) continue;
-    diff += '+';
-    diff += line;
-    diff += '\n';
-  }
+  auto list_missing = [&diff](const std::vector<std::string_view>& lines,
+                              const std::unordered_set<std::string_view>& others, char sign) {
+    for (std::string_view line : lines) {
+      if (others.contains(line)) continue;
+      diff += sign;
+      diff += line;
+      diff += '\n';
+    }
+  };
+  list_missing(old_lines, new_set, '-');
+  list_missing(new_lines, old_set, '+');
   return diff;
 }
 

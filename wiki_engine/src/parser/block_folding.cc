@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "text_lines.h"
+#include "wiki_engine/edit/lines.h"
 #include "wiki_engine/syntax/inline_refs.h"
 #include "wiki_engine/util/unicode.h"
 

@@ -7,7 +7,7 @@
 
 #include "block_folding.h"
 #include "markdown_events.h"
-#include "text_lines.h"
+#include "wiki_engine/edit/lines.h"
 #include "wiki_engine/parser/front_matter.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/syntax/inline_refs.h"

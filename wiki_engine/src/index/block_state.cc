@@ -22,7 +22,7 @@ constexpr char kPageNotes[] =
     "WHERE b.page_id = ? AND p.key = 'review_note'";
 constexpr char kIndexNotes[] = "SELECT block_id, value FROM properties WHERE key = 'review_note'";
 
-constexpr char kBlockExists[] = "SELECT COUNT(1) FROM blocks WHERE id = ?";
+constexpr char kBlockExists[] = "SELECT 1 FROM blocks WHERE id = ?";
 constexpr char kWriteMeta[] =
     "INSERT OR REPLACE INTO block_meta (block_id, source, source_doc, source_locator, model_id, "
     "confidence, verification, agent_session_id, reviewed_by, reviewed_at, created_at)\n"
@@ -79,21 +79,16 @@ WikiResult<void> read_rows(StatementCache& tx, const char* sql, const std::strin
 WikiResult<KeptBlockState> load(StatementCache& tx, const std::string_view* page_id) {
   KeptBlockState kept;
   WIKI_TRY(read_rows(tx, page_id ? kPageMeta : kIndexMeta, page_id, meta_from_row, kept.meta));
-  WIKI_TRY(read_rows(tx, page_id ? kPageHistory : kIndexHistory, page_id, review_history_entry_from_row,
-                     kept.history));
+  WIKI_TRY(read_rows(tx, page_id ? kPageHistory : kIndexHistory, page_id,
+                     review_history_entry_from_row, kept.history));
   WIKI_TRY(read_rows(tx, page_id ? kPageNotes : kIndexNotes, page_id, note_from_row, kept.notes));
   return kept;
 }
 
 // A failing lookup counts as a missing block: the row is then dropped.
-bool block_exists(StatementCache& tx, const std::string& block_id) {
-  auto stmt = tx.get(kBlockExists);
-  if (!stmt.ok() || !(*stmt)->bind(1, block_id).ok()) return false;
-  auto has_row = (*stmt)->step();
-  if (!has_row.ok() || !*has_row) return false;
-  auto count = (*stmt)->row().int64(0);
-  (*stmt)->reset();
-  return count.ok() && *count > 0;
+bool block_still_exists(StatementCache& tx, const std::string& block_id) {
+  WikiResult<bool> exists = block_exists(tx, block_id);
+  return exists.ok() && *exists;
 }
 
 WikiResult<void> run(StatementCache& tx, const char* sql, auto&&... values) {
@@ -104,6 +99,14 @@ WikiResult<void> run(StatementCache& tx, const char* sql, auto&&... values) {
 
 }  // namespace
 
+WikiResult<bool> block_exists(StatementCache& tx, std::string_view block_id) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(kBlockExists));
+  WIKI_TRY(stmt->bind(1, block_id));
+  WIKI_ASSIGN_OR_RETURN(bool found, stmt->step());
+  stmt->reset();
+  return found;
+}
+
 WikiResult<KeptBlockState> load_page_block_meta(StatementCache& tx, std::string_view page_id) {
   return load(tx, &page_id);
 }
@@ -112,18 +115,18 @@ WikiResult<KeptBlockState> load_index_block_meta(StatementCache& tx) { return lo
 
 WikiResult<void> restore_block_meta(StatementCache& tx, const KeptBlockState& kept) {
   for (const KeptBlockMeta& m : kept.meta) {
-    if (!block_exists(tx, m.block_id)) continue;
+    if (!block_still_exists(tx, m.block_id)) continue;
     WIKI_TRY(run(tx, kWriteMeta, m.block_id, m.source, m.source_doc, m.source_locator, m.model_id,
                  m.confidence, m.verification, m.agent_session_id, m.reviewed_by, m.reviewed_at,
                  m.created_at));
   }
   for (const ReviewHistoryEntry& r : kept.history) {
-    if (!block_exists(tx, r.block_id)) continue;
+    if (!block_still_exists(tx, r.block_id)) continue;
     WIKI_TRY(run(tx, kWriteHistory, r.id, r.block_id, r.from_verification, r.to_verification,
                  r.reviewed_by, r.reviewed_at, r.note, r.created_at));
   }
   for (const KeptReviewNote& n : kept.notes) {
-    if (!block_exists(tx, n.block_id)) continue;
+    if (!block_still_exists(tx, n.block_id)) continue;
     WIKI_TRY(run(tx, kWriteNote, n.block_id, n.value));
   }
   return {};

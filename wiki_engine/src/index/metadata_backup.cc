@@ -5,7 +5,9 @@
 #include <functional>
 #include <vector>
 
+#include "wiki_engine/index/block_state.h"
 #include "wiki_engine/records/rows.h"
+#include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/sqlite/transaction.h"
 #include "wiki_engine/util/clock.h"
 #include "wiki_engine/util/paths.h"
@@ -95,51 +97,46 @@ WikiResult<void> check_raw_paths(const std::vector<RawImportRecord>& records) {
   return {};
 }
 
-WikiResult<void> write_block_meta(Connection& conn, const BlockMeta& meta) {
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kInsertBlockMeta));
+WikiResult<void> write_block_meta(StatementCache& statements, const BlockMeta& meta) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(kInsertBlockMeta));
   std::optional<double> confidence;
   if (meta.confidence) confidence = static_cast<double>(*meta.confidence);
-  WIKI_TRY(stmt.bind_all(meta.block_id, to_text(meta.source), meta.source_doc, meta.source_locator,
-                         meta.model_id, confidence, to_text(meta.verification),
-                         meta.agent_session_id, meta.reviewed_by, meta.reviewed_at,
-                         meta.created_at));
-  return stmt.run();
+  WIKI_TRY(stmt->bind_all(meta.block_id, to_text(meta.source), meta.source_doc, meta.source_locator,
+                          meta.model_id, confidence, to_text(meta.verification),
+                          meta.agent_session_id, meta.reviewed_by, meta.reviewed_at,
+                          meta.created_at));
+  return stmt->run();
 }
 
 // Keeps the entry's id when it is free; an equal row already there is left
 // alone, a different one keeps its id and the entry gets a new one.
-WikiResult<void> write_history_entry(Connection& conn, const ReviewHistoryEntry& entry) {
-  WIKI_ASSIGN_OR_RETURN(Statement existing, conn.prepare(kSelectHistoryById));
-  WIKI_TRY(existing.bind_all(entry.id));
-  WIKI_ASSIGN_OR_RETURN(bool taken, existing.step());
+WikiResult<void> write_history_entry(StatementCache& statements, const ReviewHistoryEntry& entry) {
+  WIKI_ASSIGN_OR_RETURN(Statement * existing, statements.get(kSelectHistoryById));
+  WIKI_TRY(existing->bind_all(entry.id));
+  WIKI_ASSIGN_OR_RETURN(bool taken, existing->step());
   if (taken) {
-    auto stored = review_history_entry_from_row(existing.row());
+    auto stored = review_history_entry_from_row(existing->row());
+    existing->reset();
     if (stored.ok() && *stored == entry) return {};
-    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kInsertHistoryNewId));
-    WIKI_TRY(stmt.bind_all(entry.block_id, entry.from_verification, entry.to_verification,
-                           entry.reviewed_by, entry.reviewed_at, entry.note, entry.created_at));
-    return stmt.run();
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(kInsertHistoryNewId));
+    WIKI_TRY(stmt->bind_all(entry.block_id, entry.from_verification, entry.to_verification,
+                            entry.reviewed_by, entry.reviewed_at, entry.note, entry.created_at));
+    return stmt->run();
   }
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kInsertHistoryWithId));
-  WIKI_TRY(stmt.bind_all(entry.id, entry.block_id, entry.from_verification, entry.to_verification,
-                         entry.reviewed_by, entry.reviewed_at, entry.note, entry.created_at));
-  return stmt.run();
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(kInsertHistoryWithId));
+  WIKI_TRY(stmt->bind_all(entry.id, entry.block_id, entry.from_verification, entry.to_verification,
+                          entry.reviewed_by, entry.reviewed_at, entry.note, entry.created_at));
+  return stmt->run();
 }
 
-WikiResult<void> write_raw_import(Connection& conn, const RawImportRecord& record) {
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kInsertRawImport));
+WikiResult<void> write_raw_import(StatementCache& statements, const RawImportRecord& record) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(kInsertRawImport));
   WIKI_TRY(
-      stmt.bind_all(record.raw_path, record.source_path, record.content_hash, record.imported_at));
-  return stmt.run();
+      stmt->bind_all(record.raw_path, record.source_path, record.content_hash, record.imported_at));
+  return stmt->run();
 }
 
 }  // namespace
-
-WikiResult<bool> block_exists(Connection& conn, std::string_view block_id) {
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare("SELECT 1 FROM blocks WHERE id = ? LIMIT 1"));
-  WIKI_TRY(stmt.bind_all(block_id));
-  return stmt.step();
-}
 
 WikiResult<WikiMetadataBackup> export_metadata(const WikiIndex& index) {
   WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
@@ -170,36 +167,38 @@ WikiResult<MetadataImportReport> import_metadata(const WikiIndex& index,
     WIKI_TRY(conn->exec("DELETE FROM block_meta"));
     WIKI_TRY(conn->exec("DELETE FROM raw_imports"));
   }
+  // Each statement is prepared once for the whole backup.
+  StatementCache statements(*conn);
 
   MetadataImportReport report;
   report.dry_run = dry_run;
   report.replace = replace;
   report.block_meta_input = backup.block_meta.size();
   for (const BlockMeta& meta : backup.block_meta) {
-    WIKI_ASSIGN_OR_RETURN(bool exists, block_exists(*conn, meta.block_id));
+    WIKI_ASSIGN_OR_RETURN(bool exists, block_exists(statements, meta.block_id));
     if (!exists) {
       ++report.block_meta_skipped_missing_block;
       continue;
     }
     ++report.block_meta_imported;
-    if (!dry_run) WIKI_TRY(write_block_meta(*conn, meta));
+    if (!dry_run) WIKI_TRY(write_block_meta(statements, meta));
   }
 
   report.review_history_input = backup.review_history.size();
   for (const ReviewHistoryEntry& entry : backup.review_history) {
-    WIKI_ASSIGN_OR_RETURN(bool exists, block_exists(*conn, entry.block_id));
+    WIKI_ASSIGN_OR_RETURN(bool exists, block_exists(statements, entry.block_id));
     if (!exists) {
       ++report.review_history_skipped_missing_block;
       continue;
     }
     ++report.review_history_imported;
-    if (!dry_run) WIKI_TRY(write_history_entry(*conn, entry));
+    if (!dry_run) WIKI_TRY(write_history_entry(statements, entry));
   }
 
   report.raw_imports_input = backup.raw_imports.size();
   for (const RawImportRecord& record : backup.raw_imports) {
     ++report.raw_imports_imported;
-    if (!dry_run) WIKI_TRY(write_raw_import(*conn, record));
+    if (!dry_run) WIKI_TRY(write_raw_import(statements, record));
   }
 
   if (dry_run) {

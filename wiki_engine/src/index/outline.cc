@@ -1,6 +1,5 @@
 #include "wiki_engine/index/outline.h"
 
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -73,19 +72,14 @@ WikiResult<OutlineNode> page_outline(Connection& conn, std::string_view page_id)
   OutlineNode root;
   root.block = root_block(page_id, page.ok() ? std::move(page).value().title : std::string());
 
-  // The rows come in position order already; the sort makes the sibling
-  // order not depend on that.
+  // The rows come in position order, so each parent's list is in sibling
+  // order as it is filled.
   ChildrenByParent children;
   for (const Block& block : rows) children[block.parent_id].push_back(block.id);
   BlocksById blocks;
   for (Block& block : rows) {
     std::string id = block.id;
     blocks.insert_or_assign(std::move(id), std::move(block));
-  }
-  for (auto& [parent, ids] : children) {
-    std::stable_sort(ids.begin(), ids.end(), [&](const std::string& a, const std::string& b) {
-      return blocks.at(a).position < blocks.at(b).position;
-    });
   }
   root.children = build_nodes(std::nullopt, blocks, children);
   return root;

@@ -70,8 +70,6 @@ WikiResult<int> Row::checked(int index) const {
   return index;
 }
 
-bool Row::is_null(int index) const { return sqlite3_column_type(stmt_, index) == SQLITE_NULL; }
-
 WikiResult<std::optional<std::string>> Row::optional_text(int index) const {
   WIKI_ASSIGN_OR_RETURN(int i, checked(index));
   const int type = sqlite3_column_type(stmt_, i);

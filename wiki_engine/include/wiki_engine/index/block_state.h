@@ -50,6 +50,9 @@ WikiResult<KeptBlockState> load_page_block_meta(StatementCache& tx, std::string_
 // The kept state of every block of the index.
 WikiResult<KeptBlockState> load_index_block_meta(StatementCache& tx);
 
+// Whether the index has a block with this id.
+WikiResult<bool> block_exists(StatementCache& tx, std::string_view block_id);
+
 // Writes the kept rows back for every block id that exists now; the others
 // are dropped. A kept review note replaces one the page text gives.
 WikiResult<void> restore_block_meta(StatementCache& tx, const KeptBlockState& kept);

@@ -2,11 +2,8 @@
 // metadata, review history and import records.
 #pragma once
 
-#include <string_view>
-
 #include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/backup.h"
-#include "wiki_engine/sqlite/connection.h"
 
 namespace wiki {
 
@@ -26,7 +23,5 @@ WikiResult<WikiMetadataBackup> export_metadata(const WikiIndex& index);
 WikiResult<MetadataImportReport> import_metadata(const WikiIndex& index,
                                                  const WikiMetadataBackup& backup, bool replace,
                                                  bool dry_run);
-
-WikiResult<bool> block_exists(Connection& conn, std::string_view block_id);
 
 }  // namespace wiki

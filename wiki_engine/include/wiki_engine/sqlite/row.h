@@ -46,7 +46,6 @@ class Row {
   WikiError invalid_index(int index) const;
   WikiError invalid_type(int index) const;
   WikiResult<int> checked(int index) const;
-  bool is_null(int index) const;
 
   sqlite3_stmt* stmt_;
 };

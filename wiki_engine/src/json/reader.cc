@@ -121,16 +121,12 @@ Result<char, std::string> JsonReader::peek_value() {
 }
 
 JsonStatus JsonReader::enter() {
-  if (depth_ >= kMaxDepth) return failure(peek_error("recursion limit exceeded"));
-  ++depth_;
+  if (first_.size() >= kMaxDepth) return failure(peek_error("recursion limit exceeded"));
   first_.push_back(true);
   return {};
 }
 
-void JsonReader::leave() {
-  --depth_;
-  first_.pop_back();
-}
+void JsonReader::leave() { first_.pop_back(); }
 
 Result<JsonValue, std::string> JsonReader::read_value() {
   WIKI_ASSIGN_OR_RETURN(char c, peek_value());

@@ -32,7 +32,7 @@ TEST(Unicode, SplitAtUnicodeWhiteSpace) {
   EXPECT_EQ(split_unicode_whitespace("a\xC0\xA0" "b"), Runs{"a\xC0\xA0" "b"});
 }
 
-TEST(Unicode, LossyDecodingReplacesEachMaximalSubpart) {
+TEST(Unicode, LossyDecodingReplacesEachMaximalSubpartAndValidityAgrees) {
   struct Case {
     std::string in;
     std::string out;
@@ -47,8 +47,15 @@ TEST(Unicode, LossyDecodingReplacesEachMaximalSubpart) {
       {"\xED\xA0\x80", r + r + r},      // surrogate: each byte on its own
       {"\xF0\x9F\x98", r},
       {"\xC0\xAF", r + r},
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+      {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out);
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8_lossy(c.in), c.out);
+    // Valid exactly when lossy decoding changes nothing.
+    EXPECT_EQ(is_utf8(c.in), c.in == c.out) << c.in;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "wiki_engine/util/unicode.h"
+
 namespace wiki {
 namespace {
 
@@ -45,38 +47,6 @@ void append_utf8(uint32_t cp, std::string& out) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
     out += static_cast<char>(0x80 | (cp & 0x3f));
   }
-}
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xc2 && c <= 0xdf) {
-      n = 1, cp = c & 0x1f;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      n = 2, cp = c & 0x0f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      n = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3f);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10ffff ||
-        (cp >= 0xd800 && cp <= 0xdfff))
-      return false;
-    i += n + 1;
-  }
-  return true;
 }
 
 // Whether a number text that did not fit a double is too large (as
@@ -151,16 +121,12 @@ Result<char, std::string> JsonReader::peek_value() {
 }
 
 JsonStatus JsonReader::enter() {
-  if (depth_ >= kMaxDepth) return failure(peek_error("recursion limit exceeded"));
-  ++depth_;
+  if (first_.size() >= kMaxDepth) return failure(peek_error("recursion limit exceeded"));
   first_.push_back(true);
   return {};
 }
 
-void JsonReader::leave() {
-  --depth_;
-  first_.pop_back();
-}
+void JsonReader::leave() { first_.pop_back(); }
 
 Result<JsonValue, std::string> JsonReader::read_value() {
   WIKI_ASSIGN_OR_RETURN(char c, peek_value());
@@ -372,7 +338,7 @@ Result<std::string, std::string> JsonReader::read_string() {
       out += c;
     }
   }
-  if (!valid_utf8(out)) return failure(error("invalid unicode code point"));
+  if (!is_utf8(out)) return failure(error("invalid unicode code point"));
   return out;
 }
 

@@ -15,7 +15,7 @@ std::optional<std::string> env_text(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   const std::string_view text(value);
-  if (utf8_lossy(text) != text) return std::nullopt;
+  if (!is_utf8(text)) return std::nullopt;
   const std::string_view trimmed = trim_unicode(text);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);

@@ -35,7 +35,7 @@ WikiResult<std::string> read_all(const fs::path& path, bool& missing) {
 }
 
 WikiResult<void> check_utf8(std::string_view bytes) {
-  if (utf8_lossy(bytes) != bytes) {
+  if (!is_utf8(bytes)) {
     return failure(WikiError::io("stream did not contain valid UTF-8"));
   }
   return {};

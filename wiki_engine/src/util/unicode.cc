@@ -109,6 +109,17 @@ std::vector<std::string_view> split_unicode_whitespace(std::string_view text) {
   return runs;
 }
 
+bool is_utf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    char32_t cp;
+    bool ok;
+    i += decode_at(bytes, i, cp, ok);
+    if (!ok) return false;
+  }
+  return true;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

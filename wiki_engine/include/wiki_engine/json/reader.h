@@ -25,7 +25,7 @@ Result<JsonValue, std::string> parse_json(std::string_view text);
 class JsonReader {
  public:
   // Arrays and objects nest at most this deep, the outermost counting as 1.
-  static constexpr int kMaxDepth = 127;
+  static constexpr std::size_t kMaxDepth = 127;
 
   explicit JsonReader(std::string_view text) : text_(text) {}
 
@@ -80,8 +80,8 @@ class JsonReader {
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  int depth_ = 0;
-  // Per open array or object, innermost last: no element read yet.
+  // Per open array or object, innermost last: no element read yet. Its
+  // size is the nesting depth.
   std::vector<bool> first_;
 };
 

@@ -19,6 +19,10 @@ std::string_view trim_unicode(std::string_view text);
 // Invalid UTF-8 bytes count as non-space.
 std::vector<std::string_view> split_unicode_whitespace(std::string_view text);
 
+// True when `bytes` is entirely valid UTF-8 (no overlongs, surrogates or
+// truncated sequences).
+bool is_utf8(std::string_view bytes);
+
 // `bytes` as valid UTF-8: every maximal invalid subpart becomes one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 

@@ -120,8 +120,7 @@ spdlog::level::level_enum log_level_for(std::string_view target) {
 bool log_colours_wanted(const char* no_color) {
   if (no_color == nullptr || *no_color == '\0') return true;
   std::string_view value(no_color);
-  // Lossy decoding changes exactly the texts that are not valid UTF-8.
-  return utf8_lossy(value) != value;
+  return !is_utf8(value);
 }
 
 std::unique_ptr<spdlog::formatter> make_log_formatter(bool colours) {

@@ -20,13 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_valid_utf8(std::string_view text) {
-  // Most names are ASCII; only the others need the decoder.
-  const bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return ascii || utf8_lossy(text) == text;
-}
-
 struct FolderEntry {
   std::string name;
   mode_t type;  // the entry's own file type bits: a link is a link
@@ -92,7 +85,7 @@ class Walker {
       if (S_ISDIR(entry.type)) {
         if (entry.name != ".index") {
           visit(folder / entry.name, child_rel(rel, entry.name),
-                rel_is_utf8 && is_valid_utf8(entry.name));
+                rel_is_utf8 && is_utf8(entry.name));
         }
         continue;
       }
@@ -101,7 +94,7 @@ class Walker {
       if (S_ISLNK(entry.type) ? !is_file_link_inside_root(path) : !S_ISREG(entry.type)) {
         continue;
       }
-      if (!rel_is_utf8 || !is_valid_utf8(entry.name)) {
+      if (!rel_is_utf8 || !is_utf8(entry.name)) {
         // The page id would not name this file again.
         auto log = spdlog::get(kIngestLogTarget);
         (log ? log : spdlog::default_logger())

@@ -34,13 +34,6 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool is_valid_utf8(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c >= 0x80) return utf8_lossy(text) == text;
-  }
-  return true;
-}
-
 }  // namespace
 
 int Row::column_count() const { return sqlite3_column_count(stmt_); }
@@ -77,7 +70,7 @@ WikiResult<std::optional<std::string>> Row::optional_text(int index) const {
   if (type != SQLITE_TEXT) return failure(invalid_type(i));
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
   std::string text(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
-  if (!is_valid_utf8(text)) {
+  if (!is_utf8(text)) {
     const char* name = sqlite3_column_name(stmt_, i);
     return failure(WikiError::sql(fmt::format(
         "Invalid column type Text at index: {}, name: {} (invalid UTF-8)", i, name ? name : "")));

@@ -3,8 +3,6 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -144,14 +142,13 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
     refusal.status = 404;
     return finish_request(request, refusal);
   }
-  int fd = verdict.decision == AssetDecision::kServe ? open_regular_file(verdict.path) : -1;
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
-    if (fd >= 0) ::close(fd);
+  OpenedFile file =
+      verdict.decision == AssetDecision::kServe ? open_regular_file(verdict.path) : OpenedFile{};
+  if (file.fd < 0) {
     spdlog::warn(asset_refusal_log_text(*path));
     return finish_request(request, refusal);
   }
-  finish_request_with_file(request, fd, st.st_size, mime_type_of(verdict.path));
+  finish_request_with_file(request, file.fd, file.size, mime_type_of(verdict.path));
 }
 
 }  // namespace

@@ -104,15 +104,15 @@ AssetVerdict AssetScope::check(std::string_view path) const {
   return {AssetDecision::kServe, resolved.string()};
 }
 
-int open_regular_file(const std::string& path) {
+OpenedFile open_regular_file(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return -1;
+  if (fd < 0) return {};
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return -1;
+    return {};
   }
-  return fd;
+  return {fd, static_cast<std::int64_t>(st.st_size)};
 }
 
 std::string asset_refusal_log_text(std::string_view path) {

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <map>
 #include <memory>
+#include <optional>
 
 #include "desktop/shell/app_config.h"
 #include "desktop/shell/capabilities.h"
@@ -71,79 +71,63 @@ void start_dragging(ShellState& s) {
   gtk_window_begin_move_drag(s.window, 1, x, y, GDK_CURRENT_TIME);
 }
 
-// A window operation or query; false when `name` is none of them.
-bool run_window_command(ShellState& s, std::string_view name, const Reply& reply) {
+// The answer to a window operation or query; none when `name` is neither.
+std::optional<json> window_command(ShellState& s, std::string_view name) {
   GtkWindow* w = s.window;
-  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
   if (name == "minimize") {
     gtk_window_iconify(w);
-  } else if (name == "toggle_maximize" || name == "internal_toggle_maximize") {
+    return json();
+  }
+  if (name == "toggle_maximize" || name == "internal_toggle_maximize") {
     toggle_maximize(w);
-  } else if (name == "close") {
-    // Answer first; the window goes once the answer is on its way.
-    answer(reply, nullptr);
-    post_to_main([&s] {
-      if (s.window != nullptr) gtk_window_close(s.window);
-    });
-    return true;
-  } else if (name == "start_dragging") {
+    return json();
+  }
+  if (name == "start_dragging") {
     start_dragging(s);
-  } else if (name == "is_maximized") {
-    return answer(reply, static_cast<bool>(gtk_window_is_maximized(w))), true;
-  } else if (name == "is_minimized") {
-    return answer(reply, window_state_has(s, GDK_WINDOW_STATE_ICONIFIED)), true;
-  } else if (name == "is_fullscreen") {
-    return answer(reply, window_state_has(s, GDK_WINDOW_STATE_FULLSCREEN)), true;
-  } else if (name == "is_focused") {
-    return answer(reply, static_cast<bool>(gtk_window_is_active(w))), true;
-  } else if (name == "is_visible") {
-    return answer(reply, static_cast<bool>(gtk_widget_is_visible(GTK_WIDGET(w)))), true;
-  } else if (name == "is_enabled") {
-    return answer(reply, static_cast<bool>(gtk_widget_is_sensitive(GTK_WIDGET(w)))), true;
-  } else if (name == "is_resizable") {
-    return answer(reply, static_cast<bool>(gtk_window_get_resizable(w))), true;
-  } else if (name == "is_decorated" || name == "is_always_on_top") {
-    return answer(reply, false), true;
-  } else if (name == "is_maximizable" || name == "is_minimizable" || name == "is_closable") {
-    return answer(reply, true), true;
-  } else if (name == "title") {
-    return answer(reply, gtk_window_get_title(w) ? gtk_window_get_title(w) : ""), true;
-  } else if (name == "scale_factor") {
-    return answer(reply, scale), true;
-  } else if (name == "inner_size" || name == "outer_size") {
-    auto r = window_rect(w);
-    return answer(reply, size_json(r.width, r.height)), true;
-  } else if (name == "inner_position" || name == "outer_position") {
-    auto r = window_rect(w);
-    return answer(reply, position_json(r.x, r.y)), true;
-  } else if (name == "current_monitor") {
-    return answer(reply, monitor_json(monitor_of(w))), true;
-  } else if (name == "primary_monitor") {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
-    return answer(reply, monitor_json(gdk_display_get_primary_monitor(display))), true;
-  } else if (name == "available_monitors") {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
+    return json();
+  }
+  if (name == "is_maximized") return static_cast<bool>(gtk_window_is_maximized(w));
+  if (name == "is_minimized") return window_state_has(s, GDK_WINDOW_STATE_ICONIFIED);
+  if (name == "is_fullscreen") return window_state_has(s, GDK_WINDOW_STATE_FULLSCREEN);
+  if (name == "is_focused") return static_cast<bool>(gtk_window_is_active(w));
+  if (name == "is_visible") return static_cast<bool>(gtk_widget_is_visible(GTK_WIDGET(w)));
+  if (name == "is_enabled") return static_cast<bool>(gtk_widget_is_sensitive(GTK_WIDGET(w)));
+  if (name == "is_resizable") return static_cast<bool>(gtk_window_get_resizable(w));
+  if (name == "is_decorated" || name == "is_always_on_top") return false;
+  if (name == "is_maximizable" || name == "is_minimizable" || name == "is_closable") return true;
+  if (name == "title") {
+    const char* title = gtk_window_get_title(w);
+    return title != nullptr ? title : "";
+  }
+  if (name == "scale_factor") return gtk_widget_get_scale_factor(GTK_WIDGET(w));
+  if (name == "inner_size" || name == "outer_size") {
+    PixelRect r = window_rect(w);
+    return size_json(r.width, r.height);
+  }
+  if (name == "inner_position" || name == "outer_position") {
+    PixelRect r = window_rect(w);
+    return position_json(r.x, r.y);
+  }
+  if (name == "current_monitor") return monitor_json(monitor_of(w));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
+  if (name == "primary_monitor") return monitor_json(gdk_display_get_primary_monitor(display));
+  if (name == "available_monitors") {
     json list = json::array();
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
       list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
     }
-    return answer(reply, list), true;
-  } else if (name == "get_all_windows") {
-    return answer(reply, json::array({std::string(kMainWindow.label)})), true;
-  } else {
-    return false;
+    return list;
   }
-  answer(reply, nullptr);
-  return true;
+  if (name == "get_all_windows") return json::array({std::string(kMainWindow.label)});
+  return std::nullopt;
 }
 
-bool run_app_command(std::string_view name, const Reply& reply) {
-  if (name == "name") return answer(reply, std::string(kProductName)), true;
-  if (name == "version" || name == "shell_version")
-    return answer(reply, std::string(kVersion)), true;
-  if (name == "identifier") return answer(reply, std::string(kApplicationId)), true;
-  if (name == "supports_multiple_windows") return answer(reply, false), true;
-  return false;
+std::optional<json> app_command(std::string_view name) {
+  if (name == "name") return std::string(kProductName);
+  if (name == "version" || name == "shell_version") return std::string(kVersion);
+  if (name == "identifier") return std::string(kApplicationId);
+  if (name == "supports_multiple_windows") return false;
+  return std::nullopt;
 }
 
 // "png" -> "*.[pP][nN][gG]": GTK 3's patterns are case-sensitive.
@@ -282,9 +266,19 @@ void run_builtin_command(ShellState& s, const std::string& command, const json& 
     if (label != kMainWindow.label) {
       return reply(CallReply::error(fmt::format("window not found: {}", label)));
     }
-    if (s.window != nullptr && run_window_command(s, name, reply)) return;
+    if (s.window != nullptr && name == "close") {
+      // Answer first; the window goes once the answer is on its way.
+      answer(reply, nullptr);
+      post_to_main([&s] {
+        if (s.window != nullptr) gtk_window_close(s.window);
+      });
+      return;
+    }
+    if (s.window != nullptr) {
+      if (std::optional<json> result = window_command(s, name)) return answer(reply, *result);
+    }
   } else if (plugin == "app") {
-    if (run_app_command(name, reply)) return;
+    if (std::optional<json> result = app_command(name)) return answer(reply, *result);
   } else if (plugin == "dialog") {
     if (name == "open" || name == "save")
       return show_file_dialog(s, name == "save", args, std::move(reply));

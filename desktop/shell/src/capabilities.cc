@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "desktop/shell/app_config.h"
+
 namespace wiki::shell {
 namespace {
 
@@ -128,7 +130,7 @@ std::span<const std::string_view> permitted_builtin_commands() { return kPermitt
 
 bool builtin_permitted(std::string_view command, std::string_view window_label,
                        bool from_app_origin) {
-  if (!from_app_origin || window_label != kMainWindowLabel) return false;
+  if (!from_app_origin || window_label != kMainWindow.label) return false;
   return std::binary_search(kPermitted.begin(), kPermitted.end(), command);
 }
 

@@ -3,8 +3,6 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -80,12 +78,14 @@ void dispatch(ShellState& s, WebKitURISchemeRequest* request, const std::string&
               std::string body) {
   auto pending = std::make_shared<PendingCommand>(request);
   auto reply = [pending](CallReply r) { pending->answer(std::move(r)); };
+  // A call without a body is a call without arguments.
+  if (body.empty()) body = "{}";
   if (is_builtin_command(command)) {
     // The only view is the window `main`'s, and from_app_page held.
     if (!builtin_permitted(command, kMainWindow.label, true)) {
       return reply(CallReply::error(acl_refusal_text(command)));
     }
-    auto args = nlohmann::json::parse(body.empty() ? std::string("{}") : body, nullptr, false);
+    auto args = nlohmann::json::parse(body, nullptr, false);
     if (args.is_discarded()) return reply(CallReply::error("invalid command arguments"));
     return run_builtin_command(s, command, args, std::move(reply));
   }
@@ -93,7 +93,7 @@ void dispatch(ShellState& s, WebKitURISchemeRequest* request, const std::string&
     return reply(CallReply::error(fmt::format("Command {} not found", command)));
   }
   try {
-    s.config.dispatcher(Call{command, body.empty() ? std::string("{}") : std::move(body), reply});
+    s.config.dispatcher(Call{command, std::move(body), reply});
   } catch (const std::exception& e) {
     reply(CallReply::error(e.what()));
   }
@@ -144,14 +144,13 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
     refusal.status = 404;
     return finish_request(request, refusal);
   }
-  int fd = verdict.decision == AssetDecision::kServe ? open_regular_file(verdict.path) : -1;
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
-    if (fd >= 0) ::close(fd);
+  OpenedFile file =
+      verdict.decision == AssetDecision::kServe ? open_regular_file(verdict.path) : OpenedFile{};
+  if (file.fd < 0) {
     spdlog::warn(asset_refusal_log_text(*path));
     return finish_request(request, refusal);
   }
-  finish_request_with_file(request, fd, st.st_size, mime_type_of(verdict.path));
+  finish_request_with_file(request, file.fd, file.size, mime_type_of(verdict.path));
 }
 
 }  // namespace

@@ -52,11 +52,10 @@ std::optional<std::string> percent_decode(std::string_view text) {
     int hi = i + 1 < text.size() ? hex_value(text[i + 1]) : -1;
     int lo = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
     if (hi < 0 || lo < 0) return std::nullopt;
-    char c = static_cast<char>(hi * 16 + lo);
-    if (c == '\0') return std::nullopt;
-    out += c;
+    out += static_cast<char>(hi * 16 + lo);
     i += 2;
   }
+  // A NUL, written or escaped, would cut the path short at the system call.
   if (out.find('\0') != std::string::npos) return std::nullopt;
   return out;
 }

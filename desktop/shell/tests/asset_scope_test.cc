@@ -103,12 +103,13 @@ TEST_F(AssetScopeTest, FolderReachedThroughALinkIsJudgedByItsTarget) {
 }
 
 TEST_F(AssetScopeTest, OpenRefusesLinksAndFolders) {
-  int fd = open_regular_file(at("home/Pictures/a/b/c/deep.png"));
-  EXPECT_GE(fd, 0);
-  if (fd >= 0) close(fd);
-  EXPECT_EQ(open_regular_file(at("home/Pictures/out.png")), -1);
-  EXPECT_EQ(open_regular_file(at("home/Pictures/a")), -1);
-  EXPECT_EQ(open_regular_file(at("home/Pictures/missing.png")), -1);
+  OpenedFile file = open_regular_file(at("home/Pictures/a/b/c/deep.png"));
+  EXPECT_GE(file.fd, 0);
+  EXPECT_EQ(file.size, 1);
+  if (file.fd >= 0) close(file.fd);
+  EXPECT_EQ(open_regular_file(at("home/Pictures/out.png")).fd, -1);
+  EXPECT_EQ(open_regular_file(at("home/Pictures/a")).fd, -1);
+  EXPECT_EQ(open_regular_file(at("home/Pictures/missing.png")).fd, -1);
 }
 
 TEST(AssetScopePatterns, ThirteenInOrder) {

@@ -16,7 +16,7 @@ inline constexpr std::string_view kApplicationId = "org.diduraziv.desktop";
 // title bar and buttons), with the window shadow where the display has one.
 struct WindowConfig {
   std::string_view label = "main";
-  std::string_view title = "DiduRaziv";
+  std::string_view title = kProductName;
   int width = 1200;
   int height = 800;
   int min_width = 800;

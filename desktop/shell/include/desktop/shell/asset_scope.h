@@ -3,6 +3,7 @@
 // resolved, so neither ".." nor a link leads out of a folder.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -55,9 +56,14 @@ class AssetScope {
   std::vector<std::filesystem::path> folders_;
 };
 
+struct OpenedFile {
+  int fd = -1;  // -1 when not opened
+  std::int64_t size = 0;
+};
+
 // Opens a served path for reading without following a last-moment link;
-// gives -1 unless it is still a regular file.
-int open_regular_file(const std::string& path);
+// gives no descriptor unless it is still a regular file.
+OpenedFile open_regular_file(const std::string& path);
 
 // "asset protocol not configured to allow the path: {}"
 std::string asset_refusal_log_text(std::string_view path);

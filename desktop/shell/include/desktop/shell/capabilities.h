@@ -11,8 +11,6 @@
 namespace wiki::shell {
 
 inline constexpr std::string_view kBuiltinPrefix = "plugin:";
-// The one window the grant is bound to.
-inline constexpr std::string_view kMainWindowLabel = "main";
 
 bool is_builtin_command(std::string_view command);
 
@@ -20,7 +18,8 @@ bool is_builtin_command(std::string_view command);
 std::span<const std::string_view> permitted_builtin_commands();
 
 // True when `command` is permitted for a call from the window `window_label`
-// whose page is of the application's own origin.
+// whose page is of the application's own origin. The grant is bound to the
+// main window alone.
 bool builtin_permitted(std::string_view command, std::string_view window_label,
                        bool from_app_origin);
 

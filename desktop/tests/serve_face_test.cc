@@ -269,21 +269,35 @@ TEST_F(ServeFace, RefusesAWrongTokenBeforeTheBodyArrives) {
   EXPECT_EQ(raw.read_head(5s).rfind("HTTP/1.1 403 ", 0), 0u);
 }
 
-// More silent connections than one peer may hold: the oldest are closed at
-// once to make room, and a call still gets through.
-TEST_F(ServeFace, ASilentFloodFromOnePeerDoesNotShutOutACall) {
-  Connections silent;
-  for (std::size_t i = 0; i < kMaxConnectionsPerPeer + 44; ++i) {
-    silent.push_back(std::make_unique<RawConnection>(port_));
+// More connections than one peer may hold, all slow: the oldest are closed
+// at once to make room, and a call still gets through. A body that has
+// not arrived yet (here one that needs no token) does not protect its
+// connection.
+TEST_F(ServeFace, AFloodOfSlowConnectionsFromOnePeerDoesNotShutOutACall) {
+  struct Case {
+    const char* what;
+    std::string opening;
+  };
+  const std::vector<Case> cases = {
+      {"silent", ""},
+      {"body pending",
+       "POST /index.html HTTP/1.1\r\nHost: " + here() + "\r\nContent-Length: 1000\r\n\r\n{"},
+  };
+  for (const Case& c : cases) {
+    Connections flood;
+    for (std::size_t i = 0; i < kMaxConnectionsPerPeer + 44; ++i) {
+      flood.push_back(std::make_unique<RawConnection>(port_));
+      flood.back()->send(c.opening);
+    }
+    auto r = tokened_call();
+    ASSERT_TRUE(r) << c.what << ": " << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, 200) << c.what;
+    // Well before the 5 s a slow connection may take.
+    std::this_thread::sleep_for(1s);
+    std::size_t closed = 0;
+    for (auto& connection : flood) closed += connection->closed_by_server() ? 1 : 0;
+    EXPECT_GE(closed, 44u) << c.what;
   }
-  auto r = tokened_call();
-  ASSERT_TRUE(r) << httplib::to_string(r.error());
-  EXPECT_EQ(r->status, 200);
-  // Well before the 5 s a silent connection may wait.
-  std::this_thread::sleep_for(1s);
-  std::size_t closed = 0;
-  for (auto& c : silent) closed += c->closed_by_server() ? 1 : 0;
-  EXPECT_GE(closed, 44u);
 }
 
 // While serve cannot accept (stopped here), the kernel keeps a burst of

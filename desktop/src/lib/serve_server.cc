@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace wiki {
 namespace {
@@ -59,6 +61,13 @@ std::string peer_address(int fd, int& port) {
   return address_text(addr, port);
 }
 
+std::size_t declared_body_size(const httplib::Request& req) {
+  const std::string text = req.get_header_value("Content-Length");
+  std::size_t size = 0;
+  std::from_chars(text.data(), text.data() + text.size(), size);
+  return size;
+}
+
 // A connection's bytes with a deadline on reading: a client that sends its
 // request slowly is cut off when the deadline passes, however steadily it
 // drips.
@@ -67,6 +76,19 @@ class DeadlineStream : public httplib::Stream {
   explicit DeadlineStream(int fd) : fd_(fd) {}
 
   void set_deadline(Clock::duration from_now) { deadline_ = Clock::now() + from_now; }
+  // A new request's head is due; nothing is awaited of the last one's body.
+  void start_request() {
+    set_deadline(kHeadDeadline);
+    then_ = nullptr;
+  }
+  // Calls `then` once `bytes` more have been read (at once when none are
+  // expected), so that a request counts as busy only once its body is in.
+  void after_reading(std::size_t bytes, std::function<void()> then) {
+    awaited_ = bytes;
+    then_ = std::move(then);
+    if (awaited_ == 0) std::exchange(then_, nullptr)();
+  }
+
   // A read ran out of time or the client left; what is left of the stream
   // cannot be told apart from a next request.
   bool broken() const { return broken_; }
@@ -102,6 +124,10 @@ class DeadlineStream : public httplib::Stream {
     const std::size_t n = std::min(size, buffered());
     std::memcpy(ptr, buffer_.data() + begin_, n);
     begin_ += n;
+    if (then_) {
+      awaited_ -= std::min(awaited_, n);
+      if (awaited_ == 0) std::exchange(then_, nullptr)();
+    }
     return static_cast<ssize_t>(n);
   }
 
@@ -136,6 +162,8 @@ class DeadlineStream : public httplib::Stream {
   std::array<char, 16 * 1024> buffer_{};
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::size_t awaited_ = 0;
+  std::function<void()> then_;
   bool broken_ = false;
 };
 
@@ -216,12 +244,19 @@ void ServeServer::serve_connection(socket_t sock) {
   DeadlineStream stream(sock);
   for (;;) {
     if (!stream.wait_for_request(kIdleTimeout)) return;
-    stream.set_deadline(kHeadDeadline);
+    stream.start_request();
     bool connection_closed = false;
-    const bool answered = process_request(stream, false, connection_closed, [&](httplib::Request&) {
-      limiter_.begin_request(sock);
-      stream.set_deadline(kBodyDeadline);
-    });
+    const bool answered =
+        process_request(stream, false, connection_closed, [&](httplib::Request& req) {
+          stream.set_deadline(kBodyDeadline);
+          // Until its body is in, a request may still be a slow client's
+          // and stays one the limit may cut; a body of unknown length
+          // (chunked) keeps it so to the end.
+          if (!req.has_header("Transfer-Encoding")) {
+            stream.after_reading(declared_body_size(req),
+                                 [this, sock] { limiter_.begin_request(sock); });
+          }
+        });
     if (!limiter_.end_request(sock) || !answered || connection_closed || stream.broken()) return;
   }
 }

@@ -156,15 +156,22 @@ it("answers the window buttons through the shell module, and the dialog and clip
   for (const label of ["Minimize", "Maximize or restore", "Close"]) {
     await page.getByRole("button", { name: label, exact: true }).click();
   }
-  await page.locator(".brand-mark img").dblclick();
+  // A double click on an unmarked spot toggles once and never drags; a press
+  // moved there drags.
+  const icon = page.locator(".brand-mark img");
+  await icon.dblclick();
+  const box = (await icon.boundingBox())!;
+  await page.mouse.move(box.x + 4, box.y + 4);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 40, box.y + 8, { steps: 4 });
+  await page.mouse.up();
   await expect.poll(() => sent.length).toBe(5);
-  // A press on a button never drags; the double click's first press does.
   expect(sent).toEqual([
     "/ipc/plugin:window|minimize",
     "/ipc/plugin:window|toggle_maximize",
     "/ipc/plugin:window|close",
-    "/ipc/plugin:window|start_dragging",
     "/ipc/plugin:window|toggle_maximize",
+    "/ipc/plugin:window|start_dragging",
   ]);
   expect(await page.getByTestId("app-message").count()).toBe(0);
 

@@ -268,18 +268,35 @@ describe("AppShell title bar", () => {
     { name: "an icon inside a button", target: () => screen.getByTestId("about-button").querySelector("svg")!, drags: false },
     // The window's page script drags on marked elements itself.
     { name: "a marked element", target: () => document.querySelector(".brand-title")!, drags: false },
-  ])("a press on $name", async ({ target, drags }) => {
+  ])("a press held and moved on $name", async ({ target, drags }) => {
     await header();
     fireEvent.mouseDown(target(), { button: 0, detail: 1 });
+    fireEvent.mouseMove(target(), { buttons: 1 });
+    fireEvent.mouseMove(target(), { buttons: 1 });
     expect(sent("plugin:window|start_dragging")).toEqual(drags ? [{ label: "main" }] : []);
   });
 
+  // The drag waits for a movement: begun at the press, the window manager
+  // would swallow the second press of a double click.
   it.each([
-    { name: "a second press of a double click", init: { button: 0, detail: 2 } },
-    { name: "the secondary button", init: { button: 2, detail: 1 } },
-  ])("does not drag on $name", async ({ init }) => {
+    { name: "a press that does not move", press: { button: 0, detail: 1 }, move: null },
+    { name: "a move after the release", press: { button: 0, detail: 1 }, move: { buttons: 0 } },
+    { name: "a second press of a double click", press: { button: 0, detail: 2 }, move: { buttons: 1 } },
+    { name: "the secondary button", press: { button: 2, detail: 1 }, move: { buttons: 2 } },
+  ])("does not drag on $name", async ({ press, move }) => {
     await header();
-    fireEvent.mouseDown(screen.getByTestId("llm-pill").querySelector("svg")!, init);
+    const spot = screen.getByTestId("llm-pill").querySelector("svg")!;
+    fireEvent.mouseDown(spot, press);
+    if (move) fireEvent.mouseMove(spot, move);
+    expect(sent("plugin:window|start_dragging")).toEqual([]);
+  });
+
+  it("does not drag when the button came up before the first move", async () => {
+    await header();
+    const spot = screen.getByTestId("llm-pill").querySelector("svg")!;
+    fireEvent.mouseDown(spot, { button: 0, detail: 1 });
+    fireEvent.mouseUp(spot, { button: 0 });
+    fireEvent.mouseMove(spot, { buttons: 1 });
     expect(sent("plugin:window|start_dragging")).toEqual([]);
   });
 

@@ -1,5 +1,5 @@
 import { BrainCircuit, Database, Info, Languages, Minus, Settings, Square, X } from "lucide-react";
-import type { MouseEvent } from "react";
+import { useRef, type MouseEvent } from "react";
 import type { ShellTextKey } from "../i18n/shellTexts";
 import { shell } from "../shell";
 
@@ -33,10 +33,24 @@ export function TitleBar(props: TitleBarProps) {
   const run = (operation: () => Promise<unknown>) => {
     operation().catch(onError);
   };
+  // As in the window's page script, the drag starts at the first movement
+  // with the primary button held: begun at the press, the window manager
+  // would take the pointer and swallow the second press of a double click.
+  const pressed = useRef(false);
   const onMouseDown = (event: MouseEvent) => {
-    if (event.button !== 0 || event.detail > 1) return;
-    if (isInteractiveTarget(event.target) || markedByShell(event.target)) return;
-    run(shell.startDragging);
+    pressed.current =
+      event.button === 0 &&
+      event.detail <= 1 &&
+      !isInteractiveTarget(event.target) &&
+      !markedByShell(event.target);
+  };
+  const onMouseMove = (event: MouseEvent) => {
+    if (!pressed.current) return;
+    pressed.current = false;
+    if ((event.buttons & 1) !== 0) run(shell.startDragging);
+  };
+  const onMouseUp = () => {
+    pressed.current = false;
   };
   const onDoubleClick = (event: MouseEvent) => {
     if (isInteractiveTarget(event.target) || markedByShell(event.target)) return;
@@ -44,7 +58,14 @@ export function TitleBar(props: TitleBarProps) {
   };
 
   return (
-    <header className="app-header" {...DRAG} onMouseDown={onMouseDown} onDoubleClick={onDoubleClick}>
+    <header
+      className="app-header"
+      {...DRAG}
+      onMouseDown={onMouseDown}
+      onMouseMove={onMouseMove}
+      onMouseUp={onMouseUp}
+      onDoubleClick={onDoubleClick}
+    >
       <div className="brand" {...DRAG}>
         <div className="brand-mark" {...DRAG}>
           <img src="/app-icon.png" alt="" aria-hidden="true" />

@@ -1,10 +1,11 @@
 // Utilities are generated from the class names the markup uses. Each theme
 // colour is its CSS variable; Tailwind 3 cannot put a "/N" opacity on a bare
 // var(), so the opacity is mixed in with color-mix.
-const themeColour = (name) =>
+import type { Config } from "tailwindcss";
+
+const themeColour = (name: string) =>
   `color-mix(in srgb, var(--${name}) calc(<alpha-value> * 100%), transparent)`;
 
-/** @type {import('tailwindcss').Config} */
 export default {
   content: ["./index.html", "./src/**/*.{ts,tsx}"],
   theme: {
@@ -21,4 +22,4 @@ export default {
     },
   },
   plugins: [],
-};
+} satisfies Config;

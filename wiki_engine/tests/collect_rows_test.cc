@@ -78,24 +78,20 @@ TEST_F(CollectRows, StrictAndLenientRules) {
       {"(1), (99), (3)", std::nullopt, std::nullopt},
       {"('one'), (99)", std::nullopt, std::nullopt},
   };
+  auto expect = [](const WikiResult<std::vector<int64_t>>& got,
+                   const std::optional<std::vector<int64_t>>& want, const std::string& values) {
+    ASSERT_EQ(got.ok(), want.has_value()) << values;
+    if (want) {
+      EXPECT_EQ(*got, *want) << values;
+    } else {
+      EXPECT_EQ(got.error().kind, WikiErrorKind::Sql) << values;
+    }
+  };
   for (const Case& c : cases) {
     Statement strict_stmt = select(c.values);
-    auto strict = collect_rows(strict_stmt, read_x);
-    ASSERT_EQ(strict.ok(), c.strict.has_value()) << c.values;
-    if (c.strict) {
-      EXPECT_EQ(*strict, *c.strict) << c.values;
-    } else {
-      EXPECT_EQ(strict.error().kind, WikiErrorKind::Sql) << c.values;
-    }
-
+    expect(collect_rows(strict_stmt, read_x), c.strict, c.values);
     Statement lenient_stmt = select(c.values);
-    auto lenient = collect_readable_rows(lenient_stmt, read_x);
-    ASSERT_EQ(lenient.ok(), c.lenient.has_value()) << c.values;
-    if (c.lenient) {
-      EXPECT_EQ(*lenient, *c.lenient) << c.values;
-    } else {
-      EXPECT_EQ(lenient.error().kind, WikiErrorKind::Sql) << c.values;
-    }
+    expect(collect_readable_rows(lenient_stmt, read_x), c.lenient, c.values);
   }
 }
 

@@ -304,6 +304,11 @@ export function parseWikiMarkdown(
       converted.forEach(() => sources.push(converted.length === 1 ? sourceText(reading, node) : ""));
     }
   }
+  // A block without an anchor still gets an id of its own (never one that
+  // reads as an anchor), so that it too is written back as loaded.
+  blocks.forEach((block, k) => {
+    if (!block.id && sources[k].trim() !== "") block.id = `src-${k}`;
+  });
   const sourceById: SourceMap = {};
   for (const [id, anchor] of makeIdsUnique(blocks)) sourceById[id] = { raw: "", serialized: "", anchor };
   blocks.forEach((block, k) => {

@@ -70,5 +70,4 @@ describe("a page through the editor", () => {
     editor.insertBlocks([{ type: "paragraph", content: "two" }], "b-aaaaaaaa", "after");
     expect(save()).toBe("one ^b-aaaaaaaa\n\ntwo\n");
   });
-
 });

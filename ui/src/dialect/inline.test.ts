@@ -3,7 +3,7 @@ import type { InlineContent } from "./blockTypes";
 import { inlineToMarkdown, inlineToPlainText, parseInlineMarkdown } from "./inline";
 
 const text = (t: string, style?: string) => (style ? { type: "text", text: t, styles: { [style]: true } } : { type: "text", text: t });
-const math = (latex: string) => ({ type: "wikiInlineMath", props: { latex } });
+const math = (latex: string) => ({ type: "wikiInlineMath" as const, props: { latex } });
 
 describe("parseInlineMarkdown", () => {
   it.each<[string, unknown]>([

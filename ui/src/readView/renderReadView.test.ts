@@ -55,13 +55,18 @@ describe("renderReadView", () => {
   });
 
   it.each([
-    ["$a<b$", ["a<b"]],
-    ["$5 and $6", []],
-    ["$ x$ and $x $", []],
-    ["$a$$b$", ["a"]],
-  ])("finds inline formulas in %j", (page, formulas) => {
-    const spans = [...view(page).querySelectorAll("span.wiki-inline-math")];
-    expect(spans.map((span) => span.querySelector("annotation")?.textContent ?? span.textContent?.replace(/\s/g, ""))).toHaveLength(formulas.length);
+    ["$a<b$", 1, ""],
+    ["$5 and $6", 0, "$5 and $6"],
+    ["$ x$ and $x $", 0, "$ x$ and $x $"],
+    ["$a$$b$", 1, "$b$"],
+    ["cost \\\\$x$ here", 0, "cost \\$x$ here"],
+  ])("finds inline formulas in %j", (page, formulas, rest) => {
+    const paragraph = view(page).querySelector("p")!;
+    const spans = [...paragraph.querySelectorAll("span.wiki-inline-math")];
+    expect(spans).toHaveLength(formulas);
+    spans.forEach((span) => expect(span.querySelector(".katex")).not.toBeNull());
+    spans.forEach((span) => span.remove());
+    expect(paragraph.textContent).toBe(rest);
   });
 
   it("makes references, embeds, page links and anchors clickable, with their targets escaped once", () => {

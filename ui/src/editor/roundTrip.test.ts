@@ -53,6 +53,14 @@ describe("a page through the editor", () => {
     expect(save()).toBe(expected);
   });
 
+  it("writes an edited table afresh, its anchor in the last row", () => {
+    const { editor, save } = openInEditor("Intro ^b-aaaaaaaa\n\n|a|b|\n|c|d| ^b-tttttttt\n");
+    editor.updateBlock("b-tttttttt", {
+      content: { type: "tableContent", rows: [{ cells: ["h1", "h2"] }, { cells: ["x|y", "z"] }] } as never,
+    });
+    expect(save()).toBe("Intro ^b-aaaaaaaa\n\n| h1 | h2 |\n| --- | --- |\n| x\\|y | z ^b-tttttttt |\n");
+  });
+
   it("changes an inline formula through its own node and writes its dollar escaped once", () => {
     const { editor, save } = openInEditor("Sum $x$ here ^b-aaaaaaaa\n");
     const block = editor.getBlock("b-aaaaaaaa")!;

@@ -37,16 +37,27 @@ NO_COLOR=1 TAVO_NOTES_CONFIG_DIR="$tmp/config" TAVO_WIKI_ROOT="$tmp/wiki" \
 pid=$!
 node --experimental-websocket "$here/page_views_window_probe.mjs" "$port" "pages/formula.md"
 status=$?
-# Let the window paint what the probe saw before the picture is taken.
-sleep 2
-if [ -n "$shot" ]; then import -window root "$shot" 2>/dev/null || echo "no screenshot taken"; fi
-# The image's own colour on the screen: decoded and painted, not just fetched.
-if [ $status -eq 0 ] && [ -n "$shot" ] && command -v convert >/dev/null 2>&1; then
-  magenta=$(convert "$shot" -format %c histogram:info:- | awk '/#FF00FF/ { print $1 + 0 }')
-  if [ "${magenta:-0}" -lt 1600 ]; then
-    echo "the image is not on the screen (${magenta:-0} magenta pixels)"
-    status=1
-  fi
+# The image's own colour on the screen: decoded and painted, not just
+# fetched. The window may paint a little after the probe saw the page, so
+# the picture is taken again until it shows the image (or time runs out).
+magenta_on_screen() {
+  convert "$shot" -format %c histogram:info:- | awk '/#FF00FF/ { n += $1 } END { print n + 0 }'
+}
+if [ -n "$shot" ]; then
+  tries=0
+  while :; do
+    import -window root "$shot" 2>/dev/null || echo "no screenshot taken"
+    if [ $status -ne 0 ] || ! command -v convert >/dev/null 2>&1; then break; fi
+    magenta=$(magenta_on_screen)
+    [ "$magenta" -ge 1600 ] && break
+    tries=$((tries + 1))
+    if [ $tries -ge 30 ]; then
+      echo "the image is not on the screen ($magenta magenta pixels)"
+      status=1
+      break
+    fi
+    sleep 1
+  done
 fi
 kill $pid 2>/dev/null
 wait $pid

@@ -1,10 +1,10 @@
 import "katex/dist/katex.min.css";
 import "../styles/wiki-reading.css";
 import { useEffect, useMemo, useState } from "react";
-import { invoke } from "../ipc";
 import { parseWikiMarkdown } from "../dialect/toBlocks";
 import { renderReadView } from "../readView/renderReadView";
 import { translateText } from "../editor/translateText";
+import { wikiClient } from "../wikiClient";
 import { localMediaUrl } from "./mediaUrl";
 import { PageEditor } from "./PageEditor";
 
@@ -21,7 +21,7 @@ export default function PageViews({ pageId, wikiRoot }: PageViewsProps) {
   useEffect(() => {
     let live = true;
     setPage({ state: "loading" });
-    invoke<string>("wiki_read", { page: pageId }).then(
+    wikiClient.read(pageId).then(
       (text) => live && setPage({ state: "ready", text }),
       (error: unknown) => live && setPage({ state: "failed", error: String(error) }),
     );
@@ -43,7 +43,7 @@ export default function PageViews({ pageId, wikiRoot }: PageViewsProps) {
   if (page.state === "failed") {
     return (
       <p className="wiki-error" role="alert" data-testid="wiki-page-error">
-        {translateText("wiki.errors.openPage", "Failed to open page: {{error}}").replace("{{error}}", page.error)}
+        {translateText("wiki.errors.openPage", "Failed to open page: {{error}}", { error: page.error })}
       </p>
     );
   }

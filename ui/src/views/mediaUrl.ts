@@ -1,12 +1,8 @@
 // Local image files reach the webview through the window's asset scheme;
-// elsewhere (a browser against `serve`) the path is left as it is.
-
-interface ShellApi {
-  convertFileSrc?: (path: string) => string;
-}
+// a browser against `serve` has no such scheme, so there the path stays.
+import { assetUrl } from "../shell";
 
 export function localMediaUrl(path: string): string {
-  if (!path.startsWith("/")) return path;
-  const shell = (window as unknown as { __DIDURAZIV__?: ShellApi }).__DIDURAZIV__;
-  return shell?.convertFileSrc ? shell.convertFileSrc(path) : path;
+  const inWindow = window.location.protocol === "app:";
+  return inWindow && path.startsWith("/") ? assetUrl(path) : path;
 }

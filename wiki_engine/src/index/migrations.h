@@ -15,7 +15,7 @@ struct Migration {
   const char* added_column = nullptr;
 };
 
-extern const Migration kMigrations[4];
+extern const Migration kMigrations[5];
 
 // The three triggers that keep `fts` in line with `blocks` (the end of
 // migration 1), for code that drops and recreates them.

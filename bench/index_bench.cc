@@ -152,7 +152,8 @@ void run_size(const fs::path& base, int pages) {
   std::vector<double> rounds;
   for (int i = 0; i < kRounds; ++i) {
     rounds.push_back(timed([&] {
-      auto r = wiki::write_page(**index, page_id, text + fmt::format("\nEdited paragraph {}.\n", i));
+      auto r =
+          wiki::write_page(**index, page_id, text + fmt::format("\nEdited paragraph {}.\n", i));
       if (!r.ok()) std::fprintf(stderr, "upsert failed: %s\n", r.error().display().c_str());
     }));
   }

@@ -173,17 +173,13 @@ CREATE TABLE IF NOT EXISTS wiki_workflow_events (
 CREATE INDEX IF NOT EXISTS idx_wiki_workflow_events_task ON wiki_workflow_events(task_id, id);
 )sql";
 
-// Block references are looked up by their fragment (the text after the
-// first "#") when a block id comes or goes; only the two kinds a block id
-// can resolve are indexed. Queries must write the same expression and the
-// same kind test for the index to be used.
-constexpr char kRefsBlockFragment[] = R"sql(
-CREATE INDEX IF NOT EXISTS idx_refs_block_fragment
-    ON refs(substr(target, instr(target, '#') + 1))
-    WHERE kind IN ('block_ref', 'embed');
-)sql";
-
 }  // namespace
+
+std::string_view refs_fragment_index() {
+  return "CREATE INDEX IF NOT EXISTS idx_refs_block_fragment\n"
+         "    ON refs(substr(target, instr(target, '#') + 1))\n"
+         "    WHERE kind IN ('block_ref', 'embed');";
+}
 
 // The fts rows share their block's rowid: fts5 finds a row by rowid
 // directly, while a search on the unindexed block_id column reads the whole
@@ -194,12 +190,11 @@ std::string_view fts_triggers() {
   return schema.substr(schema.find("CREATE TRIGGER IF NOT EXISTS blocks_ai"));
 }
 
-const Migration kMigrations[5] = {
+const Migration kMigrations[4] = {
     {1, kInitialSchema, nullptr, nullptr},
     {2, kBlockMediaPath, "blocks", "media_path"},
     {3, kReviewHistory, nullptr, nullptr},
     {4, kWorkflows, nullptr, nullptr},
-    {5, kRefsBlockFragment, nullptr, nullptr},
 };
 
 }  // namespace wiki

@@ -6,8 +6,8 @@
 #include "index/blocks_table.h"
 #include "index/pages_table.h"
 #include "sqlite/collect_rows.h"
-#include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/json/writer.h"
+#include "wiki_engine/sqlite/statement_cache.h"
 
 namespace wiki {
 namespace {

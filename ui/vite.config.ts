@@ -23,5 +23,8 @@ export default defineConfig({
   test: {
     environment: "happy-dom",
     include: ["src/**/*.test.{ts,tsx}"],
+    // The first test of a file pays for loading the editor, the sanitiser
+    // and the highlighter; on a loaded machine that alone can pass 5 s.
+    testTimeout: 30_000,
   },
 });

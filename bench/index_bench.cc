@@ -15,9 +15,8 @@
 #include <vector>
 
 #include "synthetic_wiki.h"
-#include "wiki_engine/edit/commit.h"
 #include "wiki_engine/index/engine.h"
-#include "wiki_engine/index/rescan.h"
+#include "wiki_engine/records/reindex_report.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
 
@@ -109,9 +108,9 @@ void run_size(const fs::path& base, int pages) {
   print_row("floor: cmark-gfm", cmark, pages, files.bytes);
 
   // The first index of the folder, then a rebuild of the indexed wiki.
-  double first = timed([&] { check(wiki::sync_index(**index), "first sync"); });
-  double rebuild = timed([&] { check(wiki::rebuild_index(**index), "rebuild"); });
-  double warm = timed([&] { check(wiki::sync_index(**index), "warm sync"); });
+  double first = timed([&] { check((*index)->sync_index(), "first sync"); });
+  double rebuild = timed([&] { check((*index)->rebuild_index(), "rebuild"); });
+  double warm = timed([&] { check((*index)->sync_index(), "warm sync"); });
   print_row("first sync (empty index)", first, pages, files.bytes, read_hash + cmark);
   print_row("full rebuild", rebuild, pages, files.bytes, read_hash + cmark);
   print_row("warm sync (unchanged)", warm, pages, files.bytes, read_hash);
@@ -121,16 +120,15 @@ void run_size(const fs::path& base, int pages) {
   const std::string text = read_all(page);
   const std::string page_id = fs::relative(page, root).generic_string();
   constexpr int kRounds = 5;
-  double one = timed([&] {
-                 for (int i = 0; i < kRounds; ++i) {
-                   // The product's page write: atomic replace, then re-index.
-                   auto r = wiki::write_page(**index, page_id,
-                                             text + fmt::format("\nEdited paragraph {}.\n", i));
-                   if (!r.ok())
-                     std::fprintf(stderr, "upsert failed: %s\n", r.error().display().c_str());
-                 }
-               }) /
-               kRounds;
+  double one =
+      timed([&] {
+        for (int i = 0; i < kRounds; ++i) {
+          // The product's page write: atomic replace, then re-index.
+          auto r = (*index)->write_page(page_id, text + fmt::format("\nEdited paragraph {}.\n", i));
+          if (!r.ok()) std::fprintf(stderr, "upsert failed: %s\n", r.error().display().c_str());
+        }
+      }) /
+      kRounds;
   print_row("write + re-index one page", one, 1, text.size());
 }
 

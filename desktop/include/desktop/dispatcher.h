@@ -1,6 +1,7 @@
 // The command dispatcher: the one entry from a face of the command channel
 // (the window, `diduraziv call`, `diduraziv serve`) into the commands.
-// The table is fixed when the dispatcher is made. A name is recognised by
+// The table, and the context every handler is given, are fixed when the
+// dispatcher is made. A name is recognised by
 // its length first, then byte for byte among the names of that length;
 // a name outside 8..25 bytes is refused without comparison. A task command
 // runs on a worker of the pool and answers later; an inline command runs
@@ -17,6 +18,7 @@
 
 #include "desktop/worker_pool.h"
 #include "wiki_commands/command.h"
+#include "wiki_commands/command_context.h"
 
 namespace wiki {
 
@@ -32,7 +34,7 @@ class Dispatcher {
   static constexpr std::size_t kMinNameLength = 8;
   static constexpr std::size_t kMaxNameLength = 25;
 
-  Dispatcher(std::vector<CommandEntry> table, std::size_t workers);
+  Dispatcher(std::vector<CommandEntry> table, CommandContext context, std::size_t workers);
 
   // Starts or runs the command named by the call and gives true; gives
   // false, leaving the call untouched, when no command has that name.
@@ -42,6 +44,7 @@ class Dispatcher {
   const CommandEntry* find(std::string_view name) const;
 
   std::vector<CommandEntry> table_;
+  const CommandContext context_;
   // Indices into table_, by name length.
   std::array<std::vector<std::size_t>, kMaxNameLength + 1> by_length_;
   WorkerPool pool_;

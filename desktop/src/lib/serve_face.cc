@@ -1,6 +1,6 @@
+#include <fcntl.h>
 #include <httplib.h>
 #include <pthread.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,11 +23,11 @@
 #include "desktop/dispatcher.h"
 #include "desktop/embedded_assets.h"
 #include "desktop/headless.h"
-#include "desktop/setup_hook.h"
-#include "desktop/startup_sync.h"
 #include "desktop/logging.h"
 #include "desktop/request_guard.h"
 #include "desktop/session_token.h"
+#include "desktop/setup_hook.h"
+#include "desktop/startup_sync.h"
 #include "wiki_commands/reply.h"
 #include "wiki_engine/util/environment.h"
 
@@ -141,7 +141,7 @@ int run_serve_face(const ServeMode& mode, const std::vector<std::string>& comman
   if (mode.root) set_env_var("TAVO_WIKI_ROOT", *mode.root);
   install_stop_signals();
   Dispatcher dispatcher(application_command_table(process_desktop_services(command_line)),
-                        default_worker_count());
+                        process_command_context(), default_worker_count());
   // The index follows the files before the first request, so a script or a
   // browser sees the wiki as it is on disk; a failure only warns.
   startup_sync_thread(run_startup_sync);

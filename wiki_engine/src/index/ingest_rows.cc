@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "wiki_engine/index/ingest.h"
+#include "index/ingest.h"
 #include "wiki_engine/records/enums.h"
 #include "wiki_engine/syntax/inline_refs.h"
 #include "wiki_engine/util/unicode.h"

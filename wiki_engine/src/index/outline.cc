@@ -1,4 +1,4 @@
-#include "wiki_engine/index/outline.h"
+#include "index/outline.h"
 
 #include <map>
 #include <optional>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "wiki_engine/index/query_pages.h"
+#include "index/query_pages.h"
 #include "wiki_engine/records/rows.h"
 
 namespace wiki {

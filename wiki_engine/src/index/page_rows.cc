@@ -1,7 +1,7 @@
 #include "index/page_rows.h"
 
+#include "index/ingest.h"
 #include "wiki_engine/index/block_state.h"
-#include "wiki_engine/index/ingest.h"
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/records/enums.h"

@@ -18,9 +18,8 @@
 #include <vector>
 
 #include "synthetic_wiki.h"
-#include "wiki_engine/edit/commit.h"
 #include "wiki_engine/index/engine.h"
-#include "wiki_engine/index/rescan.h"
+#include "wiki_engine/records/reindex_report.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
 
@@ -134,13 +133,13 @@ void run_size(const fs::path& base, int pages) {
   print_row(pages, "floor: cmark-gfm", cmark, pages, files.bytes);
 
   // The first index of the folder, then a rebuild of the indexed wiki.
-  const double first = timed([&] { check(wiki::sync_index(**index), "first sync"); });
+  const double first = timed([&] { check((*index)->sync_index(), "first sync"); });
   print_row(pages, "first sync (empty index)", first, pages, files.bytes, read_hash + cmark);
   reset_peak_resident();
-  const double rebuild = timed([&] { check(wiki::rebuild_index(**index), "rebuild"); });
+  const double rebuild = timed([&] { check((*index)->rebuild_index(), "rebuild"); });
   print_row(pages, "full rebuild", rebuild, pages, files.bytes, read_hash + cmark,
             peak_resident_mb());
-  const double warm = timed([&] { check(wiki::sync_index(**index), "warm sync"); });
+  const double warm = timed([&] { check((*index)->sync_index(), "warm sync"); });
   print_row(pages, "warm sync (unchanged)", warm, pages, files.bytes, read_hash);
 
   // Writing and re-indexing one page, through the product's page write
@@ -152,8 +151,7 @@ void run_size(const fs::path& base, int pages) {
   std::vector<double> rounds;
   for (int i = 0; i < kRounds; ++i) {
     rounds.push_back(timed([&] {
-      auto r =
-          wiki::write_page(**index, page_id, text + fmt::format("\nEdited paragraph {}.\n", i));
+      auto r = (*index)->write_page(page_id, text + fmt::format("\nEdited paragraph {}.\n", i));
       if (!r.ok()) std::fprintf(stderr, "upsert failed: %s\n", r.error().display().c_str());
     }));
   }

@@ -51,7 +51,8 @@ class DesktopCommands : public ::testing::Test {
   ScopedEnv wiki_root_{"TAVO_WIKI_ROOT", nullptr};
   MemoryCredentialStore credentials_;
   SettingsStore store_{default_settings()};
-  Dispatcher dispatcher_{desktop_command_table(services(spawn_process, std::nullopt)), 2};
+  Dispatcher dispatcher_{application_command_table(services(spawn_process, std::nullopt)),
+                         process_command_context(), 2};
 };
 
 TEST_F(DesktopCommands, SaveThenGetRoundTripsAndKeepsTheKeyOutOfTheFile) {
@@ -106,7 +107,7 @@ TEST_F(DesktopCommands, SaveWithAMissingOrMalformedArgumentChangesNothing) {
 TEST_F(DesktopCommands, RestartThatCannotStartTheNewInstanceAnswersAndStays) {
   std::vector<std::string> spawned;
   Dispatcher refusing(
-      desktop_command_table(services(
+      application_command_table(services(
           [&spawned](const std::string& exe,
                      const std::vector<std::string>& argv) -> Result<void, std::string> {
             spawned = argv;
@@ -114,7 +115,7 @@ TEST_F(DesktopCommands, RestartThatCannotStartTheNewInstanceAnswersAndStays) {
             return failure(std::string("Resource temporarily unavailable"));
           },
           std::vector<std::string>{"diduraziv", "serve", "--port", "0"})),
-      1);
+      process_command_context(), 1);
   EXPECT_EQ(shown(call(refusing, "wiki_app_restart", {{"ignored", 1}})),
             "error: failed to restart app: Resource temporarily unavailable");
   EXPECT_EQ(spawned,
@@ -130,7 +131,7 @@ TEST(DesktopCommandsDeath, RestartStartsTheNewInstanceAndExitsWithoutAnswering) 
   const fs::path marker = scratch.path() / "marker";
   auto restart_once = [&marker] {
     Dispatcher dispatcher(
-        desktop_command_table(DesktopServices{
+        application_command_table(DesktopServices{
             nullptr, nullptr,
             Restarter{std::vector<std::string>{"diduraziv"},
                       [&marker](const std::string&,
@@ -138,7 +139,7 @@ TEST(DesktopCommandsDeath, RestartStartsTheNewInstanceAndExitsWithoutAnswering) 
                         std::ofstream(marker) << "spawned " << argv.size();
                         return {};
                       }}}),
-        1);
+        process_command_context(), 1);
     CommandCall call{"wiki_app_restart", CallPayload{}, [&marker](CommandReply) {
                        std::ofstream(marker, std::ios::app) << " answered";
                      }};

@@ -28,7 +28,7 @@ TEST(DispatcherTableDeathTest, StopsOnANameOutsideTheBoundsOrListedTwice) {
        "command table: name \"test_cmd\" is listed twice"},
   };
   for (const Case& c : cases) {
-    EXPECT_DEATH(Dispatcher(c.table, 1), c.line) << c.line;
+    EXPECT_DEATH(Dispatcher(c.table, process_command_context(), 1), c.line) << c.line;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,8 +24,17 @@ using std::chrono::seconds;
 
 std::string shown(const CommandReply& r) { return r.ok() ? r.value() : "error: " + r.error(); }
 
+// No engine: these commands never ask for one. The root names the context.
+CommandContext test_context(const std::string& root = "/test/root") {
+  return CommandContext(
+      []() -> Result<const WikiIndex*, std::string> {
+        return failure(std::string("no engine in this test"));
+      },
+      [root]() -> WikiResult<std::filesystem::path> { return std::filesystem::path(root); });
+}
+
 // The command's own name, from the task that runs it.
-CommandReply echo_name(const CommandArgs& args) {
+CommandReply echo_name(const CommandContext&, const CommandArgs& args) {
   return ipc_response(std::string(args.command()));
 }
 
@@ -39,7 +49,7 @@ std::vector<CommandEntry> echo_table() {
 }
 
 TEST(Dispatcher, MatchesNamesExactly) {
-  Dispatcher dispatcher(echo_table(), 4);
+  Dispatcher dispatcher(echo_table(), test_context(), 4);
   struct Case {
     const char* name;
     std::string shown;
@@ -67,7 +77,7 @@ TEST(Dispatcher, MatchesNamesExactly) {
 }
 
 TEST(Dispatcher, RefusesNamesOutsideTheLengthRangeWithoutTouchingTheCall) {
-  Dispatcher dispatcher(echo_table(), 4);
+  Dispatcher dispatcher(echo_table(), test_context(), 4);
   for (std::string name : {std::string(7, 'x'), std::string(24, 'x'), std::string(26, 'x'),
                            std::string("test_cmd\0x", 10)}) {
     bool answered = false;
@@ -81,13 +91,13 @@ TEST(Dispatcher, RefusesNamesOutsideTheLengthRangeWithoutTouchingTheCall) {
 
 TEST(Dispatcher, InlineCommandsRunOnTheCallersThreadAndTasksOnAWorker) {
   std::thread::id seen;
-  auto record_thread = [&seen](const CommandArgs&) -> CommandReply {
+  auto record_thread = [&seen](const CommandContext&, const CommandArgs&) -> CommandReply {
     seen = std::this_thread::get_id();
     return ipc_null_response();
   };
   Dispatcher dispatcher({{"test_inline", CommandRun::kInline, record_thread},
                          {"test_task_", CommandRun::kTask, record_thread}},
-                        4);
+                        test_context(), 4);
   bool answered = false;
   CommandCall call{"test_inline", {}, [&answered](CommandReply) { answered = true; }};
   ASSERT_TRUE(dispatcher.invoke(call));
@@ -99,17 +109,28 @@ TEST(Dispatcher, InlineCommandsRunOnTheCallersThreadAndTasksOnAWorker) {
 }
 
 TEST(Dispatcher, TaskReadsItsArgumentsFromTheCall) {
-  auto read_page = [](const CommandArgs& args) -> CommandReply {
+  auto read_page = [](const CommandContext&, const CommandArgs& args) -> CommandReply {
     WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
     return ipc_response(page);
   };
-  Dispatcher dispatcher({{"test_read_page", CommandRun::kTask, read_page}}, 4);
+  Dispatcher dispatcher({{"test_read_page", CommandRun::kTask, read_page}}, test_context(), 4);
   CallPayload payload;
   payload.arguments = {{"page", "a.md"}};
   EXPECT_EQ(shown(call_and_wait(dispatcher, "test_read_page", payload)), R"("a.md")");
   EXPECT_EQ(shown(call_and_wait(dispatcher, "test_read_page", {})),
             "error: invalid args `page` for command `test_read_page`: command test_read_page "
             "missing required key page");
+}
+
+TEST(Dispatcher, HandsItsContextToInlineCommandsAndTasks) {
+  auto root = [](const CommandContext& context, const CommandArgs&) -> CommandReply {
+    return ipc_response(context.root()->string());
+  };
+  Dispatcher dispatcher({{"test_inline_root", CommandRun::kInline, root},
+                         {"test_task_root", CommandRun::kTask, root}},
+                        test_context("/wiki/one"), 2);
+  for (const char* name : {"test_inline_root", "test_task_root"})
+    EXPECT_EQ(shown(call_and_wait(dispatcher, name, {})), R"("/wiki/one")") << name;
 }
 
 // A gate that tasks wait at until it opens, with a deadline so that a
@@ -134,12 +155,12 @@ class Gate {
 
 TEST(Dispatcher, ASlowTaskLeavesTheOtherWorkersToAnswer) {
   auto gate = std::make_shared<Gate>();
-  auto slow = [gate](const CommandArgs&) -> CommandReply {
+  auto slow = [gate](const CommandContext&, const CommandArgs&) -> CommandReply {
     return gate->wait() ? ipc_null_response() : "\"gate never opened\"";
   };
   Dispatcher dispatcher({{"test_slow_call", CommandRun::kTask, slow},
                          {"test_echo_name", CommandRun::kTask, echo_name}},
-                        default_worker_count());
+                        test_context(), default_worker_count());
   std::atomic<bool> slow_answered = false;
   answer_call(dispatcher,
               {"test_slow_call", {}, [&slow_answered](CommandReply) { slow_answered = true; }});
@@ -155,7 +176,7 @@ TEST(Dispatcher, TasksRunTogetherAndEachIsAnsweredOnce) {
   std::condition_variable cv;
   int running = 0;
   // Each task waits until kTogether of them are running at the same time.
-  auto meet = [&](const CommandArgs&) -> CommandReply {
+  auto meet = [&](const CommandContext&, const CommandArgs&) -> CommandReply {
     std::unique_lock<std::mutex> lock(mu);
     ++running;
     cv.notify_all();
@@ -165,7 +186,7 @@ TEST(Dispatcher, TasksRunTogetherAndEachIsAnsweredOnce) {
   std::vector<std::atomic<int>> answers(200);
   std::vector<std::atomic<int>> met(answers.size());
   {
-    Dispatcher dispatcher({{"test_meet_up", CommandRun::kTask, meet}}, kTogether);
+    Dispatcher dispatcher({{"test_meet_up", CommandRun::kTask, meet}}, test_context(), kTogether);
     std::vector<std::thread> callers;
     for (int t = 0; t < 4; ++t) {
       callers.emplace_back([&, t] {

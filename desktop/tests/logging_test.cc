@@ -15,8 +15,8 @@
 #include <spdlog/spdlog.h>
 
 #include "support/index_fixture.h"
-#include "wiki_engine/index/rescan.h"
 #include "wiki_engine/log_targets.h"
+#include "wiki_engine/records/reindex_report.h"
 
 namespace wiki {
 namespace {
@@ -132,7 +132,7 @@ TEST_F(LogFilter, EngineTargetsAreRegisteredAtTheEngineLevel) {
   install(spdlog::level::trace);
   testing::TestWiki wiki;
   std::ofstream(wiki.root() / "c\xFF.md") << "text\n";
-  ASSERT_TRUE(rescan_wiki(wiki.index(), true).ok());
+  ASSERT_TRUE(wiki.index().rebuild_index().ok());
   log_every_level(kIngestLogTarget);
   const std::string target(kIngestLogTarget);
   EXPECT_THAT(lines(), ::testing::IsSupersetOf({

@@ -165,16 +165,29 @@ TEST_F(PageCommandsCall, GuardSeesOutsideEditsAndMissingPages) {
   EXPECT_FALSE(fs::exists(file("pages/none.md")));
 }
 
-TEST_F(PageCommandsCall, ReadsTheDiskNotTheIndex) {
-  write_outside("pages/unindexed.md", "on disk only\n");
-  EXPECT_EQ(ok("wiki_read", R"({"page":"pages/unindexed.md"})"), R"("on disk only\n")");
-  EXPECT_EQ(fails("wiki_get_page", R"({"page":"pages/unindexed.md"})"),
-            "page not found: pages/unindexed.md");
-  write_outside("pages/latin1.md", "caf\xe9\n");
-  EXPECT_EQ(fails("wiki_read", R"({"page":"pages/latin1.md"})"),
-            "Failed to read pages/latin1.md: stream did not contain valid UTF-8");
-  EXPECT_EQ(fails("wiki_read", R"({"page":"pages/missing.md"})"),
-            "Failed to read pages/missing.md: No such file or directory (os error 2)");
+TEST_F(PageCommandsCall, EachCallSeesThePagesAsTheyAreOnDisk) {
+  write_outside("pages/a.md", "# A\n\none\n");
+  write_outside("concepts/b.md", "# B\n");
+  // A call that does not need the engine leaves the folder as it is.
+  EXPECT_EQ(ok("wiki_root"), JsonValue(root_.path().string()).dump());
+  EXPECT_FALSE(fs::exists(root_.path() / ".index"));
+
+  auto ids = [this] {
+    std::vector<std::string> out;
+    for (const JsonValue& page : JsonValue::parse(ok("wiki_list_pages")))
+      out.push_back(page["id"].get<std::string>());
+    return out;
+  };
+  EXPECT_EQ(ids(), (std::vector<std::string>{"concepts/b.md", "pages/a.md"}));
+  EXPECT_EQ(recorded_hash("pages/a.md"), b3sum("pages/a.md"));
+
+  // Changed, removed and added outside between two calls.
+  write_outside("pages/a.md", "# A\n\ntwo\n");
+  fs::remove(file("concepts/b.md"));
+  write_outside("daily/c.md", "c\n");
+  EXPECT_EQ(ids(), (std::vector<std::string>{"daily/c.md", "pages/a.md"}));
+  EXPECT_EQ(recorded_hash("pages/a.md"), b3sum("pages/a.md"));
+  EXPECT_EQ(fails("wiki_get_page", R"({"page":"concepts/b.md"})"), "page not found: concepts/b.md");
 }
 
 TEST_F(PageCommandsCall, ArgumentAndPathErrors) {

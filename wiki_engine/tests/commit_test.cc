@@ -1,4 +1,4 @@
-#include "wiki_engine/edit/commit.h"
+#include "edit/commit.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "index/query_pages.h"
 #include "support/index_fixture.h"
 #include "wiki_engine/edit/lines.h"
-#include "wiki_engine/index/query_pages.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "index/ingest.h"
+#include "index/rescan.h"
 #include "support/index_fixture.h"
 #include "wiki_engine/index/engine.h"
-#include "wiki_engine/index/ingest.h"
-#include "wiki_engine/index/rescan.h"
 
 namespace wiki {
 namespace {

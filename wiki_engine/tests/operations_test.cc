@@ -5,11 +5,11 @@
 #include <fstream>
 #include <string>
 
+#include "index/ingest.h"
+#include "index/rescan.h"
+#include "index/workflow_store.h"
 #include "support/index_fixture.h"
 #include "wiki_engine/index/engine.h"
-#include "wiki_engine/index/ingest.h"
-#include "wiki_engine/index/rescan.h"
-#include "wiki_engine/index/workflow_store.h"
 #include "wiki_engine/records/backup.h"
 #include "wiki_engine/records/outline.h"
 #include "wiki_engine/records/page.h"

@@ -1,11 +1,11 @@
-#include "wiki_engine/index/outline.h"
+#include "index/outline.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "index/query_pages.h"
 #include "support/index_fixture.h"
-#include "wiki_engine/index/query_pages.h"
 
 namespace wiki {
 namespace {

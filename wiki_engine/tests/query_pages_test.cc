@@ -1,4 +1,4 @@
-#include "wiki_engine/index/query_pages.h"
+#include "index/query_pages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "wiki_engine/index/rescan.h"
+#include "index/rescan.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "index/ingest.h"
 #include "support/index_fixture.h"
-#include "wiki_engine/index/ingest.h"
 
 namespace wiki {
 namespace {

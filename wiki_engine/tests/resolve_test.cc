@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "index/ingest.h"
+#include "index/rescan.h"
 #include "support/index_fixture.h"
 #include "synthetic_wiki.h"
-#include "wiki_engine/index/ingest.h"
-#include "wiki_engine/index/rescan.h"
 
 namespace wiki {
 namespace {

@@ -1,5 +1,6 @@
-// The application's command table: the wiki commands and the desktop
-// commands, which run inline on the caller's thread.
+// The application's command table, joined here from each command file's
+// own entries: the wiki commands, which run as tasks, and the desktop
+// commands (settings and restart), which run inline on the caller's thread.
 #pragma once
 
 #include <functional>
@@ -27,7 +28,9 @@ struct DesktopServices {
 // restart with `command_line` (none: the process cannot restart).
 DesktopServices process_desktop_services(std::optional<std::vector<std::string>> command_line);
 
-std::vector<CommandEntry> desktop_command_table(DesktopServices services);
+// wiki_app_restart: starts the application again and ends this process;
+// answers only when the new instance did not start.
+std::vector<CommandEntry> restart_command_entries(Restarter restart);
 
 std::vector<CommandEntry> application_command_table(DesktopServices services);
 

@@ -1,8 +1,9 @@
 // The command dispatcher: the one entry from a face of the command channel
 // (the window, `diduraziv call`, `diduraziv serve`) into the commands.
-// The table is fixed when the dispatcher is made; a table with a name
-// outside 8..25 bytes or a name listed twice stops the process there, in
-// every build, with a line on standard error. A name is recognised by
+// The table, and the context every handler is given, are fixed when the
+// dispatcher is made; a table with a name outside 8..25 bytes or a name
+// listed twice stops the process there, in every build, with a line on
+// standard error. A name is recognised by
 // its length first, then byte for byte among the names of that length;
 // a name outside 8..25 bytes is refused without comparison. A task command
 // runs on a worker of the pool and answers later; an inline command runs
@@ -19,6 +20,7 @@
 
 #include "desktop/worker_pool.h"
 #include "wiki_commands/command.h"
+#include "wiki_commands/command_context.h"
 
 namespace wiki {
 
@@ -34,7 +36,7 @@ class Dispatcher {
   static constexpr std::size_t kMinNameLength = 8;
   static constexpr std::size_t kMaxNameLength = 25;
 
-  Dispatcher(std::vector<CommandEntry> table, std::size_t workers);
+  Dispatcher(std::vector<CommandEntry> table, CommandContext context, std::size_t workers);
 
   // Starts or runs the command named by the call and gives true; gives
   // false, leaving the call untouched, when no command has that name.
@@ -44,6 +46,7 @@ class Dispatcher {
   const CommandEntry* find(std::string_view name) const;
 
   std::vector<CommandEntry> table_;
+  const CommandContext context_;
   // Indices into table_, by name length.
   std::array<std::vector<std::size_t>, kMaxNameLength + 1> by_length_;
   WorkerPool pool_;

@@ -3,6 +3,7 @@
 #include "desktop/settings/settings_file.h"
 #include "desktop/settings/settings_json.h"
 #include "desktop/settings/settings_paths.h"
+#include "wiki_commands/args.h"
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/util/environment.h"
 #include "wiki_engine/util/file_io.h"
@@ -57,6 +58,26 @@ std::string wiki_app_settings_path() {
   std::string out;
   append_json_string(path_text(settings_file_path()), out);
   return out;
+}
+
+std::vector<CommandEntry> settings_command_entries(std::function<SettingsStore&()> settings,
+                                                   std::function<CredentialStore&()> credentials) {
+  return {
+      {"wiki_app_get_settings", CommandRun::kInline,
+       [settings](const CommandContext&, const CommandArgs&) -> CommandReply {
+         return wiki_app_get_settings(settings());
+       }},
+      {"wiki_app_save_settings", CommandRun::kInline,
+       [settings, credentials](const CommandContext&, const CommandArgs& args) -> CommandReply {
+         WIKI_ASSIGN_OR_RETURN(StandaloneWikiSettings saved,
+                               args.record<StandaloneWikiSettings>("settings"));
+         return wiki_app_save_settings(settings(), credentials(), std::move(saved));
+       }},
+      {"wiki_app_settings_path", CommandRun::kInline,
+       [](const CommandContext&, const CommandArgs&) -> CommandReply {
+         return wiki_app_settings_path();
+       }},
+  };
 }
 
 }  // namespace wiki

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "desktop/application_commands.h"
@@ -6,7 +8,8 @@
 #include "desktop/dispatcher.h"
 #include "desktop/headless.h"
 #include "desktop/logging.h"
-#include "wiki_engine/util/environment.h"
+#include "desktop/setup_hook.h"
+#include "desktop/startup_sync.h"
 
 namespace wiki {
 namespace {
@@ -17,19 +20,40 @@ void write_line(std::FILE* stream, const std::string& text) {
   std::fflush(stream);
 }
 
+// The engine opens on the command's first use of it, and the start-up sync
+// then brings the index in line with the files before the command reads
+// it, so a call sees the pages as they are on disk. A command that never
+// needs the engine (wiki_root, the settings) neither opens nor syncs it. A
+// failed sync only warns, as in the other faces.
+CommandContext synced_on_first_use(CommandContext context) {
+  auto synced = std::make_shared<std::once_flag>();
+  return CommandContext(
+      [context, synced]() -> Result<const WikiIndex*, std::string> {
+        WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
+        std::call_once(*synced, [&context] {
+          startup_sync_thread([&context] { return run_startup_sync_with(context); });
+        });
+        return index;
+      },
+      [context] { return context.root(); });
+}
+
+CommandContext call_context(const CallMode& mode) {
+  return synced_on_first_use(mode.root ? named_root_command_context(*mode.root)
+                                       : process_command_context());
+}
+
 }  // namespace
 
 int run_call_face(const CallMode& mode) {
   init_headless_logging();
-  if (mode.root) set_env_var("TAVO_WIKI_ROOT", *mode.root);
-
   Result<CallPayload, std::string> payload = parse_call_arguments(mode.arguments);
   if (!payload.ok()) {
     write_line(stderr, payload.error());
     return 1;
   }
   Dispatcher dispatcher(application_command_table(process_desktop_services(std::nullopt)),
-                        default_worker_count());
+                        call_context(mode), default_worker_count());
   CommandReply reply = call_and_wait(dispatcher, mode.command, std::move(payload).value());
   if (!reply.ok()) {
     write_line(stderr, reply.error());

@@ -47,7 +47,7 @@ int run_desktop(const std::vector<std::string>& command_line) {
   const std::shared_ptr<SettingsStore> store = settings_store();
   build_context_or_stop();
   Dispatcher dispatcher(application_command_table(process_desktop_services(command_line)),
-                        default_worker_count());
+                        process_command_context(), default_worker_count());
 
   if (window) {
     WindowStart start{&dispatcher, [store](std::function<void()> place_main_window) {

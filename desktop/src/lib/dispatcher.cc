@@ -17,9 +17,10 @@
 namespace wiki {
 namespace {
 
-CommandReply run_command(const CommandEntry& entry, const CommandCall& call) {
+CommandReply run_command(const CommandEntry& entry, const CommandContext& context,
+                         const CommandCall& call) {
   CommandArgs args(call.name, call.payload);
-  CommandReply reply = entry.handler(args);
+  CommandReply reply = entry.handler(context, args);
   // Names only: arguments and replies may carry page text or settings.
   target_logger(kCommandsLogTarget)
       ->debug("command {} {}", call.name, reply.ok() ? "answered" : "failed");
@@ -55,8 +56,8 @@ std::vector<CommandEntry> checked_table(std::vector<CommandEntry> table) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(std::vector<CommandEntry> table, std::size_t workers)
-    : table_(checked_table(std::move(table))), pool_(workers) {
+Dispatcher::Dispatcher(std::vector<CommandEntry> table, CommandContext context, std::size_t workers)
+    : table_(checked_table(std::move(table))), context_(std::move(context)), pool_(workers) {
   for (std::size_t i = 0; i < table_.size(); ++i) by_length_[table_[i].name.size()].push_back(i);
 }
 
@@ -72,12 +73,13 @@ bool Dispatcher::invoke(CommandCall& call) {
   const CommandEntry* entry = find(call.name);
   if (entry == nullptr) return false;
   if (entry->run == CommandRun::kInline) {
-    call.answer(run_command(*entry, call));
+    call.answer(run_command(*entry, context_, call));
     return true;
   }
-  // The job owns the call; the entry lives as long as the dispatcher,
-  // whose pool finishes every job before the table goes.
-  pool_.post([entry, task = std::move(call)] { task.answer(run_command(*entry, task)); });
+  // The job owns the call; the entry and the context live as long as the
+  // dispatcher, whose pool finishes every job before they go.
+  pool_.post(
+      [this, entry, task = std::move(call)] { task.answer(run_command(*entry, context_, task)); });
   return true;
 }
 

@@ -155,7 +155,7 @@ int run_serve_face(const ServeMode& mode, const std::vector<std::string>& comman
   if (mode.root) set_env_var("TAVO_WIKI_ROOT", *mode.root);
   install_stop_signals();
   Dispatcher dispatcher(application_command_table(process_desktop_services(command_line)),
-                        default_worker_count());
+                        process_command_context(), default_worker_count());
   // The index follows the files before the first request, so a script or a
   // browser sees the wiki as it is on disk; a failure only warns.
   startup_sync_thread(run_startup_sync);

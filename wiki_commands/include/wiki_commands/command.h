@@ -1,6 +1,7 @@
 // One command of the command channel: its name, where it runs and its
-// handler. A handler reads its named arguments, does its work and answers
-// with the reply's JSON text or with a message text.
+// handler. A handler reads its named arguments, does its work on what the
+// context gives and answers with the reply's JSON text or with a message
+// text.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 namespace wiki {
 
 class CommandArgs;
+class CommandContext;
 
 // What a call carries: one JSON object of named arguments, or raw bytes,
 // which no command reads by key.
@@ -24,7 +26,8 @@ struct CallPayload {
 // The JSON text of the command's value, or the message text of its failure.
 using CommandReply = Result<std::string, std::string>;
 
-using CommandHandler = std::function<CommandReply(const CommandArgs& args)>;
+using CommandHandler =
+    std::function<CommandReply(const CommandContext& context, const CommandArgs& args)>;
 
 enum class CommandRun {
   kTask,    // on a worker of the pool; engine and network work live here

@@ -1,15 +1,15 @@
-// The page read and write commands: the list of indexed pages, one page's
-// index record, one page file's text, and the write of a whole page.
-// wiki_replace_page is wiki_write under a second name.
+// The page read and write commands: wiki_list_pages (the indexed pages),
+// wiki_get_page (one page's index record), wiki_read (one page file's
+// text) and wiki_write (the write of a whole page, with an optional
+// expected-hash guard); wiki_replace_page is wiki_write under a second name.
 #pragma once
 
-#include "wiki_commands/args.h"
+#include <vector>
+
+#include "wiki_commands/command.h"
 
 namespace wiki {
 
-CommandReply wiki_list_pages_command(const CommandArgs& args);
-CommandReply wiki_get_page_command(const CommandArgs& args);
-CommandReply wiki_read_command(const CommandArgs& args);
-CommandReply wiki_write_command(const CommandArgs& args);
+std::vector<CommandEntry> page_command_entries();
 
 }  // namespace wiki

@@ -1,11 +1,14 @@
-// wiki_root: the wiki root the environment names now, as a JSON string.
-// It reads TAVO_WIKI_ROOT on every call and never opens the engine.
+// wiki_root: the wiki root the context names now, as a JSON string. The
+// product's context reads TAVO_WIKI_ROOT on every call; the command never
+// opens the engine.
 #pragma once
 
-#include "wiki_commands/args.h"
+#include <vector>
+
+#include "wiki_commands/command.h"
 
 namespace wiki {
 
-CommandReply wiki_root_command(const CommandArgs& args);
+std::vector<CommandEntry> root_command_entries();
 
 }  // namespace wiki

@@ -1,10 +1,10 @@
-#include "wiki_engine/edit/commit.h"
+#include "edit/commit.h"
 
 #include <utility>
 
+#include "index/ingest.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/edit/page_locks.h"
-#include "wiki_engine/index/ingest.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
 #include "wiki_engine/util/paths.h"

@@ -1,25 +1,26 @@
-// The process-wide engine handle.
-#include <atomic>
-#include <mutex>
+// Engine handles opened on first use.
+#include <utility>
 
 #include "wiki_engine/index/engine.h"
 
 namespace wiki {
 
-Result<const WikiIndex*, std::string> wiki_index() {
-  static std::atomic<const WikiIndex*> opened{nullptr};
-  static std::mutex open_mu;
-  if (const WikiIndex* index = opened.load(std::memory_order_acquire)) return index;
+Result<const WikiIndex*, std::string> WikiIndexCell::get() {
+  if (const WikiIndex* index = opened_.load(std::memory_order_acquire)) return index;
   // Callers that arrive during an open wait here; after a failure the next
   // one in runs the whole open again.
-  std::lock_guard lock(open_mu);
-  if (const WikiIndex* index = opened.load(std::memory_order_acquire)) return index;
-  auto index = open_wiki_index();
+  std::lock_guard lock(open_mu_);
+  if (const WikiIndex* index = opened_.load(std::memory_order_acquire)) return index;
+  auto index = open_();
   if (!index.ok()) return failure("failed to open wiki index: " + index.error().debug());
-  // Never closed: the handle lives until the process ends.
-  const WikiIndex* handle = std::move(index).value().release();
-  opened.store(handle, std::memory_order_release);
-  return handle;
+  owned_ = std::move(index).value();
+  opened_.store(owned_.get(), std::memory_order_release);
+  return owned_.get();
+}
+
+Result<const WikiIndex*, std::string> wiki_index() {
+  static WikiIndexCell* const process_cell = new WikiIndexCell([] { return open_wiki_index(); });
+  return process_cell->get();
 }
 
 }  // namespace wiki

@@ -1,4 +1,4 @@
-#include "wiki_engine/index/ingest.h"
+#include "index/ingest.h"
 
 #include <sys/stat.h>
 

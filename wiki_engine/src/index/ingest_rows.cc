@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "index/blocks_table.h"
+#include "index/ingest.h"
 #include "index/pages_table.h"
 #include "index/properties_table.h"
 #include "index/refs_table.h"
-#include "wiki_engine/index/ingest.h"
 #include "wiki_engine/records/enums.h"
 #include "wiki_engine/syntax/inline_refs.h"
 #include "wiki_engine/util/unicode.h"

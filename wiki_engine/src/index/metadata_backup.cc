@@ -1,4 +1,4 @@
-#include "wiki_engine/index/metadata_backup.h"
+#include "index/metadata_backup.h"
 
 #include <vector>
 

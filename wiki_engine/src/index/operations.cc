@@ -1,12 +1,15 @@
 // The engine handle's operations: one-line forwards to the engine functions.
-#include "wiki_engine/edit/commit.h"
 #include "wiki_engine/index/engine.h"
-#include "wiki_engine/index/ingest.h"
-#include "wiki_engine/index/metadata_backup.h"
-#include "wiki_engine/index/outline.h"
-#include "wiki_engine/index/query_pages.h"
-#include "wiki_engine/index/rescan.h"
-#include "wiki_engine/index/workflow_store.h"
+
+#include "edit/commit.h"
+#include "index/ingest.h"
+#include "index/metadata_backup.h"
+#include "index/outline.h"
+#include "index/query_pages.h"
+#include "index/rescan.h"
+#include "index/workflow_store.h"
+#include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/paths.h"
 
 namespace wiki {
 
@@ -26,6 +29,16 @@ WikiResult<Block> WikiIndex::get_block(std::string_view block_id, bool include_s
 
 WikiResult<void> WikiIndex::write_page(std::string_view page_id, std::string_view content) const {
   return wiki::write_page(*this, page_id, content);
+}
+
+WikiResult<std::optional<HashMismatch>> WikiIndex::write_page_if_current(
+    std::string_view page_id, std::string_view content,
+    std::optional<std::string_view> expected_hash) const {
+  return wiki::write_page_if_current(*this, page_id, content, expected_hash);
+}
+
+WikiResult<std::string> WikiIndex::read_page_file(std::string_view page_id) const {
+  return read_text_file(wiki_file_path(root_, page_id));
 }
 
 WikiResult<WikiWorkflowTask> WikiIndex::load_workflow_task(std::string_view task_id) const {

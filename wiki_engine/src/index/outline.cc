@@ -1,4 +1,4 @@
-#include "wiki_engine/index/outline.h"
+#include "index/outline.h"
 
 #include <map>
 #include <optional>
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "index/blocks_table.h"
+#include "index/query_pages.h"
 #include "sqlite/collect_rows.h"
-#include "wiki_engine/index/query_pages.h"
 
 namespace wiki {
 namespace {

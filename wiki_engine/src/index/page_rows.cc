@@ -1,9 +1,9 @@
 #include "index/page_rows.h"
 
 #include "index/blocks_table.h"
+#include "index/ingest.h"
 #include "index/pages_table.h"
 #include "wiki_engine/index/block_state.h"
-#include "wiki_engine/index/ingest.h"
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/records/enums.h"

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "wiki_engine/index/outline.h"
+#include "index/outline.h"
 #include "wiki_engine/index/text_helpers.h"
 
 namespace wiki {

@@ -1,4 +1,4 @@
-#include "wiki_engine/index/rescan.h"
+#include "index/rescan.h"
 
 #include <spdlog/spdlog.h>
 
@@ -335,11 +335,5 @@ WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
 WikiResult<ReindexReport> rebuild_index(const WikiIndex& index) { return rescan_wiki(index, true); }
 
 WikiResult<ReindexReport> sync_index(const WikiIndex& index) { return rescan_wiki(index, false); }
-
-WikiResult<ReindexReport> startup_sync() {
-  auto index = wiki_index();
-  if (!index.ok()) return failure(WikiError::other(index.error()));
-  return rescan_wiki(**index, false);
-}
 
 }  // namespace wiki

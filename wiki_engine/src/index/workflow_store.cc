@@ -1,4 +1,4 @@
-#include "wiki_engine/index/workflow_store.h"
+#include "index/workflow_store.h"
 
 #include <algorithm>
 

@@ -11,14 +11,17 @@
 
 namespace wiki {
 
+std::optional<std::string> setting_text(std::string_view value) {
+  if (!is_utf8(value)) return std::nullopt;
+  const std::string_view trimmed = trim_unicode(value);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
 std::optional<std::string> env_text(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
-  const std::string_view text(value);
-  if (!is_utf8(text)) return std::nullopt;
-  const std::string_view trimmed = trim_unicode(text);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
+  return setting_text(value);
 }
 
 // The engine may read TAVO_WIKI_ROOT on another thread while a save sets it.

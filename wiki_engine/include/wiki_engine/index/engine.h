@@ -1,14 +1,17 @@
 // WikiIndex: the engine handle over one wiki root and its index database.
-// One handle per process, opened on first use by wiki_index() and kept until
-// the process ends. Operations take one pooled connection for their whole
+// One handle per process, opened on first use (WikiIndexCell, wiki_index())
+// and kept until the process ends. Operations take one pooled connection for their whole
 // run and pass that Connection& to the engine functions they call, so no
 // operation ever holds two.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,6 +26,7 @@ namespace wiki {
 // The operations' argument and result records; callers include the headers
 // that define the ones they use.
 struct Block;
+struct HashMismatch;
 struct MetadataImportReport;
 struct OutlineNode;
 struct Page;
@@ -58,6 +62,12 @@ class WikiIndex {
   WikiResult<Block> get_block(std::string_view block_id, bool include_subtree) const;
 
   WikiResult<void> write_page(std::string_view page_id, std::string_view content) const;
+  WikiResult<std::optional<HashMismatch>> write_page_if_current(
+      std::string_view page_id, std::string_view content,
+      std::optional<std::string_view> expected_hash) const;
+  // The page file's text as it is on disk; the index is not asked. `page_id`
+  // must have passed the page-path rule.
+  WikiResult<std::string> read_page_file(std::string_view page_id) const;
 
   WikiResult<WikiWorkflowTask> load_workflow_task(std::string_view task_id) const;
   WikiResult<std::vector<WikiWorkflowTask>> list_workflow_tasks(uint32_t limit) const;
@@ -77,10 +87,28 @@ class WikiIndex {
   mutable std::set<std::filesystem::path> written_paths_;
 };
 
-// The process-wide handle, opened by the first call; concurrent first
-// callers wait for that open. A failed open leaves the handle unopened, so
-// the next call tries again; its text is "failed to open wiki index: "
-// followed by the error's debug form.
+// A handle opened by the first get() and kept as long as the cell;
+// concurrent first callers wait for that open. A failed open leaves the
+// handle unopened, so the next call tries again; its text is "failed to open
+// wiki index: " followed by the error's debug form.
+class WikiIndexCell {
+ public:
+  using Opener = std::function<WikiResult<std::unique_ptr<WikiIndex>>()>;
+  explicit WikiIndexCell(Opener open) : open_(std::move(open)) {}
+  WikiIndexCell(const WikiIndexCell&) = delete;
+  WikiIndexCell& operator=(const WikiIndexCell&) = delete;
+
+  Result<const WikiIndex*, std::string> get();
+
+ private:
+  const Opener open_;
+  std::mutex open_mu_;
+  std::unique_ptr<WikiIndex> owned_;  // written once, under open_mu_
+  std::atomic<const WikiIndex*> opened_{nullptr};
+};
+
+// The process-wide handle: a cell over open_wiki_index() that is never
+// destroyed, since detached threads may still use it at exit.
 Result<const WikiIndex*, std::string> wiki_index();
 
 // Opens a handle on the root resolve_wiki_root() gives. Only wiki_index()
@@ -94,6 +122,9 @@ WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index_at(const std::filesystem:
 // blank; otherwise the home folder joined with ".kelvo/wiki". Without a
 // home folder: WikiError::io("Could not find home directory").
 WikiResult<std::filesystem::path> resolve_wiki_root();
+// The same rule over a root named by the caller (a command line's root)
+// instead of the environment.
+WikiResult<std::filesystem::path> resolve_wiki_root_text(std::string_view named);
 
 // Creates the five page folders under the resolved root, stopping at the
 // first failure.

@@ -1,5 +1,6 @@
 // Replies of the page and block edits: what a block write, a block update,
-// delete or move, a page rename and a page delete report to their caller.
+// delete or move, a page rename and a page delete report to their caller,
+// and why a guarded page write was refused.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,13 @@ struct BlockEditResult {
   std::string diff;
   bool committed = false;  // changed and not a dry run
   bool changed = false;    // the edit changes the page's text
+};
+
+// Why a guarded write of a whole page was refused: the hash the page has in
+// the index.
+struct HashMismatch {
+  std::string expected;  // trimmed
+  std::string current;
 };
 
 struct RenamePageResult {

@@ -4,11 +4,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace wiki {
 
-// The variable trimmed of Unicode white space; none when it is unset, not
-// valid UTF-8 or blank.
+// `value` trimmed of Unicode white space; none when it is not valid UTF-8
+// or blank.
+std::optional<std::string> setting_text(std::string_view value);
+
+// The variable as setting_text reads it; none when it is unset.
 std::optional<std::string> env_text(const char* name);
 
 // Sets the variable for this process and the processes it starts.

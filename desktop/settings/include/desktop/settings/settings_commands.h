@@ -1,13 +1,17 @@
-// The settings commands' bodies. Each gives the command's reply as JSON text
-// or its failure text; the command reads the `settings` argument as a record
-// (CommandArgs::record) before calling the save.
+// The settings commands (wiki_app_get_settings, wiki_app_save_settings,
+// wiki_app_settings_path) and their bodies. Each body gives the command's
+// reply as JSON text or its failure text; the save command reads the
+// `settings` argument as a record before calling the save.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "desktop/settings/credential_store.h"
 #include "desktop/settings/settings.h"
 #include "desktop/settings/settings_store.h"
+#include "wiki_commands/command.h"
 #include "wiki_engine/util/result.h"
 
 namespace wiki {
@@ -27,5 +31,11 @@ Result<std::string, std::string> wiki_app_save_settings(SettingsStore& store,
 
 // The settings file path as of this call, as a JSON string.
 std::string wiki_app_settings_path();
+
+// The three commands, inline on the caller's thread. The getters are called
+// only when a command needs them, so a face that never touches the settings
+// never loads them.
+std::vector<CommandEntry> settings_command_entries(std::function<SettingsStore&()> settings,
+                                                   std::function<CredentialStore&()> credentials);
 
 }  // namespace wiki

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "wiki_engine/index/engine.h"
+#include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {
@@ -31,12 +32,6 @@ WikiResult<EditCommit> commit_page_edit(const WikiIndex& index,
 // comes from a caller and must pass the page-path rule.
 WikiResult<void> write_page(const WikiIndex& index, std::string_view page_id,
                             std::string_view content);
-
-// Why a guarded write was refused: the hash the page has in the index.
-struct HashMismatch {
-  std::string expected;  // trimmed
-  std::string current;
-};
 
 // write_page behind the optimistic guard: the trimmed `expected_hash` must
 // equal the page's content hash in the index. No hash, or a blank one,

@@ -1,0 +1,73 @@
+#include "index/review_queue.h"
+
+#include <string>
+
+#include "wiki_engine/index/query_pages.h"
+
+namespace wiki {
+namespace {
+
+constexpr char kQueueNotApproved[] =
+    "SELECT b.id FROM blocks b LEFT JOIN block_meta m ON m.block_id = b.id"
+    " WHERE m.block_id IS NULL OR m.verification != 'approved'"
+    " ORDER BY b.updated_at DESC LIMIT 200";
+constexpr char kQueueUnreviewed[] =
+    "SELECT b.id FROM blocks b LEFT JOIN block_meta m ON m.block_id = b.id"
+    " WHERE m.block_id IS NULL OR m.verification = 'unreviewed'"
+    " ORDER BY b.updated_at DESC LIMIT 200";
+constexpr char kQueueByStatus[] =
+    "SELECT b.id FROM blocks b JOIN block_meta m ON m.block_id = b.id"
+    " WHERE m.verification = ? ORDER BY b.updated_at DESC LIMIT 200";
+constexpr char kHistory[] =
+    "SELECT id, block_id, from_verification, to_verification, reviewed_by, reviewed_at, note,"
+    " created_at FROM review_history WHERE block_id = ?"
+    " ORDER BY reviewed_at DESC, id DESC LIMIT 50";
+
+WikiResult<std::vector<std::string>> queued_ids(Connection& conn,
+                                                std::optional<std::string_view> status) {
+  const char* sql = !status                   ? kQueueNotApproved
+                    : *status == "unreviewed" ? kQueueUnreviewed
+                                              : kQueueByStatus;
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(sql));
+  if (sql == kQueueByStatus) WIKI_TRY(stmt.bind(1, *status));
+  std::vector<std::string> ids;
+  for (;;) {
+    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
+    if (!has_row) return ids;
+    WIKI_ASSIGN_OR_RETURN(std::string id, stmt.row().text(0));
+    ids.push_back(std::move(id));
+  }
+}
+
+}  // namespace
+
+WikiResult<std::vector<Block>> list_review_queue(const WikiIndex& index,
+                                                 std::optional<std::string_view> status) {
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  // The ids are read in full, and their statement released, before the
+  // blocks are loaded on the same connection.
+  WIKI_ASSIGN_OR_RETURN(std::vector<std::string> ids, queued_ids(conn.get(), status));
+  std::vector<Block> blocks;
+  blocks.reserve(ids.size());
+  for (const std::string& id : ids) {
+    WIKI_ASSIGN_OR_RETURN(Block block, get_block(conn.get(), id, false));
+    blocks.push_back(std::move(block));
+  }
+  return blocks;
+}
+
+WikiResult<std::vector<ReviewHistoryEntry>> list_review_history(const WikiIndex& index,
+                                                                std::string_view block_id) {
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(kHistory));
+  WIKI_TRY(stmt.bind(1, block_id));
+  std::vector<ReviewHistoryEntry> entries;
+  for (;;) {
+    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
+    if (!has_row) return entries;
+    WIKI_ASSIGN_OR_RETURN(ReviewHistoryEntry entry, review_history_entry_from_row(stmt.row()));
+    entries.push_back(std::move(entry));
+  }
+}
+
+}  // namespace wiki

@@ -6,11 +6,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "index/blocks_table.h"
 #include "index/bulk_load.h"
 #include "index/log_targets.h"
 #include "index/page_pipeline.h"
 #include "index/page_rows.h"
+#include "index/pages_table.h"
 #include "index/wiki_walk.h"
+#include "sqlite/collect_rows.h"
 #include "wiki_engine/index/block_state.h"
 #include "wiki_engine/index/resolve.h"
 #include "wiki_engine/json/codec.h"
@@ -21,11 +24,6 @@
 namespace wiki {
 namespace {
 
-constexpr char kStoredHashes[] = "SELECT id, content_hash FROM pages";
-constexpr char kPageIds[] = "SELECT id FROM pages";
-constexpr char kNoPages[] = "SELECT NOT EXISTS (SELECT 1 FROM pages)";
-constexpr char kDeletePage[] = "DELETE FROM pages WHERE id = ?";
-constexpr char kBlockOwner[] = "SELECT page_id FROM blocks WHERE id = ?";
 // The tags of the fts rows of the given blocks (a JSON array of ids): one
 // pass over fts for a whole batch, where a pass per page would make the
 // rescan grow with the square of the wiki. Only blocks with tags need it;
@@ -104,7 +102,7 @@ class WriteBatch {
   WikiResult<void> delete_page(const std::string& page_id) {
     WIKI_TRY(begin());
     pages_ += 1;
-    return run(cache_, kDeletePage, page_id);
+    return run(cache_, pages_table::kDeleteById, page_id);
   }
 
   // `kept` is written back last, for the block ids that exist by then.
@@ -145,7 +143,7 @@ class WriteBatch {
       }
       return false;
     }
-    WIKI_ASSIGN_OR_RETURN(Statement * owner, cache_.get(kBlockOwner));
+    WIKI_ASSIGN_OR_RETURN(Statement * owner, cache_.get(blocks_table::kSelectPageById));
     for (const Block& block : rows.blocks) {
       WIKI_TRY(owner->bind(1, block.id));
       WIKI_ASSIGN_OR_RETURN(bool has_row, owner->step());
@@ -200,31 +198,30 @@ class WriteBatch {
   std::unordered_set<std::string> bulk_ids_;
 };
 
+using IdAndHash = std::pair<std::string, std::string>;
+
+// Each page's stored content hash by id; an unreadable row is left out,
+// which only costs that page a re-index.
 WikiResult<std::unordered_map<std::string, std::string>> read_stored_hashes(StatementCache& cache) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(pages_table::kSelectIdsAndHashes));
+  WIKI_ASSIGN_OR_RETURN(auto rows,
+                        collect_readable_rows(*stmt, [](const Row& row) -> WikiResult<IdAndHash> {
+                          WIKI_ASSIGN_OR_RETURN(std::string id, row.text(0));
+                          WIKI_ASSIGN_OR_RETURN(std::string hash, row.text(1));
+                          return IdAndHash{std::move(id), std::move(hash)};
+                        }));
   std::unordered_map<std::string, std::string> hashes;
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(kStoredHashes));
-  for (;;) {
-    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
-    if (!has_row) return hashes;
-    auto id = stmt->row().text(0);
-    auto hash = stmt->row().text(1);
-    if (id.ok() && hash.ok()) hashes.emplace(std::move(id).value(), std::move(hash).value());
-  }
+  for (IdAndHash& row : rows) hashes.emplace(std::move(row.first), std::move(row.second));
+  return hashes;
 }
 
 WikiResult<std::vector<std::string>> read_page_ids(StatementCache& cache) {
-  std::vector<std::string> ids;
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(kPageIds));
-  for (;;) {
-    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
-    if (!has_row) return ids;
-    auto id = stmt->row().text(0);
-    if (id.ok()) ids.push_back(std::move(id).value());
-  }
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(pages_table::kSelectIds));
+  return collect_readable_rows(*stmt, [](const Row& row) { return row.text(0); });
 }
 
 WikiResult<bool> has_no_pages(StatementCache& cache) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(kNoPages));
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(pages_table::kSelectIsEmpty));
   WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
   if (!has_row) return failure(WikiError::sql("no page count"));
   WIKI_ASSIGN_OR_RETURN(int64_t none, stmt->row().int64(0));
@@ -300,7 +297,7 @@ WikiResult<ReindexReport> sync_changed_pages(Connection& conn, StatementCache& c
   WIKI_ASSIGN_OR_RETURN(std::vector<std::string> ids, read_page_ids(cache));
   for (const std::string& id : ids) {
     if (seen.count(id) || is_under_any(id, walk.unreadable_folders)) continue;
-    WIKI_TRY(run(cache, kDeletePage, id));
+    WIKI_TRY(run(cache, pages_table::kDeleteById, id));
     report.deleted += 1;
   }
   if (report.deleted > 0) WIKI_TRY(resolve_refs(conn));

@@ -10,6 +10,7 @@
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/lines.h"
 #include "wiki_engine/util/paths.h"
 #include "wiki_engine/util/unicode.h"
 

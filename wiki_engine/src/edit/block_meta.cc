@@ -3,33 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "index/block_meta_table.h"
+#include "index/properties_table.h"
+#include "index/review_history_table.h"
 #include "wiki_engine/sqlite/transaction.h"
 #include "wiki_engine/util/clock.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {
 namespace {
-
-constexpr char kPreviousVerification[] = "SELECT verification FROM block_meta WHERE block_id = ?";
-constexpr char kInsertMeta[] =
-    "INSERT INTO block_meta (block_id, source, source_doc, source_locator, model_id, confidence,"
-    " verification, agent_session_id, reviewed_by, reviewed_at, created_at)"
-    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-// A parameter left NULL keeps its column: an update cannot clear a value.
-constexpr char kUpdateMeta[] =
-    "UPDATE block_meta SET source = COALESCE(?, source), source_doc = COALESCE(?, source_doc),"
-    " source_locator = COALESCE(?, source_locator), model_id = COALESCE(?, model_id),"
-    " confidence = COALESCE(?, confidence), verification = COALESCE(?, verification),"
-    " agent_session_id = COALESCE(?, agent_session_id),"
-    " reviewed_by = COALESCE(?, reviewed_by), reviewed_at = COALESCE(?, reviewed_at)"
-    " WHERE block_id = ?";
-constexpr char kDeleteNote[] = "DELETE FROM properties WHERE block_id = ? AND key = 'review_note'";
-constexpr char kUpsertNote[] =
-    "INSERT INTO properties (block_id, key, value) VALUES (?, 'review_note', ?)"
-    " ON CONFLICT(block_id, key) DO UPDATE SET value = excluded.value";
-constexpr char kInsertHistory[] =
-    "INSERT INTO review_history (block_id, from_verification, to_verification, reviewed_by,"
-    " reviewed_at, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)";
 
 template <typename... Args>
 WikiResult<void> run(Connection& conn, const char* sql, const Args&... args) {
@@ -45,7 +27,7 @@ struct PreviousMeta {
 };
 
 WikiResult<PreviousMeta> previous_meta(Connection& conn, std::string_view block_id) {
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kPreviousVerification));
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(block_meta_table::kSelectVerification));
   WIKI_TRY(stmt.bind(1, block_id));
   WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
   if (!has_row) return PreviousMeta{};
@@ -94,26 +76,26 @@ WikiResult<void> set_block_meta(Connection& conn, std::string_view block_id,
   const std::optional<std::string> source = text_of(u.source);
   const std::optional<std::string> verification = text_of(u.verification);
   if (previous.exists) {
-    WIKI_TRY(run(conn, kUpdateMeta, source, u.source_doc, u.source_locator, u.model_id,
-                 widened(u.confidence), verification, u.agent_session_id, u.reviewed_by,
+    WIKI_TRY(run(conn, block_meta_table::kUpdateGiven, source, u.source_doc, u.source_locator,
+                 u.model_id, widened(u.confidence), verification, u.agent_session_id, u.reviewed_by,
                  u.reviewed_at, block_id));
   } else {
-    WIKI_TRY(run(conn, kInsertMeta, block_id, source.value_or("user_created"), u.source_doc,
-                 u.source_locator, u.model_id, widened(u.confidence),
+    WIKI_TRY(run(conn, block_meta_table::kInsert, block_id, source.value_or("user_created"),
+                 u.source_doc, u.source_locator, u.model_id, widened(u.confidence),
                  verification.value_or("unreviewed"), u.agent_session_id, u.reviewed_by,
                  u.reviewed_at, now));
   }
 
   const std::optional<std::string> note = trimmed_note(u.review_note);
   if (u.clear_review_note || (u.review_note && !note)) {
-    WIKI_TRY(run(conn, kDeleteNote, block_id));
+    WIKI_TRY(run(conn, properties_table::kDeleteReviewNote, block_id));
   } else if (note) {
-    WIKI_TRY(run(conn, kUpsertNote, block_id, *note));
+    WIKI_TRY(run(conn, properties_table::kUpsertReviewNote, block_id, *note));
   }
 
   if (verification) {
-    WIKI_TRY(run(conn, kInsertHistory, block_id, previous.verification, *verification,
-                 u.reviewed_by, u.reviewed_at.value_or(now), note, now));
+    WIKI_TRY(run(conn, review_history_table::kInsertWithNewId, block_id, previous.verification,
+                 *verification, u.reviewed_by, u.reviewed_at.value_or(now), note, now));
   }
   return tx.commit();
 }

@@ -4,6 +4,7 @@
 
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/syntax/anchors.h"
+#include "wiki_engine/util/lines.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {

@@ -6,6 +6,7 @@
 #include "block_lines.h"
 #include "block_page.h"
 #include "wiki_engine/edit/lines.h"
+#include "wiki_engine/util/lines.h"
 
 namespace wiki {
 namespace {

@@ -5,17 +5,17 @@
 
 #include "block_edits.h"
 #include "block_lines.h"
+#include "index/blocks_table.h"
 #include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/edit/page_locks.h"
 #include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/lines.h"
 #include "wiki_engine/util/paths.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {
 namespace {
-
-constexpr char kBlockLocation[] = "SELECT page_id, src_line FROM blocks WHERE id = ?";
 
 struct BlockLocation {
   std::string page_id;
@@ -26,7 +26,7 @@ struct BlockLocation {
 WikiResult<BlockLocation> query_block_location(const WikiIndex& index, std::string_view block_id) {
   auto lookup = [&]() -> WikiResult<std::optional<BlockLocation>> {
     WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
-    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(kBlockLocation));
+    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(blocks_table::kSelectLocationById));
     WIKI_TRY(stmt.bind(1, block_id));
     WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
     if (!has_row) return std::optional<BlockLocation>();

@@ -7,6 +7,7 @@
 #include "block_page.h"
 #include "block_render.h"
 #include "wiki_engine/edit/lines.h"
+#include "wiki_engine/util/lines.h"
 
 namespace wiki {
 namespace {

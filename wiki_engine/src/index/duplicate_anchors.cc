@@ -8,6 +8,7 @@
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/lines.h"
 
 namespace wiki {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "index/review_history_table.h"
+#include "sqlite/collect_rows.h"
 #include "wiki_engine/index/query_pages.h"
 
 namespace wiki {
@@ -18,11 +20,6 @@ constexpr char kQueueUnreviewed[] =
 constexpr char kQueueByStatus[] =
     "SELECT b.id FROM blocks b JOIN block_meta m ON m.block_id = b.id"
     " WHERE m.verification = ? ORDER BY b.updated_at DESC LIMIT 200";
-constexpr char kHistory[] =
-    "SELECT id, block_id, from_verification, to_verification, reviewed_by, reviewed_at, note,"
-    " created_at FROM review_history WHERE block_id = ?"
-    " ORDER BY reviewed_at DESC, id DESC LIMIT 50";
-
 WikiResult<std::vector<std::string>> queued_ids(Connection& conn,
                                                 std::optional<std::string_view> status) {
   const char* sql = !status                   ? kQueueNotApproved
@@ -30,13 +27,7 @@ WikiResult<std::vector<std::string>> queued_ids(Connection& conn,
                                               : kQueueByStatus;
   WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(sql));
   if (sql == kQueueByStatus) WIKI_TRY(stmt.bind(1, *status));
-  std::vector<std::string> ids;
-  for (;;) {
-    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
-    if (!has_row) return ids;
-    WIKI_ASSIGN_OR_RETURN(std::string id, stmt.row().text(0));
-    ids.push_back(std::move(id));
-  }
+  return collect_readable_rows(stmt, [](const Row& row) { return row.text(0); });
 }
 
 }  // namespace
@@ -59,15 +50,9 @@ WikiResult<std::vector<Block>> list_review_queue(const WikiIndex& index,
 WikiResult<std::vector<ReviewHistoryEntry>> list_review_history(const WikiIndex& index,
                                                                 std::string_view block_id) {
   WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(kHistory));
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(review_history_table::kSelectLatestByBlock));
   WIKI_TRY(stmt.bind(1, block_id));
-  std::vector<ReviewHistoryEntry> entries;
-  for (;;) {
-    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
-    if (!has_row) return entries;
-    WIKI_ASSIGN_OR_RETURN(ReviewHistoryEntry entry, review_history_entry_from_row(stmt.row()));
-    entries.push_back(std::move(entry));
-  }
+  return collect_readable_rows(stmt, review_history_entry_from_row);
 }
 
 }  // namespace wiki

@@ -1,7 +1,8 @@
 // index_bench: indexing throughput on synthetic wikis of 1,000 and 10,000
 // pages. For each size: a full rebuild, a warm sync of the unchanged wiki,
 // beside two floors over the same files (only read + hash, only the
-// Markdown parser); then writing and re-indexing one page of the largest.
+// Markdown parser); then writing and re-indexing one page of the largest,
+// and updating one block of that page.
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 #include <fmt/format.h>
@@ -18,6 +19,9 @@
 #include "wiki_engine/edit/commit.h"
 #include "wiki_engine/index/engine.h"
 #include "wiki_engine/index/rescan.h"
+#include "wiki_engine/parser/page_parser.h"
+#include "wiki_engine/records/block_ops.h"
+#include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
 
@@ -132,6 +136,33 @@ void run_size(const fs::path& base, int pages) {
                }) /
                kRounds;
   print_row("write + re-index one page", one, 1, text.size());
+
+  // Updating one block of that page in place: the anchored block's lines
+  // re-rendered, the page written and re-indexed.
+  std::string block_id;
+  for (const wiki::ParsedBlock& b : wiki::parse_page(read_all(page)).blocks) {
+    if (b.anchored && b.kind == wiki::BlockKind::Paragraph) {
+      block_id = b.id;
+      break;
+    }
+  }
+  if (block_id.empty()) {
+    std::fprintf(stderr, "no anchored paragraph on %s\n", page_id.c_str());
+    return;
+  }
+  double update = timed([&] {
+                    for (int i = 0; i < kRounds; ++i) {
+                      wiki::UpdateBlockOp op;
+                      op.block_id = block_id;
+                      op.content = fmt::format("Updated paragraph {}.", i);
+                      auto r = (*index)->update_block(op);
+                      if (!r.ok() || !r->committed)
+                        std::fprintf(stderr, "block update failed: %s\n",
+                                     r.ok() ? "not committed" : r.error().display().c_str());
+                    }
+                  }) /
+                  kRounds;
+  print_row("update one block of the page", update, 1, text.size());
 }
 
 }  // namespace

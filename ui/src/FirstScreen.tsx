@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
-import { invoke } from "./ipc";
+import { useTranslation } from "react-i18next";
+import { wikiClient } from "./wikiClient";
 import "./first-screen.css";
 
 /** The fields of a page record that this screen shows. */
@@ -13,33 +14,34 @@ type Loaded<T> =
   | { state: "ready"; value: T }
   | { state: "failed"; error: string };
 
-function useCommand<T>(command: string): Loaded<T> {
+function useLoaded<T>(load: () => Promise<T>): Loaded<T> {
   const [loaded, setLoaded] = useState<Loaded<T>>({ state: "loading" });
   useEffect(() => {
     // A reply that arrives after unmount must not touch state.
     let live = true;
-    invoke<T>(command).then(
+    load().then(
       (value) => live && setLoaded({ state: "ready", value }),
       (error: unknown) => live && setLoaded({ state: "failed", error: String(error) }),
     );
     return () => {
       live = false;
     };
-  }, [command]);
+  }, [load]);
   return loaded;
 }
 
 function LoadError({ error, testId }: { error: string; testId: string }) {
+  const { t } = useTranslation();
   return (
     <p className="wiki-error" role="alert" data-testid={testId}>
-      Failed to load wiki: {error}
+      {t("wiki.errors.loadWiki", { error })}
     </p>
   );
 }
 
 export function FirstScreen() {
-  const root = useCommand<string>("wiki_root");
-  const pages = useCommand<PageSummary[]>("wiki_list_pages");
+  const root = useLoaded<string>(wikiClient.root);
+  const pages = useLoaded<PageSummary[]>(wikiClient.listPages);
 
   return (
     <main className="wiki-first-screen">

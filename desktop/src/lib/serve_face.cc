@@ -27,6 +27,7 @@
 #include "desktop/startup_sync.h"
 #include "desktop/logging.h"
 #include "desktop/request_guard.h"
+#include "desktop/serve_builtins.h"
 #include "desktop/session_token.h"
 #include "wiki_commands/reply.h"
 #include "wiki_engine/util/environment.h"
@@ -93,6 +94,7 @@ void serve_command(Dispatcher& dispatcher, const httplib::Request& req, httplib:
     } else {
       WIKI_ASSIGN_OR_RETURN(payload, parse_call_arguments(req.body));
     }
+    if (std::optional<CommandReply> builtin = answer_serve_builtin(name, payload)) return *builtin;
     return call_and_wait(dispatcher, std::move(name), std::move(payload));
   }();
   if (reply.ok()) {

@@ -1,5 +1,5 @@
-// The `blocks` table: every statement the engine runs on it alone, and the
-// reader of its rows.
+// The `blocks` table: every statement the engine runs on this table alone,
+// and the reader of its rows (joins as in pages_table.h).
 #pragma once
 
 #include "wiki_engine/records/block.h"
@@ -14,7 +14,7 @@ inline constexpr char kSelectByPage[] = "SELECT * FROM blocks WHERE page_id = ? 
 inline constexpr char kSelectChildren[] =
     "SELECT * FROM blocks WHERE parent_id = ? ORDER BY position";
 inline constexpr char kSelectIdsByPage[] = "SELECT id FROM blocks WHERE page_id = ?";
-inline constexpr char kSelectPageById[] = "SELECT page_id FROM blocks WHERE id = ?";
+inline constexpr char kSelectPageOfBlock[] = "SELECT page_id FROM blocks WHERE id = ?";
 inline constexpr char kSelectLocationById[] = "SELECT page_id, src_line FROM blocks WHERE id = ?";
 inline constexpr char kExists[] = "SELECT 1 FROM blocks WHERE id = ?";
 // Followed by kInsertValues once per row, joined with ", ".

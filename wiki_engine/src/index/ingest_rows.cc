@@ -1,5 +1,5 @@
-// The statements of page indexing that write or read single rows, and the
-// stored form of reference targets.
+// Page indexing's writes and reads of single rows, and the stored form of
+// reference targets.
 #include <algorithm>
 #include <span>
 #include <string>

@@ -1,5 +1,7 @@
-// The `pages` table: every statement the engine runs on it alone, and the
-// reader of its rows, so that a change of its columns is made here.
+// The `pages` table: every statement the engine runs on this table alone,
+// and the reader of its rows, so that a change of its columns is made
+// here. Joins that serve one job (reference resolution, the full-text
+// rows) stay with that job.
 #pragma once
 
 #include "wiki_engine/records/page.h"

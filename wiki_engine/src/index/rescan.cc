@@ -143,7 +143,7 @@ class WriteBatch {
       }
       return false;
     }
-    WIKI_ASSIGN_OR_RETURN(Statement * owner, cache_.get(blocks_table::kSelectPageById));
+    WIKI_ASSIGN_OR_RETURN(Statement * owner, cache_.get(blocks_table::kSelectPageOfBlock));
     for (const Block& block : rows.blocks) {
       WIKI_TRY(owner->bind(1, block.id));
       WIKI_ASSIGN_OR_RETURN(bool has_row, owner->step());

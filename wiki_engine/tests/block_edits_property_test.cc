@@ -90,6 +90,19 @@ class BlockEditsProperty : public testing::BlockFixture {
     return from[rng() % from.size()];
   }
 
+  static InsertPos random_position(std::mt19937& rng, const std::vector<std::string>& blocks) {
+    switch (rng() % 4) {
+      case 0:
+        return InsertPos::first();
+      case 1:
+        return InsertPos::last();
+      case 2:
+        return InsertPos::after(pick(rng, blocks));
+      default:
+        return InsertPos::before(pick(rng, blocks));
+    }
+  }
+
   // Top-level and list-item blocks of a page, from the index.
   std::vector<std::string> ids_where(const std::string& condition) {
     std::vector<std::string> ids;
@@ -120,24 +133,12 @@ TEST_F(BlockEditsProperty, UntouchedBlocksKeepTheirTextAndTheIndexMatchesARebuil
         op.content = "inserted " + std::to_string(step);
         const std::vector<std::string> items =
             ids_where("kind = 'list_item' AND depth = 0 AND page_id = '" + pid + "'");
-        switch (rng() % 5) {
-          case 0:
-            op.position = InsertPos::first();
-            break;
-          case 1:
-            op.position = InsertPos::last();
-            break;
-          case 2:
-            op.position = InsertPos::after(pick(rng, top));
-            break;
-          case 3:
-            op.position = InsertPos::before(pick(rng, top));
-            break;
-          default:
-            if (!items.empty()) op.parent = pick(rng, items);
-            op.kind = BlockKind::ListItem;
-            op.position = rng() % 2 ? InsertPos::first() : InsertPos::last();
-            break;
+        if (rng() % 5 == 0) {
+          if (!items.empty()) op.parent = pick(rng, items);
+          op.kind = BlockKind::ListItem;
+          op.position = rng() % 2 ? InsertPos::first() : InsertPos::last();
+        } else {
+          op.position = random_position(rng, top);
         }
         what = "insert";
         auto r = write_block(index(), op);
@@ -161,20 +162,7 @@ TEST_F(BlockEditsProperty, UntouchedBlocksKeepTheirTextAndTheIndexMatchesARebuil
         MoveBlockOp op;
         op.block_id = pick(rng, top);
         op.include_children = true;
-        switch (rng() % 4) {
-          case 0:
-            op.position = InsertPos::first();
-            break;
-          case 1:
-            op.position = InsertPos::last();
-            break;
-          case 2:
-            op.position = InsertPos::after(pick(rng, top));
-            break;
-          default:
-            op.position = InsertPos::before(pick(rng, top));
-            break;
-        }
+        op.position = random_position(rng, top);
         what = "move " + op.block_id;
         auto r = move_block(index(), op);
         if (!r.ok()) {

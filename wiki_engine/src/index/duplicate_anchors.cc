@@ -5,7 +5,6 @@
 #include <string>
 
 #include "index/wiki_walk.h"
-#include "wiki_engine/edit/lines.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/lines.h"

@@ -1,7 +1,10 @@
-import { useEffect, useState } from "react";
+import { lazy, Suspense, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { wikiClient } from "./wikiClient";
 import "./first-screen.css";
+
+// The editor and its libraries load only once a page is opened.
+const PageViews = lazy(() => import("./views/PageViews"));
 
 /** The fields of a page record that this screen shows. */
 export interface PageSummary {
@@ -42,6 +45,7 @@ function LoadError({ error, testId }: { error: string; testId: string }) {
 export function FirstScreen() {
   const root = useLoaded<string>(wikiClient.root);
   const pages = useLoaded<PageSummary[]>(wikiClient.listPages);
+  const [openPage, setOpenPage] = useState<string | null>(null);
 
   return (
     <main className="wiki-first-screen">
@@ -56,14 +60,21 @@ export function FirstScreen() {
         <ul className="wiki-page-list" data-testid="wiki-page-list">
           {pages.value.map((page) => (
             <li key={page.id} data-page-id={page.id}>
-              <span className="wiki-page-title">{page.title}</span>
-              <span className="wiki-page-id">{page.id}</span>
+              <button type="button" className="wiki-page-open" onClick={() => setOpenPage(page.id)}>
+                <span className="wiki-page-title">{page.title}</span>
+                <span className="wiki-page-id">{page.id}</span>
+              </button>
             </li>
           ))}
         </ul>
       )}
       {pages.state === "failed" && (
         <LoadError error={pages.error} testId="wiki-page-list-error" />
+      )}
+      {openPage !== null && (
+        <Suspense fallback={null}>
+          <PageViews pageId={openPage} wikiRoot={root.state === "ready" ? root.value : ""} />
+        </Suspense>
       )}
     </main>
   );

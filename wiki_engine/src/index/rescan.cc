@@ -38,8 +38,7 @@ constexpr char kRefreshTags[] =
 constexpr size_t kSyncBatchPages = 1000;
 
 void warn_failed(const std::filesystem::path& path, const WikiError& error) {
-  auto log = spdlog::get(kIngestLogTarget);
-  (log ? log : spdlog::default_logger())
+  engine_logger(kIngestLogTarget)
       ->warn("wiki upsert_page error for {}: {}", utf8_lossy(path.native()), error.display());
 }
 

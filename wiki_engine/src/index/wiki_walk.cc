@@ -96,8 +96,7 @@ class Walker {
       }
       if (!rel_is_utf8 || !is_utf8(entry.name)) {
         // The page id would not name this file again.
-        auto log = spdlog::get(kIngestLogTarget);
-        (log ? log : spdlog::default_logger())
+        engine_logger(kIngestLogTarget)
             ->warn("wiki rescan skipped a file whose name is not valid UTF-8: {}",
                    utf8_lossy(path.native()));
         walk_.bad_names += 1;

@@ -2,7 +2,8 @@
 // pages, in one table. For each size: two floors over the same files (only
 // read + hash, only the Markdown parser), the first sync, a full rebuild
 // with its peak resident size, a warm sync of the unchanged wiki, and the
-// median of writing and re-indexing one page.
+// median of writing and re-indexing one page and of updating one block
+// of that page.
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 #include <fmt/format.h>
@@ -19,6 +20,9 @@
 
 #include "synthetic_wiki.h"
 #include "wiki_engine/index/engine.h"
+#include "wiki_engine/parser/page_parser.h"
+#include "wiki_engine/records/block_ops.h"
+#include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/records/reindex_report.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
@@ -157,6 +161,35 @@ void run_size(const fs::path& base, int pages) {
   }
   std::nth_element(rounds.begin(), rounds.begin() + kRounds / 2, rounds.end());
   print_row(pages, "write + re-index one page", rounds[kRounds / 2], 1, text.size());
+
+  // Updating one block of that page in place: the anchored block's lines
+  // re-rendered, the page written and re-indexed.
+  std::string block_id;
+  for (const wiki::ParsedBlock& b : wiki::parse_page(read_all(page)).blocks) {
+    if (b.anchored && b.kind == wiki::BlockKind::Paragraph) {
+      block_id = b.id;
+      break;
+    }
+  }
+  if (block_id.empty()) {
+    std::fprintf(stderr, "no anchored paragraph on %s\n", page_id.c_str());
+    return;
+  }
+  std::vector<double> updates;
+  for (int i = 0; i < kRounds; ++i) {
+    updates.push_back(timed([&] {
+      wiki::UpdateBlockOp op;
+      op.block_id = block_id;
+      op.content = fmt::format("Updated paragraph {}.", i);
+      auto r = (*index)->update_block(op);
+      if (!r.ok() || !r->committed) {
+        std::fprintf(stderr, "block update failed: %s\n",
+                     r.ok() ? "not committed" : r.error().display().c_str());
+      }
+    }));
+  }
+  std::nth_element(updates.begin(), updates.begin() + kRounds / 2, updates.end());
+  print_row(pages, "update one block of the page", updates[kRounds / 2], 1, text.size());
 }
 
 }  // namespace

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
-#include "support/scratch_dir.h"
+#include "support/call_wiki.h"
 #include "wiki_engine/json/value.h"
 
 namespace wiki {
@@ -18,49 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Finished;
 using testing::run_to_end;
-using testing::ScratchDir;
 
-class PageCommandsCall : public ::testing::Test {
+class PageCommandsCall : public testing::CallWiki {
  protected:
-  Finished call(const std::string& command, const std::string& arguments = "") const {
-    std::vector<std::string> argv = {DIDURAZIV_EXE, "call", "--root", root_.path().string(),
-                                     command};
-    if (!arguments.empty()) argv.push_back(arguments);
-    return run_to_end(argv);
-  }
-
-  // A call that must succeed; gives its standard output without the line end.
-  std::string ok(const std::string& command, const std::string& arguments = "") const {
-    Finished r = call(command, arguments);
-    EXPECT_EQ(r.exit_code, 0) << command << " " << arguments << ": " << r.err;
-    EXPECT_EQ(r.err, "");
-    if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
-    return r.out;
-  }
-
-  // A call that must fail; gives its message without the line end.
-  std::string fails(const std::string& command, const std::string& arguments = "") const {
-    Finished r = call(command, arguments);
-    EXPECT_EQ(r.exit_code, 1) << command << " " << arguments << ": " << r.out;
-    EXPECT_EQ(r.out, "");
-    if (!r.err.empty() && r.err.back() == '\n') r.err.pop_back();
-    return r.err;
-  }
-
-  fs::path file(const std::string& page) const { return root_.path() / page; }
-
-  std::string read_file(const std::string& page) const {
-    std::ifstream in(file(page), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  void write_outside(const std::string& page, const std::string& bytes) const {
-    fs::create_directories(file(page).parent_path());
-    std::ofstream(file(page), std::ios::binary) << bytes;
-  }
-
   // The hash oracle: b3sum over the file as it is on disk.
   std::string b3sum(const std::string& page) const {
     Finished r = run_to_end({"/usr/bin/b3sum", "--no-names", file(page).string()});
@@ -71,8 +30,6 @@ class PageCommandsCall : public ::testing::Test {
   std::string recorded_hash(const std::string& page) const {
     return JsonValue::parse(ok("wiki_get_page", R"({"page":")" + page + R"("})"))["content_hash"];
   }
-
-  ScratchDir root_;
 };
 
 TEST_F(PageCommandsCall, WriteReadGetAndList) {

@@ -15,6 +15,7 @@ inline constexpr char kSelectChildren[] =
     "SELECT * FROM blocks WHERE parent_id = ? ORDER BY position";
 inline constexpr char kSelectIdsByPage[] = "SELECT id FROM blocks WHERE page_id = ?";
 inline constexpr char kSelectPageOfBlock[] = "SELECT page_id FROM blocks WHERE id = ?";
+inline constexpr char kSelectLocationById[] = "SELECT page_id, src_line FROM blocks WHERE id = ?";
 inline constexpr char kExists[] = "SELECT 1 FROM blocks WHERE id = ?";
 // Followed by kInsertValues once per row, joined with ", ".
 inline constexpr char kInsertHead[] =

@@ -1,4 +1,8 @@
 // The engine handle's operations: one-line forwards to the engine functions.
+#include "edit/block_edits.h"
+#include "edit/block_meta.h"
+#include "index/duplicate_anchors.h"
+#include "index/review_queue.h"
 #include "wiki_engine/index/engine.h"
 
 #include "edit/commit.h"
@@ -39,6 +43,55 @@ WikiResult<std::optional<HashMismatch>> WikiIndex::write_page_if_current(
 
 WikiResult<std::string> WikiIndex::read_page_file(std::string_view page_id) const {
   return read_text_file(wiki_file_path(root_, page_id));
+}
+
+WikiResult<WriteBlockResult> WikiIndex::write_block(const WriteBlockOp& op) const {
+  return wiki::write_block(*this, op);
+}
+
+WikiResult<BlockEditResult> WikiIndex::update_block(const UpdateBlockOp& op) const {
+  return wiki::update_block(*this, op);
+}
+
+WikiResult<BlockEditResult> WikiIndex::delete_block(const DeleteBlockOp& op) const {
+  return wiki::delete_block(*this, op);
+}
+
+WikiResult<BlockEditResult> WikiIndex::move_block(const MoveBlockOp& op) const {
+  return wiki::move_block(*this, op);
+}
+
+WikiResult<void> WikiIndex::set_property(std::string_view block_id, std::string_view key,
+                                         std::optional<std::string_view> value) const {
+  return wiki::set_property(*this, block_id, key, value);
+}
+
+WikiResult<std::vector<std::string>> WikiIndex::assign_anchors(std::string_view page_id) const {
+  return wiki::assign_anchors(*this, page_id);
+}
+
+WikiResult<void> WikiIndex::set_block_meta(std::string_view block_id,
+                                           const BlockMetaUpdate& update) const {
+  return wiki::set_block_meta(*this, block_id, update);
+}
+
+WikiResult<std::vector<Block>> WikiIndex::list_review_queue(
+    std::optional<std::string_view> status) const {
+  return wiki::list_review_queue(*this, status);
+}
+
+WikiResult<std::vector<ReviewHistoryEntry>> WikiIndex::list_review_history(
+    std::string_view block_id) const {
+  return wiki::list_review_history(*this, block_id);
+}
+
+WikiResult<std::vector<DuplicateAnchor>> WikiIndex::find_duplicate_anchors() const {
+  return wiki::find_duplicate_anchors(*this);
+}
+
+WikiResult<FixDuplicateAnchorWorkflowResult> WikiIndex::fix_duplicate_anchor(
+    std::string_view anchor) const {
+  return wiki::fix_duplicate_anchor(*this, anchor);
 }
 
 WikiResult<WikiWorkflowTask> WikiIndex::load_workflow_task(std::string_view task_id) const {

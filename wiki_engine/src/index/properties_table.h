@@ -14,6 +14,11 @@ inline constexpr char kSelectReviewNotesByPage[] =
 inline constexpr char kUpsert[] =
     "INSERT INTO properties (block_id, key, value) VALUES (?, ?, ?)\n"
     "ON CONFLICT(block_id, key) DO UPDATE SET value = excluded.value";
+inline constexpr char kUpsertReviewNote[] =
+    "INSERT INTO properties (block_id, key, value) VALUES (?, 'review_note', ?)\n"
+    "ON CONFLICT(block_id, key) DO UPDATE SET value = excluded.value";
+inline constexpr char kDeleteReviewNote[] =
+    "DELETE FROM properties WHERE block_id = ? AND key = 'review_note'";
 inline constexpr char kDeleteAll[] = "DELETE FROM properties";
 
 }  // namespace properties_table

@@ -37,6 +37,12 @@ inline constexpr char kInsertWithNewId[] =
     "INSERT INTO review_history (block_id, from_verification, to_verification, reviewed_by, "
     "reviewed_at, note, created_at)\n"
     "VALUES (?, ?, ?, ?, ?, ?, ?)";
+// One block's latest decisions first; the same time, the later recorded.
+inline constexpr char kSelectLatestByBlock[] =
+    "SELECT id, block_id, from_verification, to_verification, reviewed_by, reviewed_at, note,\n"
+    "       created_at\n"
+    "FROM review_history WHERE block_id = ?\n"
+    "ORDER BY reviewed_at DESC, id DESC LIMIT 50";
 inline constexpr char kDeleteAll[] = "DELETE FROM review_history";
 
 }  // namespace review_history_table

@@ -27,14 +27,24 @@ namespace wiki {
 // that define the ones they use.
 struct Block;
 struct HashMismatch;
+struct BlockEditResult;
+struct BlockMetaUpdate;
+struct DeleteBlockOp;
+struct DuplicateAnchor;
+struct FixDuplicateAnchorWorkflowResult;
 struct MetadataImportReport;
+struct MoveBlockOp;
 struct OutlineNode;
 struct Page;
 struct ReindexReport;
+struct ReviewHistoryEntry;
+struct UpdateBlockOp;
 struct UpsertOutcome;
 struct WikiMetadataBackup;
 struct WikiWorkflowEvent;
 struct WikiWorkflowTask;
+struct WriteBlockOp;
+struct WriteBlockResult;
 
 class WikiIndex {
  public:
@@ -68,6 +78,20 @@ class WikiIndex {
   // The page file's text as it is on disk; the index is not asked. `page_id`
   // must have passed the page-path rule.
   WikiResult<std::string> read_page_file(std::string_view page_id) const;
+
+  // Block edits and review decisions.
+  WikiResult<WriteBlockResult> write_block(const WriteBlockOp& op) const;
+  WikiResult<BlockEditResult> update_block(const UpdateBlockOp& op) const;
+  WikiResult<BlockEditResult> delete_block(const DeleteBlockOp& op) const;
+  WikiResult<BlockEditResult> move_block(const MoveBlockOp& op) const;
+  WikiResult<void> set_property(std::string_view block_id, std::string_view key,
+                                std::optional<std::string_view> value) const;
+  WikiResult<std::vector<std::string>> assign_anchors(std::string_view page_id) const;
+  WikiResult<void> set_block_meta(std::string_view block_id, const BlockMetaUpdate& update) const;
+  WikiResult<std::vector<Block>> list_review_queue(std::optional<std::string_view> status) const;
+  WikiResult<std::vector<ReviewHistoryEntry>> list_review_history(std::string_view block_id) const;
+  WikiResult<std::vector<DuplicateAnchor>> find_duplicate_anchors() const;
+  WikiResult<FixDuplicateAnchorWorkflowResult> fix_duplicate_anchor(std::string_view anchor) const;
 
   WikiResult<WikiWorkflowTask> load_workflow_task(std::string_view task_id) const;
   WikiResult<std::vector<WikiWorkflowTask>> list_workflow_tasks(uint32_t limit) const;

@@ -1,0 +1,215 @@
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "block_edits.h"
+#include "block_lines.h"
+#include "edit/commit.h"
+#include "wiki_engine/edit/lines.h"
+#include "wiki_engine/edit/page_locks.h"
+#include "wiki_engine/parser/page_parser.h"
+#include "wiki_engine/syntax/anchors.h"
+#include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/lines.h"
+#include "wiki_engine/util/paths.h"
+#include "wiki_engine/util/unicode.h"
+
+namespace wiki {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string_view trim_start(std::string_view text) {
+  return text.substr(leading_whitespace(text).size());
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The run of fence characters that opens a fenced code block, if `line`
+// opens one: three or more backticks or tildes (a backtick fence's info
+// text holds no backtick).
+std::optional<std::string_view> code_fence(std::string_view line) {
+  const std::string_view rest = trim_start(line);
+  if (rest.empty() || (rest[0] != '`' && rest[0] != '~')) return std::nullopt;
+  const size_t run = rest.find_first_not_of(rest[0]);
+  const size_t length = run == std::string_view::npos ? rest.size() : run;
+  if (length < 3) return std::nullopt;
+  if (rest[0] == '`' && rest.substr(length).find('`') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return rest.substr(0, length);
+}
+
+// A fence of the opening's character, at least as long, and nothing but
+// white space after it.
+bool closes_fence(std::string_view line, std::string_view opening) {
+  const std::string_view rest = trim_start(line);
+  const size_t run = rest.find_first_not_of(opening[0]);
+  const size_t length = run == std::string_view::npos ? rest.size() : run;
+  return length >= opening.size() && is_blank_line(rest.substr(length));
+}
+
+// The line after the code block that starts at `s`; none for a fence that
+// is never closed, which runs to the end of the file and leaves no place
+// for an anchor outside it.
+std::optional<size_t> code_block_end(const Lines& lines, size_t s) {
+  if (std::optional<std::string_view> opening = code_fence(lines[s])) {
+    for (size_t i = s + 1; i < lines.size(); ++i) {
+      if (closes_fence(lines[i], *opening)) return i + 1;
+    }
+    return std::nullopt;
+  }
+  // An indented code block: its indented and blank lines, trailing blank
+  // lines left out.
+  size_t end = s + 1;
+  for (size_t i = s + 1; i < lines.size(); ++i) {
+    if (is_blank_line(lines[i])) continue;
+    if (!starts_with(lines[i], "    ") && !starts_with(lines[i], "\t")) break;
+    end = i + 1;
+  }
+  return end;
+}
+
+// The line after a "$$" block, or only its first line when it has no
+// closing fence.
+size_t math_block_end(const Lines& lines, size_t s) {
+  for (size_t i = s + 1; i < lines.size(); ++i) {
+    const std::string_view trimmed = trim_unicode(lines[i]);
+    if (trimmed == "$$" || starts_with(trimmed, "$$ ")) return i + 1;
+  }
+  return s + 1;
+}
+
+size_t table_end(const Lines& lines, size_t s) {
+  size_t e = s;
+  while (e < lines.size() && !is_blank_line(lines[e]) && lines[e].find('|') != std::string::npos) {
+    ++e;
+  }
+  return e;
+}
+
+// The last quote line with text after its ">" marks.
+size_t quote_anchor_line(const Lines& lines, size_t s) {
+  size_t e = s;
+  for (size_t i = s; i < lines.size(); ++i) {
+    const std::string_view rest = trim_start(lines[i]);
+    if (rest.empty() || rest[0] != '>') break;
+    const size_t marks = rest.find_first_not_of('>');
+    if (marks != std::string_view::npos && !is_blank_line(rest.substr(marks))) {
+      e = i;
+    }
+  }
+  return e;
+}
+
+// A line that starts a block of its own or holds a property, so that it
+// does not continue the text of the block above it.
+bool starts_other_line(std::string_view line) {
+  const std::string_view rest = trim_start(line);
+  for (std::string_view mark : {"- ", "* ", "+ ", "#", ">", "|", "```", "~~~", "$$"}) {
+    if (starts_with(rest, mark)) return true;
+  }
+  const size_t digits = rest.find_first_not_of("0123456789");
+  if (digits > 0 && digits != std::string_view::npos && digits + 1 < rest.size() &&
+      (rest[digits] == '.' || rest[digits] == ')') && rest[digits + 1] == ' ') {
+    return true;
+  }
+  return rest.find("::") != std::string_view::npos;
+}
+
+// The last line of a block's own text, which its anchor must end: the
+// anchor of a paragraph that spans lines goes on its last line.
+size_t text_anchor_line(const Lines& lines, size_t s, size_t next_block) {
+  size_t e = s;
+  while (e + 1 < std::min(next_block, lines.size()) && !is_blank_line(lines[e + 1]) &&
+         !starts_other_line(lines[e + 1])) {
+    ++e;
+  }
+  return e;
+}
+
+bool kind_takes_anchor_line(BlockKind kind) {
+  return kind == BlockKind::Code || kind == BlockKind::Math || kind == BlockKind::Table ||
+         kind == BlockKind::Image;
+}
+
+std::string_view trim_end(std::string_view text) {
+  const std::string_view trimmed = trim_unicode(text);
+  if (trimmed.empty()) return trimmed;
+  return text.substr(0, static_cast<size_t>(trimmed.data() + trimmed.size() - text.data()));
+}
+
+bool table_row_ends_with_anchor(std::string_view line) {
+  return !line.empty() && line.back() == '|' &&
+         ends_with_anchor(trim_end(line.substr(0, line.size() - 1)));
+}
+
+}  // namespace
+
+WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
+                                                    std::string_view page_id) {
+  WIKI_TRY(validate_page_path(page_id));
+  const std::filesystem::path file = wiki_file_path(index.root(), page_id);
+  PageLock lock = lock_page(file);
+  WIKI_ASSIGN_OR_RETURN(std::string text, read_text_file(file));
+  const ParsedPage parsed = parse_page(text);
+  std::vector<std::string> added;
+  if (!parsed.has_unanchored_blocks) return added;
+
+  Lines lines = collect_owned_lines(text);
+  size_t inserted = 0;  // anchor lines inserted so far, above later blocks
+  for (size_t b = 0; b < parsed.blocks.size(); ++b) {
+    const ParsedBlock& block = parsed.blocks[b];
+    if (block.anchored) continue;
+    const size_t s = first_line_of(block) + inserted;
+    if (s >= lines.size()) continue;
+    const size_t next_block = b + 1 < parsed.blocks.size()
+                                  ? first_line_of(parsed.blocks[b + 1]) + inserted
+                                  : lines.size();
+
+    if (kind_takes_anchor_line(block.kind)) {
+      std::optional<size_t> e;
+      switch (block.kind) {
+        case BlockKind::Code:
+          e = code_block_end(lines, s);
+          break;
+        case BlockKind::Math:
+          e = math_block_end(lines, s);
+          break;
+        case BlockKind::Table:
+          e = table_end(lines, s);
+          break;
+        default:
+          e = s + 1;
+          break;
+      }
+      if (!e || *e > lines.size() || *e <= s) continue;
+      if (ends_with_anchor(trim_unicode(lines[*e - 1]))) continue;
+      std::string id = new_block_id();
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*e), "^" + id);
+      ++inserted;
+      added.push_back(std::move(id));
+      continue;
+    }
+
+    const std::string_view first = trim_start(lines[s]);
+    const size_t e = !first.empty() && first[0] == '>'  ? quote_anchor_line(lines, s)
+                     : block.kind == BlockKind::Heading ? s
+                                                        : text_anchor_line(lines, s, next_block);
+    if (e >= lines.size()) continue;
+    const std::string_view line = trim_end(lines[e]);
+    if (ends_with_anchor(line)) continue;
+    if (block.kind == BlockKind::Table && table_row_ends_with_anchor(line)) continue;
+    std::string id = new_block_id();
+    lines[e] = std::string(line) + " ^" + id;
+    added.push_back(std::move(id));
+  }
+  if (added.empty()) return added;
+  const bool final_line_feed = !text.empty() && text.back() == '\n';
+  WIKI_TRY(commit_page_edit(index, file, text, join_lines(lines, final_line_feed), false));
+  return added;
+}
+
+}  // namespace wiki

@@ -1,0 +1,150 @@
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+#include "block_edits.h"
+#include "block_lines.h"
+#include "index/blocks_table.h"
+#include "edit/commit.h"
+#include "wiki_engine/edit/lines.h"
+#include "wiki_engine/edit/page_locks.h"
+#include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/lines.h"
+#include "wiki_engine/util/paths.h"
+#include "wiki_engine/util/unicode.h"
+
+namespace wiki {
+namespace {
+
+struct BlockLocation {
+  std::string page_id;
+  int64_t src_line = 0;
+};
+
+// Any failure, a missing row included, means the block is not known.
+WikiResult<BlockLocation> query_block_location(const WikiIndex& index, std::string_view block_id) {
+  auto lookup = [&]() -> WikiResult<std::optional<BlockLocation>> {
+    WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(blocks_table::kSelectLocationById));
+    WIKI_TRY(stmt.bind(1, block_id));
+    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
+    if (!has_row) return std::optional<BlockLocation>();
+    WIKI_ASSIGN_OR_RETURN(std::string page_id, stmt.row().text(0));
+    WIKI_ASSIGN_OR_RETURN(int64_t src_line, stmt.row().int64(1));
+    return std::optional<BlockLocation>(BlockLocation{std::move(page_id), src_line});
+  };
+  WikiResult<std::optional<BlockLocation>> found = lookup();
+  if (!found.ok() || !found->has_value()) {
+    return failure(WikiError::block_not_found(std::string(block_id)));
+  }
+  return std::move(**found);
+}
+
+// The line that ends with the block's anchor, looked for from a little
+// before the indexed line (the file may have moved on), then from the top.
+std::optional<size_t> find_anchor_line(const std::vector<std::string>& lines,
+                                       std::string_view block_id, int64_t src_line) {
+  const size_t start = src_line >= 4 ? static_cast<size_t>(src_line - 3) : 0;
+  for (size_t i = start; i < lines.size(); ++i) {
+    if (line_anchors(lines[i], block_id)) return i;
+  }
+  for (size_t i = 0; i < std::min(start, lines.size()); ++i) {
+    if (line_anchors(lines[i], block_id)) return i;
+  }
+  return std::nullopt;
+}
+
+std::string_view trim_start(std::string_view text) {
+  return text.substr(leading_whitespace(text).size());
+}
+
+// "key::" after the key's own text, white space allowed before the "::".
+bool key_then_separator(std::string_view rest, std::string_view key) {
+  if (rest.substr(0, key.size()) != key) return false;
+  return trim_start(rest.substr(key.size())).substr(0, 2) == "::";
+}
+
+// A property line of `key`: optional white space, an optional "-" or "*"
+// list marker followed by white space, the key itself, "::".
+bool is_property_line(std::string_view line, std::string_view key) {
+  const std::string_view rest = trim_start(line);
+  if (key_then_separator(rest, key)) return true;
+  if (rest.empty() || (rest[0] != '-' && rest[0] != '*')) return false;
+  const std::string_view after_marker = rest.substr(1);
+  const std::string_view item = trim_start(after_marker);
+  return item.size() < after_marker.size() && key_then_separator(item, key);
+}
+
+// The line of `key` among those after the anchor line: the scan stops at
+// another anchor, a heading and a blank line. Gives the line found, or
+// where the scan stopped.
+std::pair<size_t, bool> find_property_line(const std::vector<std::string>& lines, size_t anchor,
+                                           std::string_view key) {
+  size_t i = anchor + 1;
+  for (; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.find("^b-") != std::string::npos) break;
+    if (!line.empty() && line[0] == '#') break;
+    if (is_property_line(line, key)) return {i, true};
+    if (is_blank_line(line)) break;
+  }
+  return {i, false};
+}
+
+bool has_line_break(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+WikiResult<void> check_property_text(std::string_view key, std::string_view value) {
+  if (has_line_break(key) || key.find("::") != std::string_view::npos) {
+    return failure(WikiError::other(fmt::format("invalid property key: {}", key)));
+  }
+  if (has_line_break(value)) {
+    return failure(WikiError::other(fmt::format("invalid property value for key {}", key)));
+  }
+  return {};
+}
+
+WikiResult<void> check_property_list(const PropertyList& properties) {
+  for (const auto& [key, value] : properties) WIKI_TRY(check_property_text(key, value));
+  return {};
+}
+
+WikiResult<void> set_property(const WikiIndex& index, std::string_view block_id,
+                              std::string_view key, std::optional<std::string_view> value) {
+  const std::string_view trimmed_key = trim_unicode(key);
+  if (trimmed_key.empty()) return failure(WikiError::other("property key is required"));
+  const std::string_view trimmed_value = value ? trim_unicode(*value) : std::string_view();
+  WIKI_TRY(check_property_text(trimmed_key, trimmed_value));
+
+  WIKI_ASSIGN_OR_RETURN(BlockLocation location, query_block_location(index, block_id));
+  const std::filesystem::path file = wiki_file_path(index.root(), location.page_id);
+  PageLock lock = lock_page(file);
+  WIKI_ASSIGN_OR_RETURN(std::string text, read_text_file(file));
+  std::vector<std::string> lines = collect_owned_lines(text);
+  const std::optional<size_t> anchor = find_anchor_line(lines, block_id, location.src_line);
+  if (!anchor) return failure(WikiError::block_not_found(std::string(block_id)));
+
+  const auto [at, found] = find_property_line(lines, *anchor, trimmed_key);
+  const auto at_line = lines.begin() + static_cast<std::ptrdiff_t>(at);
+  if (!trimmed_value.empty()) {
+    // One list level below the block's own line.
+    std::string line = fmt::format("{}  - {}:: {}", leading_whitespace(lines[*anchor]), trimmed_key,
+                                   trimmed_value);
+    if (found) {
+      *at_line = std::move(line);
+    } else {
+      lines.insert(at_line, std::move(line));
+    }
+  } else if (found) {
+    lines.erase(at_line);
+  }
+  const bool final_line_feed = !text.empty() && text.back() == '\n';
+  WIKI_TRY(commit_page_edit(index, file, text, join_lines(lines, final_line_feed), false));
+  return {};
+}
+
+}  // namespace wiki

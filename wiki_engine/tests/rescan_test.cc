@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/index_fixture.h"
 #include "wiki_engine/index/ingest.h"
@@ -196,6 +199,139 @@ TEST_F(RescanTest, NameThatIsNotUtf8IsSkippedAndCounted) {
   EXPECT_EQ(r.errors, 1u);
   EXPECT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(value("SELECT COUNT(*) FROM pages"), "1");
+}
+
+// Files changed outside the application in ways that move anchored blocks
+// between page files. Block state is kept by block id, so it follows its
+// block wherever the same sync (or rebuild) finds it again.
+class RescanMovesTest : public RescanTest {
+ protected:
+  struct Files {
+    std::vector<std::pair<std::string, std::string>> pages;  // page id, text
+  };
+
+  void write_all(const Files& files) {
+    for (const auto& [rel, text] : files.pages) write(rel, text);
+  }
+
+  void give_state(const std::string& block_id, int history_id) {
+    exec(
+        "INSERT INTO block_meta (block_id, source, confidence, verification, created_at) "
+        "VALUES ('" +
+        block_id + "', 'direct_extract', 0.5, 'flagged', " + std::to_string(history_id) + ")");
+    exec(
+        "INSERT INTO review_history (id, block_id, to_verification, reviewed_at, created_at) "
+        "VALUES (" +
+        std::to_string(history_id) + ", '" + block_id + "', 'flagged', 1, 1)");
+    exec("INSERT INTO properties (block_id, key, value) VALUES ('" + block_id +
+         "', 'review_note', 'note " + block_id + "')");
+  }
+
+  std::vector<std::vector<std::string>> state() {
+    auto out = rows("SELECT block_id, verification, created_at FROM block_meta ORDER BY block_id");
+    for (auto& r : rows("SELECT id, block_id FROM review_history ORDER BY id")) out.push_back(r);
+    for (auto& r : rows("SELECT block_id, value FROM properties WHERE key = 'review_note' "
+                        "ORDER BY block_id")) {
+      out.push_back(r);
+    }
+    return out;
+  }
+
+  std::string owners() {
+    return value(
+        "SELECT group_concat(page_id || ':' || id, ',') FROM "
+        "(SELECT page_id, id FROM blocks WHERE id IN ('b-aaaaaaaa', 'b-bbbbbbbb') "
+        "ORDER BY page_id, id)");
+  }
+};
+
+TEST_F(RescanMovesTest, BlockStateFollowsItsBlockAcrossPageFiles) {
+  struct Case {
+    const char* name;
+    Files before;
+    std::vector<std::string> removed;
+    Files after;
+    const char* owners;
+  } cases[] = {
+      {"rename",
+       {{{"pages/old.md", "One ^b-aaaaaaaa\n\nTwo ^b-bbbbbbbb\n"}}},
+       {"pages/old.md"},
+       {{{"pages/new.md", "One ^b-aaaaaaaa\n\nTwo ^b-bbbbbbbb\n"}}},
+       "pages/new.md:b-aaaaaaaa,pages/new.md:b-bbbbbbbb"},
+      {"rename to a name walked after the old one",
+       {{{"pages/a.md", "One ^b-aaaaaaaa\n\nTwo ^b-bbbbbbbb\n"}}},
+       {"pages/a.md"},
+       {{{"pages/z.md", "One ^b-aaaaaaaa\n\nTwo ^b-bbbbbbbb\n"}}},
+       "pages/z.md:b-aaaaaaaa,pages/z.md:b-bbbbbbbb"},
+      {"move of one block to a page walked later",
+       {{{"pages/a.md", "One ^b-aaaaaaaa\n\nTwo ^b-bbbbbbbb\n"}, {"pages/b.md", "B\n"}}},
+       {},
+       {{{"pages/a.md", "One ^b-aaaaaaaa\n"}, {"pages/b.md", "B\n\nTwo ^b-bbbbbbbb\n"}}},
+       "pages/a.md:b-aaaaaaaa,pages/b.md:b-bbbbbbbb"},
+      {"move of one block to a page walked earlier",
+       {{{"pages/a.md", "A\n"}, {"pages/b.md", "One ^b-aaaaaaaa\n\nTwo ^b-bbbbbbbb\n"}}},
+       {},
+       {{{"pages/a.md", "A\n\nTwo ^b-bbbbbbbb\n"}, {"pages/b.md", "One ^b-aaaaaaaa\n"}}},
+       "pages/a.md:b-bbbbbbbb,pages/b.md:b-aaaaaaaa"},
+      {"swap of two pages' names",
+       {{{"pages/a.md", "One ^b-aaaaaaaa\n"}, {"pages/b.md", "Two ^b-bbbbbbbb\n"}}},
+       {},
+       {{{"pages/a.md", "Two ^b-bbbbbbbb\n"}, {"pages/b.md", "One ^b-aaaaaaaa\n"}}},
+       "pages/a.md:b-bbbbbbbb,pages/b.md:b-aaaaaaaa"},
+  };
+  for (const Case& c : cases) {
+    for (bool full : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (full ? " (rebuild)" : " (sync)"));
+      exec("DELETE FROM pages");
+      for (const auto& entry : fs::directory_iterator(path("pages"))) fs::remove(entry.path());
+      write_all(c.before);
+      rescan(false);
+      give_state("b-aaaaaaaa", 1);
+      give_state("b-bbbbbbbb", 2);
+      const auto kept = state();
+      ASSERT_EQ(kept.size(), 6u);
+
+      for (const std::string& rel : c.removed) fs::remove(path(rel));
+      write_all(c.after);
+      const ReindexReport r = rescan(full);
+      EXPECT_EQ(r.errors, 0u);
+      EXPECT_EQ(owners(), c.owners);
+      EXPECT_EQ(state(), kept);
+      for (const std::string& rel : c.removed) {
+        EXPECT_EQ(value("SELECT COUNT(*) FROM pages WHERE id = '" + rel + "'"), "0");
+      }
+      for (const auto& [rel, text] : c.after.pages) {
+        EXPECT_EQ(value("SELECT COUNT(*) FROM pages WHERE id = '" + rel + "'"), "1") << rel;
+      }
+    }
+  }
+}
+
+TEST_F(RescanMovesTest, StateOfBlocksThatAppearNowhereIsDropped) {
+  write("pages/old.md", "One ^b-aaaaaaaa\n\nTwo ^b-bbbbbbbb\n");
+  rescan(false);
+  give_state("b-aaaaaaaa", 1);
+  give_state("b-bbbbbbbb", 2);
+  fs::remove(path("pages/old.md"));
+  write("pages/new.md", "One ^b-aaaaaaaa\n\nTwo, no longer anchored\n");
+  const ReindexReport r = rescan(false);
+  EXPECT_EQ(r.deleted, 1u);
+  EXPECT_EQ(state(), (std::vector<std::vector<std::string>>{{"b-aaaaaaaa", "flagged", "1"},
+                                                            {"1", "b-aaaaaaaa"},
+                                                            {"b-aaaaaaaa", "note b-aaaaaaaa"}}));
+}
+
+TEST_F(RescanMovesTest, AnIdHeldByAnUnchangedPageStillFailsTheNewcomer) {
+  write("pages/a.md", "One ^b-aaaaaaaa\n");
+  rescan(false);
+  give_state("b-aaaaaaaa", 1);
+  const auto kept = state();
+  write("pages/b.md", "Copy ^b-aaaaaaaa\n");
+  CapturedLog log;
+  const ReindexReport r = rescan(false);
+  EXPECT_EQ(r.errors, 1u);
+  EXPECT_EQ(owners(), "pages/a.md:b-aaaaaaaa");
+  EXPECT_EQ(state(), kept);
 }
 
 }  // namespace

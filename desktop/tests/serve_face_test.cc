@@ -10,13 +10,13 @@
 #include <thread>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 
 #include "support/process.h"
 #include "wiki_engine/json/reader.h"
 #include "wiki_engine/util/hash.h"
 #include "support/scratch_dir.h"
+#include "support/serve_process.h"
 
 namespace wiki {
 namespace {
@@ -27,16 +27,11 @@ using testing::ScratchDir;
 class ServeFace : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<Background>(std::vector<std::string>{
-        DIDURAZIV_EXE, "serve", "--port", "0", "--root", root_.path().string()});
-    std::optional<std::string> line = server_->read_line(std::chrono::seconds(10));
-    ASSERT_TRUE(line.has_value());
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(*line, m,
-                                 std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))")))
-        << *line;
-    port_ = std::stoi(m[1]);
-    token_ = m[2];
+    testing::ServeProcess serve = testing::start_serve(root_.path());
+    ASSERT_TRUE(serve.process);
+    server_ = std::move(serve.process);
+    port_ = serve.port;
+    token_ = serve.token;
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
   }
 

@@ -19,6 +19,7 @@
 #include "wiki_engine/json/codec.h"
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/sqlite/statement_cache.h"
+#include "wiki_engine/sqlite/transaction.h"
 #include "wiki_engine/util/paths.h"
 #include "wiki_engine/util/unicode.h"
 
@@ -96,7 +97,7 @@ class WriteBatch {
     if (open_) return {};
     // IMMEDIATE: the transaction writes anyway, and taking the write lock up
     // front waits for other writers instead of failing on a stale snapshot.
-    WIKI_TRY(cache_.connection().exec("BEGIN IMMEDIATE"));
+    WIKI_TRY(exec_waiting_for_lock(cache_.connection(), "BEGIN IMMEDIATE"));
     open_ = true;
     pages_ = 0;
     tagged_blocks_ = JsonValue::array();
@@ -171,7 +172,7 @@ class WriteBatch {
       WIKI_TRY(resolve_refs(cache_.connection()));
     }
     if (kept) WIKI_TRY(restore_block_meta(cache_, *kept));
-    WIKI_TRY(cache_.connection().exec("COMMIT"));
+    WIKI_TRY(exec_waiting_for_lock(cache_.connection(), "COMMIT"));
     open_ = false;
     bulk_.reset();
     // What was not placed by now appears in no page: it went with the rows.

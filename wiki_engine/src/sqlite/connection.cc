@@ -60,6 +60,10 @@ WikiResult<Statement> Connection::prepare(std::string_view sql) {
   return Statement(db_, stmt);
 }
 
+bool Connection::last_failure_was_busy() const {
+  return db_ && (sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_BUSY;
+}
+
 bool Connection::in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
 
 int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }

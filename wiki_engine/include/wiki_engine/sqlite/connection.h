@@ -30,6 +30,9 @@ class Connection {
   WikiResult<void> exec(std::string_view sql);
   WikiResult<Statement> prepare(std::string_view sql);
 
+  // True when the last failure was SQLITE_BUSY: another connection held
+  // the lock past the busy timeout.
+  bool last_failure_was_busy() const;
   // True while a transaction is open on this connection.
   bool in_transaction() const;
   int64_t last_insert_rowid() const;

@@ -37,7 +37,9 @@ CommandReply wiki_read_command(const CommandArgs& args) {
   WIKI_TRY(validate_page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, wiki_index());
   // The file as it is on disk; the index is not asked.
-  WikiResult<std::string> text = read_text_file(wiki_file_path(index->root(), page));
+  WIKI_ASSIGN_OR_RETURN(std::filesystem::path file,
+                        as_message(page_file_inside_root(index->root(), page)));
+  WikiResult<std::string> text = read_text_file(file);
   if (!text.ok()) return failure(fmt::format("Failed to read {}: {}", page, text.error().message));
   return ipc_response(text.value());
 }

@@ -1,8 +1,10 @@
 #include "wiki_engine/index/rescan.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -332,6 +334,16 @@ TEST_F(RescanMovesTest, AnIdHeldByAnUnchangedPageStillFailsTheNewcomer) {
   EXPECT_EQ(r.errors, 1u);
   EXPECT_EQ(owners(), "pages/a.md:b-aaaaaaaa");
   EXPECT_EQ(state(), kept);
+}
+
+TEST_F(RescanTest, ModificationTimeBeyondNanosecondRangeSaturates) {
+  const fs::path file = write("pages/future.md", "text\n");
+  // Year 2300: its nanoseconds overflow a signed 64-bit count.
+  const struct timespec times[2] = {{10569000000, 0}, {10569000000, 5}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  rescan(false);
+  EXPECT_EQ(value("SELECT mtime_ns FROM pages WHERE id = 'pages/future.md'"),
+            "9223372036854775807");
 }
 
 }  // namespace

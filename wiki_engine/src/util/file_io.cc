@@ -23,15 +23,17 @@ WikiError errno_error(int errnum) { return WikiError::io(os_error_text(errnum));
 // Reads the whole file; sets `missing` when it does not exist.
 WikiResult<std::string> read_all(const fs::path& path, bool& missing) {
   missing = false;
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer forever.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     const int err = errno;
     missing = err == ENOENT;
     return failure(errno_error(err));
   }
   struct stat st;
-  const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-  return read_rest(fd.get(), sized ? static_cast<size_t>(st.st_size) : 0);
+  if (::fstat(fd.get(), &st) != 0) return failure(errno_error(errno));
+  WIKI_TRY(check_readable_file(st));
+  return read_rest(fd.get(), st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
 }
 
 WikiResult<void> check_utf8(std::string_view bytes) {
@@ -99,6 +101,12 @@ WikiResult<void> fill_temp_file(FileDescriptor fd, std::string_view bytes,
 }
 
 }  // namespace
+
+WikiResult<void> check_readable_file(const struct stat& st) {
+  // A folder fails at its read with the system's own text.
+  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return {};
+  return failure(WikiError::io("not a regular file"));
+}
 
 WikiResult<std::string> read_rest(int fd, size_t size_hint) {
   std::string out(size_hint, '\0');

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +181,38 @@ TEST_F(SeveralWriters, GuardedCallWritersWithOneExpectedHashHaveOneWinner) {
     EXPECT_EQ(winners, 1) << "round " << round;
     EXPECT_EQ(indexed_hash(page), b3sum(page)) << "round " << round;
   }
+}
+
+// Writers killed in the middle of their writes leave temporary files beside
+// the page; the next start removes them.
+TEST(KilledWriters, NextStartLeavesNoTempFile) {
+  ScratchDir root;
+  const std::filesystem::path folder = root.path() / "pages";
+  std::string text;
+  for (int line = 0; line < 3000; ++line) text += "a line that makes the write take a while\n";
+  const JsonValue args = {{"page", "pages/killed.md"}, {"content", text}};
+  auto temp_files = [&] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+      const std::string name = e.path().filename();
+      if (name.find(".tmp-") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  };
+  for (int round = 0; round < 30; ++round) {
+    Background writer(
+        {DIDURAZIV_EXE, "call", "--root", root.path().string(), "wiki_write", args.dump()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 + round * 7));
+    ::kill(writer.pid(), SIGKILL);
+  }
+  testing::ServeProcess serve = testing::start_serve(root.path());
+  ASSERT_TRUE(serve.process);
+  // The start-up sync runs beside the first requests: give it time.
+  for (int i = 0; i < 200 && !temp_files().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(temp_files(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -346,5 +346,27 @@ TEST_F(RescanTest, ModificationTimeBeyondNanosecondRangeSaturates) {
             "9223372036854775807");
 }
 
+TEST_F(RescanTest, TempFilesOfKilledWritesAreRemovedWhenOlderThanTheProcess) {
+  struct Case {
+    const char* rel;
+    bool old;
+    bool stays;
+  } cases[] = {
+      {"pages/.a.md.tmp-0123456789abcdef", true, false},
+      {"pages/deep/.b.md.tmp-fedcba9876543210", true, false},
+      {"pages/.c.md.tmp-0123456789abcdef", false, true},  // a write still going on
+      {"pages/.d.md.tmp-notours", true, true},
+      {"pages/.e.md.tmp-0123456789ABCDEF", true, true},
+  };
+  const struct timespec long_ago[2] = {{1000, 0}, {1000, 0}};
+  for (const Case& c : cases) {
+    const fs::path file = write(c.rel, "half a page");
+    if (c.old) ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), long_ago, 0), 0);
+  }
+  const ReindexReport r = rescan(false);
+  EXPECT_EQ(r.scanned, 0u);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(path(c.rel)), c.stays) << c.rel;
+}
+
 }  // namespace
 }  // namespace wiki

@@ -34,6 +34,7 @@ class Background {
   std::optional<std::string> read_line(std::chrono::milliseconds timeout);
   // Sends SIGTERM and gives the exit code (-1 when not a normal exit).
   int stop();
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

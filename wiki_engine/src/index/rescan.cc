@@ -2,7 +2,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,6 +47,24 @@ constexpr char kRefreshTags[] =
 // Pages written per transaction by a sync: long enough to amortise the
 // resolution, short enough not to keep other writers waiting.
 constexpr size_t kSyncBatchPages = 1000;
+
+// Taken while the program starts, before any write of this process.
+const std::chrono::system_clock::time_point kProcessStart = std::chrono::system_clock::now();
+
+// Temporary files that a killed write left behind. Only those older than
+// this process: a younger one may belong to a write still going on in
+// another process.
+void remove_stale_temp_files(const std::vector<std::filesystem::path>& temp_files) {
+  const int64_t start_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(kProcessStart.time_since_epoch())
+          .count();
+  for (const std::filesystem::path& file : temp_files) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const int64_t mtime_ns = st.st_mtim.tv_sec * int64_t{1000000000} + st.st_mtim.tv_nsec;
+    if (mtime_ns < start_ns) (void)::unlink(file.c_str());
+  }
+}
 
 void warn_failed(const std::filesystem::path& path, const WikiError& error) {
   auto log = spdlog::get(kIngestLogTarget);
@@ -438,6 +460,7 @@ std::string reindex_report_json(const ReindexReport& report) {
 
 WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
   const WikiWalk walk = walk_wiki(index.root());
+  remove_stale_temp_files(walk.temp_files);
   ReindexReport report;
   report.errors += walk.bad_names;
 

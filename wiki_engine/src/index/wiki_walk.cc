@@ -12,6 +12,7 @@
 
 #include "index/log_targets.h"
 #include "index/page_file.h"
+#include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"
 #include "wiki_engine/util/unicode.h"
 
@@ -87,6 +88,10 @@ class Walker {
           visit(folder / entry.name, child_rel(rel, entry.name),
                 rel_is_utf8 && is_utf8(entry.name));
         }
+        continue;
+      }
+      if (S_ISREG(entry.type) && is_atomic_write_temp_name(entry.name)) {
+        walk_.temp_files.push_back(folder / entry.name);
         continue;
       }
       if (!is_markdown_name(entry.name)) continue;

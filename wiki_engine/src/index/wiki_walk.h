@@ -22,6 +22,8 @@ struct WikiWalk {
   // Files skipped because their path is not valid UTF-8 or holds a
   // backslash: no page id would name them again.
   uint64_t bad_names = 0;
+  // Temporary files of atomic writes (regular files, not links).
+  std::vector<std::filesystem::path> temp_files;
 };
 
 // Folder links are not followed; a file link only when its target lies

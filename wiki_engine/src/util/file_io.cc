@@ -158,6 +158,17 @@ WikiResult<std::optional<std::string>> read_text_file_if_exists(const fs::path& 
   return text;
 }
 
+bool is_atomic_write_temp_name(std::string_view name) {
+  constexpr std::string_view kMark = ".tmp-";
+  constexpr size_t kDigits = 16;
+  if (name.size() < 1 + 1 + kMark.size() + kDigits || name[0] != '.') return false;
+  const std::string_view digits = name.substr(name.size() - kDigits);
+  for (char c : digits) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return name.substr(name.size() - kDigits - kMark.size(), kMark.size()) == kMark;
+}
+
 WikiResult<void> write_file_atomic(const fs::path& path, std::string_view bytes) {
   fs::path target = path;
   struct stat st;

@@ -1,4 +1,4 @@
-#include "wiki_engine/edit/lines.h"
+#include "wiki_engine/util/lines.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "wiki_engine/edit/lines.h"
 #include "wiki_engine/util/hash.h"
 
 namespace wiki {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "index/raw_imports_table.h"
+#include "index/review_history_table.h"
 #include "wiki_engine/sqlite/connection.h"
 
 namespace wiki {

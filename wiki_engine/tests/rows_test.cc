@@ -1,11 +1,13 @@
-#include "wiki_engine/records/rows.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
 #include <string>
 
+#include "index/block_meta_table.h"
+#include "index/blocks_table.h"
+#include "index/pages_table.h"
+#include "index/refs_table.h"
 #include "wiki_engine/sqlite/connection.h"
 
 namespace wiki {

@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include "index/block_meta_table.h"
+#include "index/blocks_table.h"
 #include "index/fts_rows.h"
+#include "index/pages_table.h"
+#include "index/properties_table.h"
+#include "index/refs_table.h"
+#include "index/review_history_table.h"
+#include "sqlite/collect_rows.h"
 #include "wiki_engine/index/resolve.h"
 
 namespace wiki {
@@ -18,48 +25,48 @@ constexpr char kWriteStat[] = "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES 
 constexpr char kFtsSchema[] = "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'fts'";
 // Without triggers or foreign key checks each of these empties its table at
 // once instead of row by row.
-constexpr const char* kEmptyTables[] = {"DELETE FROM refs",           "DELETE FROM properties",
-                                        "DELETE FROM review_history", "DELETE FROM block_meta",
-                                        "DELETE FROM blocks",         "DELETE FROM pages"};
+constexpr const char* kEmptyTables[] = {
+    refs_table::kDeleteAll,       properties_table::kDeleteAll, review_history_table::kDeleteAll,
+    block_meta_table::kDeleteAll, blocks_table::kDeleteAll,     pages_table::kDeleteAll};
 
 WikiResult<bool> has_row(Connection& conn, const char* sql) {
   WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(sql));
   return stmt.step();
 }
 
+WikiResult<SetAsideIndex> index_from_row(const Row& row) {
+  SetAsideIndex index;
+  WIKI_ASSIGN_OR_RETURN(index.name, row.text(0));
+  WIKI_ASSIGN_OR_RETURN(index.table, row.text(1));
+  WIKI_ASSIGN_OR_RETURN(index.sql, row.text(2));
+  return index;
+}
+
+WikiResult<SetAsideStat> stat_from_row(const Row& row) {
+  SetAsideStat stat;
+  WIKI_ASSIGN_OR_RETURN(stat.table, row.text(0));
+  WIKI_ASSIGN_OR_RETURN(stat.index, row.text(1));
+  WIKI_ASSIGN_OR_RETURN(stat.stat, row.text(2));
+  return stat;
+}
+
 WikiResult<std::vector<SetAsideIndex>> read_indexes(Connection& conn) {
-  std::vector<SetAsideIndex> indexes;
   WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kDerivedIndexes));
-  for (;;) {
-    WIKI_ASSIGN_OR_RETURN(bool row, stmt.step());
-    if (!row) return indexes;
-    SetAsideIndex index;
-    WIKI_ASSIGN_OR_RETURN(index.name, stmt.row().text(0));
-    WIKI_ASSIGN_OR_RETURN(index.table, stmt.row().text(1));
-    WIKI_ASSIGN_OR_RETURN(index.sql, stmt.row().text(2));
-    indexes.push_back(std::move(index));
-  }
+  return collect_rows(stmt, index_from_row);
 }
 
 // The statistics rows of the given indexes; dropping an index drops them.
 WikiResult<std::vector<SetAsideStat>> read_stats(Connection& conn,
                                                  const std::vector<SetAsideIndex>& indexes) {
-  std::vector<SetAsideStat> stats;
   WIKI_ASSIGN_OR_RETURN(bool present, has_row(conn, kHasStats));
-  if (!present) return stats;
+  if (!present) return std::vector<SetAsideStat>();
   WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kStats));
-  for (;;) {
-    WIKI_ASSIGN_OR_RETURN(bool row, stmt.step());
-    if (!row) return stats;
-    SetAsideStat stat;
-    WIKI_ASSIGN_OR_RETURN(stat.table, stmt.row().text(0));
-    WIKI_ASSIGN_OR_RETURN(stat.index, stmt.row().text(1));
-    WIKI_ASSIGN_OR_RETURN(stat.stat, stmt.row().text(2));
-    const bool set_aside = std::any_of(indexes.begin(), indexes.end(), [&](const SetAsideIndex& i) {
-      return i.name == stat.index;
-    });
-    if (set_aside) stats.push_back(std::move(stat));
-  }
+  WIKI_ASSIGN_OR_RETURN(std::vector<SetAsideStat> stats, collect_rows(stmt, stat_from_row));
+  std::erase_if(stats, [&](const SetAsideStat& stat) {
+    return std::none_of(indexes.begin(), indexes.end(),
+                        [&](const SetAsideIndex& i) { return i.name == stat.index; });
+  });
+  return stats;
 }
 
 // Dropping the full-text table and creating it anew empties it in one step;

@@ -6,6 +6,7 @@
 
 #include "index/page_file.h"
 #include "index/page_rows.h"
+#include "index/pages_table.h"
 #include "wiki_engine/index/resolve.h"
 #include "wiki_engine/sqlite/transaction.h"
 #include "wiki_engine/util/clock.h"
@@ -14,8 +15,6 @@
 
 namespace wiki {
 namespace {
-
-constexpr char kDeletePage[] = "DELETE FROM pages WHERE id = ?";
 
 // Equal stored hash: the page's rows stay exactly as they are. A failing
 // lookup only costs a re-index.
@@ -77,7 +76,7 @@ WikiResult<void> delete_page_rows(const WikiIndex& index, const std::filesystem:
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn.get()));
   WIKI_ASSIGN_OR_RETURN(PageRefTargets before, read_page_ref_targets(conn.get(), page_id));
   {
-    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(kDeletePage));
+    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(pages_table::kDeleteById));
     WIKI_TRY(stmt.bind(1, page_id));
     WIKI_TRY(stmt.run());
   }

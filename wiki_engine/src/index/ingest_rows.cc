@@ -1,10 +1,14 @@
-// The statements of page indexing that write or read single rows, and the
-// stored form of reference targets.
+// Page indexing's writes and reads of single rows, and the stored form of
+// reference targets.
 #include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "index/blocks_table.h"
+#include "index/pages_table.h"
+#include "index/properties_table.h"
+#include "index/refs_table.h"
 #include "wiki_engine/index/ingest.h"
 #include "wiki_engine/records/enums.h"
 #include "wiki_engine/syntax/inline_refs.h"
@@ -13,18 +17,6 @@
 namespace wiki {
 namespace {
 
-constexpr char kInsertBlocks[] =
-    "INSERT INTO blocks (id, page_id, parent_id, position, depth, kind, heading_level, "
-    "code_lang, media_path, content, src_line, created_at, updated_at)\n"
-    "VALUES ";
-constexpr char kBlockValues[] = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-constexpr char kUpsertProperty[] =
-    "INSERT INTO properties (block_id, key, value) VALUES (?, ?, ?)\n"
-    "ON CONFLICT(block_id, key) DO UPDATE SET value = excluded.value";
-constexpr char kInsertRefs[] =
-    "INSERT INTO refs (src_block, target, kind, raw_text, src_offset, resolved)\n"
-    "VALUES ";
-constexpr char kRefValues[] = "(?, ?, ?, ?, ?, ?)";
 // Rows per multi-row insert; far below SQLite's limit on parameters.
 constexpr size_t kRowsPerInsert = 64;
 
@@ -95,7 +87,6 @@ constexpr char kRefreshTags[] =
     // The rows are reached through their blocks' rowids; page_id alone is
     // unindexed and would read the whole table.
     "WHERE rowid IN (SELECT rowid FROM blocks WHERE page_id = ?1) AND page_id = ?1";
-constexpr char kStoredHash[] = "SELECT content_hash FROM pages WHERE id = ?";
 
 void strip_prefixes(std::string_view& text, std::string_view prefix) {
   while (text.starts_with(prefix)) text.remove_prefix(prefix.size());
@@ -143,7 +134,7 @@ std::string normalize_ref_target(const Ref& ref, std::string_view page_id) {
 
 WikiResult<std::optional<std::string>> stored_content_hash(Connection& conn,
                                                            std::string_view page_id) {
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kStoredHash));
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(pages_table::kSelectHashById));
   WIKI_TRY(stmt.bind(1, page_id));
   WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
   if (!has_row) return std::optional<std::string>();
@@ -162,12 +153,13 @@ WikiResult<void> insert_block_row(StatementCache& tx, const Block& block) {
 }
 
 WikiResult<void> insert_block_rows(StatementCache& tx, std::span<const Block> blocks) {
-  return insert_rows<kInsertBlocks, kBlockValues>(tx, blocks, bind_block);
+  return insert_rows<blocks_table::kInsertHead, blocks_table::kInsertValues>(tx, blocks,
+                                                                             bind_block);
 }
 
 WikiResult<void> upsert_property_row(StatementCache& tx, std::string_view block_id,
                                      std::string_view key, std::string_view value) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(kUpsertProperty));
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(properties_table::kUpsert));
   WIKI_TRY(stmt->bind_all(block_id, key, value));
   return stmt->run();
 }
@@ -178,7 +170,7 @@ WikiResult<void> insert_ref_row(StatementCache& tx, const Ref& ref) {
 }
 
 WikiResult<void> insert_ref_rows(StatementCache& tx, std::span<const Ref* const> refs) {
-  return insert_rows<kInsertRefs, kRefValues>(tx, refs, bind_ref);
+  return insert_rows<refs_table::kInsertHead, refs_table::kInsertValues>(tx, refs, bind_ref);
 }
 
 }  // namespace wiki

@@ -1,12 +1,12 @@
 #include "wiki_engine/index/metadata_backup.h"
 
-#include <spdlog/spdlog.h>
-
-#include <functional>
 #include <vector>
 
+#include "index/block_meta_table.h"
+#include "index/raw_imports_table.h"
+#include "index/review_history_table.h"
+#include "sqlite/collect_rows.h"
 #include "wiki_engine/index/block_state.h"
-#include "wiki_engine/records/rows.h"
 #include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/sqlite/transaction.h"
 #include "wiki_engine/util/clock.h"
@@ -16,68 +16,13 @@
 namespace wiki {
 namespace {
 
-constexpr char kSelectBlockMeta[] =
-    "SELECT block_id, source, source_doc, source_locator, model_id, confidence, verification,\n"
-    "                agent_session_id, reviewed_by, reviewed_at, created_at\n"
-    "         FROM block_meta\n"
-    "         ORDER BY block_id";
-
-constexpr char kSelectReviewHistory[] =
-    "SELECT id, block_id, from_verification, to_verification, reviewed_by, reviewed_at, note, "
-    "created_at\n"
-    "         FROM review_history\n"
-    "         ORDER BY id";
-
-constexpr char kSelectRawImports[] =
-    "SELECT raw_path, source_path, content_hash, imported_at\n"
-    "         FROM raw_imports\n"
-    "         ORDER BY raw_path";
-
-constexpr char kInsertBlockMeta[] =
-    "INSERT OR REPLACE INTO block_meta\n"
-    "             (block_id, source, source_doc, source_locator, model_id, confidence, "
-    "verification,\n"
-    "              agent_session_id, reviewed_by, reviewed_at, created_at)\n"
-    "             VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-constexpr char kSelectHistoryById[] =
-    "SELECT id, block_id, from_verification, to_verification, reviewed_by, reviewed_at, note, "
-    "created_at FROM review_history WHERE id = ?";
-
-constexpr char kInsertHistoryWithId[] =
-    "INSERT INTO review_history\n"
-    "             (id, block_id, from_verification, to_verification, reviewed_by, reviewed_at, "
-    "note, created_at)\n"
-    "             VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-
-constexpr char kInsertHistoryNewId[] =
-    "INSERT INTO review_history\n"
-    "             (block_id, from_verification, to_verification, reviewed_by, reviewed_at, "
-    "note, created_at)\n"
-    "             VALUES (?, ?, ?, ?, ?, ?, ?)";
-
-constexpr char kInsertRawImport[] =
-    "INSERT OR REPLACE INTO raw_imports (raw_path, source_path, content_hash, imported_at)\n"
-    "             VALUES (?, ?, ?, ?)";
-
-// Reads every row of `sql` through `read`, leaving out (and logging) rows
-// that cannot be read; a failing step fails the whole read.
-template <typename T>
-WikiResult<std::vector<T>> read_table(Connection& conn, const char* sql, std::string_view table,
-                                      const std::function<WikiResult<T>(const Row&)>& read) {
+// Every row of `sql`; the export never fails on an unreadable row, it
+// leaves the row out.
+template <typename Read>
+WikiResult<std::vector<RowValue<Read>>> read_table(Connection& conn, const char* sql,
+                                                   std::string_view what, Read read) {
   WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(sql));
-  std::vector<T> rows;
-  for (;;) {
-    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
-    if (!has_row) break;
-    auto row = read(stmt.row());
-    if (!row.ok()) {
-      spdlog::warn("metadata export: skipping unreadable {} row: {}", table, row.error().display());
-      continue;
-    }
-    rows.push_back(std::move(row).value());
-  }
-  return rows;
+  return collect_readable_rows(stmt, read, what);
 }
 
 // Import records name copies inside the wiki's raw folder; anything else
@@ -98,7 +43,7 @@ WikiResult<void> check_raw_paths(const std::vector<RawImportRecord>& records) {
 }
 
 WikiResult<void> write_block_meta(StatementCache& statements, const BlockMeta& meta) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(kInsertBlockMeta));
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(block_meta_table::kWrite));
   std::optional<double> confidence;
   if (meta.confidence) confidence = static_cast<double>(*meta.confidence);
   WIKI_TRY(stmt->bind_all(meta.block_id, to_text(meta.source), meta.source_doc, meta.source_locator,
@@ -111,26 +56,26 @@ WikiResult<void> write_block_meta(StatementCache& statements, const BlockMeta& m
 // Keeps the entry's id when it is free; an equal row already there is left
 // alone, a different one keeps its id and the entry gets a new one.
 WikiResult<void> write_history_entry(StatementCache& statements, const ReviewHistoryEntry& entry) {
-  WIKI_ASSIGN_OR_RETURN(Statement * existing, statements.get(kSelectHistoryById));
+  WIKI_ASSIGN_OR_RETURN(Statement * existing, statements.get(review_history_table::kSelectById));
   WIKI_TRY(existing->bind_all(entry.id));
   WIKI_ASSIGN_OR_RETURN(bool taken, existing->step());
   if (taken) {
     auto stored = review_history_entry_from_row(existing->row());
     existing->reset();
     if (stored.ok() && *stored == entry) return {};
-    WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(kInsertHistoryNewId));
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(review_history_table::kInsertWithNewId));
     WIKI_TRY(stmt->bind_all(entry.block_id, entry.from_verification, entry.to_verification,
                             entry.reviewed_by, entry.reviewed_at, entry.note, entry.created_at));
     return stmt->run();
   }
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(kInsertHistoryWithId));
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(review_history_table::kInsert));
   WIKI_TRY(stmt->bind_all(entry.id, entry.block_id, entry.from_verification, entry.to_verification,
                           entry.reviewed_by, entry.reviewed_at, entry.note, entry.created_at));
   return stmt->run();
 }
 
 WikiResult<void> write_raw_import(StatementCache& statements, const RawImportRecord& record) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(kInsertRawImport));
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(raw_imports_table::kWrite));
   WIKI_TRY(
       stmt->bind_all(record.raw_path, record.source_path, record.content_hash, record.imported_at));
   return stmt->run();
@@ -141,15 +86,14 @@ WikiResult<void> write_raw_import(StatementCache& statements, const RawImportRec
 WikiResult<WikiMetadataBackup> export_metadata(const WikiIndex& index) {
   WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
   WikiMetadataBackup backup;
-  WIKI_ASSIGN_OR_RETURN(
-      backup.block_meta,
-      read_table<BlockMeta>(*conn, kSelectBlockMeta, "block_meta", block_meta_from_row));
-  WIKI_ASSIGN_OR_RETURN(backup.review_history, read_table<ReviewHistoryEntry>(
-                                                   *conn, kSelectReviewHistory, "review_history",
-                                                   review_history_entry_from_row));
+  WIKI_ASSIGN_OR_RETURN(backup.block_meta, read_table(*conn, block_meta_table::kSelectAll,
+                                                      "exported block_meta", block_meta_from_row));
+  WIKI_ASSIGN_OR_RETURN(backup.review_history,
+                        read_table(*conn, review_history_table::kSelectAll,
+                                   "exported review_history", review_history_entry_from_row));
   WIKI_ASSIGN_OR_RETURN(backup.raw_imports,
-                        read_table<RawImportRecord>(*conn, kSelectRawImports, "raw_imports",
-                                                    raw_import_record_from_row));
+                        read_table(*conn, raw_imports_table::kSelectAll, "exported raw_imports",
+                                   raw_import_record_from_row));
   backup.version = 1;
   backup.exported_at = now_unix_seconds();
   backup.wiki_root = utf8_lossy(index.root().string());
@@ -163,9 +107,9 @@ WikiResult<MetadataImportReport> import_metadata(const WikiIndex& index,
   WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(*conn));
   if (replace && !dry_run) {
-    WIKI_TRY(conn->exec("DELETE FROM review_history"));
-    WIKI_TRY(conn->exec("DELETE FROM block_meta"));
-    WIKI_TRY(conn->exec("DELETE FROM raw_imports"));
+    WIKI_TRY(conn->exec(review_history_table::kDeleteAll));
+    WIKI_TRY(conn->exec(block_meta_table::kDeleteAll));
+    WIKI_TRY(conn->exec(raw_imports_table::kDeleteAll));
   }
   // Each statement is prepared once for the whole backup.
   StatementCache statements(*conn);

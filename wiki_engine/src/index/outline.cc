@@ -7,28 +7,21 @@
 #include <utility>
 #include <vector>
 
+#include "index/blocks_table.h"
+#include "sqlite/collect_rows.h"
 #include "wiki_engine/index/query_pages.h"
-#include "wiki_engine/records/rows.h"
 
 namespace wiki {
 namespace {
-
-constexpr char kPageBlocks[] = "SELECT * FROM blocks WHERE page_id = ? ORDER BY position";
 
 using BlocksById = std::unordered_map<std::string, Block>;
 // Keyed by parent id; none holds the top level.
 using ChildrenByParent = std::map<std::optional<std::string>, std::vector<std::string>>;
 
 WikiResult<std::vector<Block>> read_page_blocks(Connection& conn, std::string_view page_id) {
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kPageBlocks));
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(blocks_table::kSelectByPage));
   WIKI_TRY(stmt.bind(1, page_id));
-  std::vector<Block> blocks;
-  for (;;) {
-    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
-    if (!has_row) return blocks;
-    WIKI_ASSIGN_OR_RETURN(Block block, block_from_row(stmt.row()));
-    blocks.push_back(std::move(block));
-  }
+  return collect_rows(stmt, block_from_row);
 }
 
 Block root_block(std::string_view page_id, std::string title) {

@@ -1,5 +1,7 @@
 #include "index/page_rows.h"
 
+#include "index/blocks_table.h"
+#include "index/pages_table.h"
 #include "wiki_engine/index/block_state.h"
 #include "wiki_engine/index/ingest.h"
 #include "wiki_engine/json/writer.h"
@@ -9,13 +11,6 @@
 
 namespace wiki {
 namespace {
-
-constexpr char kDeleteBlocks[] = "DELETE FROM blocks WHERE page_id = ?";
-constexpr char kDeletePage[] = "DELETE FROM pages  WHERE id = ?";
-constexpr char kInsertPage[] =
-    "INSERT INTO pages (id, title, kind, frontmatter, mtime_ns, size_bytes, content_hash, "
-    "has_unanchored_blocks, parse_error, indexed_at)\n"
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 std::string page_title(const ParsedPage& parsed, const std::filesystem::path& path,
                        const std::string& page_id) {
@@ -71,7 +66,7 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
 
 WikiResult<WrittenCounts> insert_page_rows(StatementCache& tx, const PageRows& rows) {
   {
-    WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(kInsertPage));
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(pages_table::kInsert));
     WIKI_TRY(stmt->bind_all(rows.id, rows.title, rows.kind, rows.frontmatter, rows.mtime_ns,
                             static_cast<int64_t>(rows.size_bytes), rows.content_hash,
                             rows.has_unanchored_blocks ? 1 : 0, std::nullopt, rows.indexed_at));
@@ -96,7 +91,7 @@ WikiResult<WrittenCounts> insert_page_rows(StatementCache& tx, const PageRows& r
 
 WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, const PageRows& rows) {
   WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(tx, rows.id));
-  for (const char* sql : {kDeleteBlocks, kDeletePage}) {
+  for (const char* sql : {blocks_table::kDeleteByPage, pages_table::kDeleteById}) {
     WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
     WIKI_TRY(stmt->bind(1, rows.id));
     WIKI_TRY(stmt->run());

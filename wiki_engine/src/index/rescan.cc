@@ -11,13 +11,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "index/blocks_table.h"
 #include "index/bulk_load.h"
 #include "index/carried_block_state.h"
 #include "index/log_targets.h"
 #include "index/page_file.h"
 #include "index/page_pipeline.h"
 #include "index/page_rows.h"
+#include "index/pages_table.h"
 #include "index/wiki_walk.h"
+#include "sqlite/collect_rows.h"
 #include "wiki_engine/index/block_state.h"
 #include "wiki_engine/index/resolve.h"
 #include "wiki_engine/json/codec.h"
@@ -30,11 +33,6 @@
 namespace wiki {
 namespace {
 
-constexpr char kStoredHashes[] = "SELECT id, content_hash FROM pages";
-constexpr char kNoPages[] = "SELECT NOT EXISTS (SELECT 1 FROM pages)";
-constexpr char kDeletePage[] = "DELETE FROM pages WHERE id = ?";
-constexpr char kBlockOwner[] = "SELECT page_id FROM blocks WHERE id = ?";
-constexpr char kStoredHash[] = "SELECT content_hash FROM pages WHERE id = ?";
 // The tags of the fts rows of the given blocks (a JSON array of ids): one
 // pass over fts for a whole batch, where a pass per page would make the
 // rescan grow with the square of the wiki. Only blocks with tags need it;
@@ -167,7 +165,7 @@ class WriteBatch {
       WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(cache_, page_id));
       carried_.add(std::move(kept));
     }
-    WIKI_TRY(run(cache_, kDeletePage, page_id));
+    WIKI_TRY(run(cache_, pages_table::kDeleteById, page_id));
     return true;
   }
 
@@ -246,7 +244,7 @@ class WriteBatch {
   }
 
   WikiResult<std::optional<std::string>> stored_hash(const std::string& page_id) {
-    WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache_.get(kStoredHash));
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache_.get(pages_table::kSelectHashById));
     WIKI_TRY(stmt->bind(1, page_id));
     WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
     std::optional<std::string> hash;
@@ -278,7 +276,7 @@ class WriteBatch {
       return Collision::None;
     }
     std::unordered_set<std::string> owners;
-    WIKI_ASSIGN_OR_RETURN(Statement * owner, cache_.get(kBlockOwner));
+    WIKI_ASSIGN_OR_RETURN(Statement * owner, cache_.get(blocks_table::kSelectPageOfBlock));
     for (const Block& block : rows.blocks) {
       WIKI_TRY(owner->bind(1, block.id));
       WIKI_ASSIGN_OR_RETURN(bool has_row, owner->step());
@@ -349,20 +347,25 @@ class WriteBatch {
   std::vector<Waiting> waiting_;
 };
 
+using IdAndHash = std::pair<std::string, std::string>;
+
+// Each page's stored content hash by id; an unreadable row is left out,
+// which only costs that page a re-index.
 WikiResult<std::unordered_map<std::string, std::string>> read_stored_hashes(StatementCache& cache) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(pages_table::kSelectIdsAndHashes));
+  WIKI_ASSIGN_OR_RETURN(auto rows,
+                        collect_readable_rows(*stmt, [](const Row& row) -> WikiResult<IdAndHash> {
+                          WIKI_ASSIGN_OR_RETURN(std::string id, row.text(0));
+                          WIKI_ASSIGN_OR_RETURN(std::string hash, row.text(1));
+                          return IdAndHash{std::move(id), std::move(hash)};
+                        }));
   std::unordered_map<std::string, std::string> hashes;
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(kStoredHashes));
-  for (;;) {
-    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
-    if (!has_row) return hashes;
-    auto id = stmt->row().text(0);
-    auto hash = stmt->row().text(1);
-    if (id.ok() && hash.ok()) hashes.emplace(std::move(id).value(), std::move(hash).value());
-  }
+  for (IdAndHash& row : rows) hashes.emplace(std::move(row.first), std::move(row.second));
+  return hashes;
 }
 
 WikiResult<bool> has_no_pages(StatementCache& cache) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(kNoPages));
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(pages_table::kSelectIsEmpty));
   WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
   if (!has_row) return failure(WikiError::sql("no page count"));
   WIKI_ASSIGN_OR_RETURN(int64_t none, stmt->row().int64(0));

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "index/blocks_table.h"
+#include "index/pages_table.h"
+#include "sqlite/collect_rows.h"
 #include "wiki_engine/json/writer.h"
 
 namespace wiki {
@@ -97,9 +100,6 @@ const std::string& resolve_page_sql(bool by_fragment) {
   return by_fragment ? by_page_and_fragment : by_page;
 }
 
-constexpr char kPageTitle[] = "SELECT title FROM pages WHERE id = ?";
-constexpr char kPageBlockIds[] = "SELECT id FROM blocks WHERE page_id = ?";
-
 std::string_view without_md(std::string_view text) {
   return text.ends_with(".md") ? text.substr(0, text.size() - 3) : text;
 }
@@ -140,7 +140,7 @@ WikiResult<void> resolve_refs(Connection& conn) {
 WikiResult<PageRefTargets> read_page_ref_targets(Connection& conn, std::string_view page_id) {
   PageRefTargets targets;
   {
-    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kPageTitle));
+    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(pages_table::kSelectTitleById));
     WIKI_TRY(stmt.bind(1, page_id));
     WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
     if (has_row) {
@@ -148,14 +148,10 @@ WikiResult<PageRefTargets> read_page_ref_targets(Connection& conn, std::string_v
       targets.title = std::move(title);
     }
   }
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kPageBlockIds));
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(blocks_table::kSelectIdsByPage));
   WIKI_TRY(stmt.bind(1, page_id));
-  for (;;) {
-    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
-    if (!has_row) break;
-    WIKI_ASSIGN_OR_RETURN(std::string id, stmt.row().text(0));
-    targets.block_ids.push_back(std::move(id));
-  }
+  WIKI_ASSIGN_OR_RETURN(targets.block_ids,
+                        collect_rows(stmt, [](const Row& row) { return row.text(0); }));
   return targets;
 }
 

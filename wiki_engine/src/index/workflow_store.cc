@@ -1,9 +1,8 @@
 #include "wiki_engine/index/workflow_store.h"
 
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 
+#include "sqlite/collect_rows.h"
 #include "wiki_engine/json/reader.h"
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/util/clock.h"
@@ -139,18 +138,7 @@ WikiResult<std::vector<WikiWorkflowTask>> list_workflow_tasks(const WikiIndex& i
   WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
   WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(kListTasks));
   WIKI_TRY(stmt.bind_all(int64_t{std::clamp<uint32_t>(limit, 1, 200)}));
-  std::vector<WikiWorkflowTask> tasks;
-  for (;;) {
-    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
-    if (!has_row) break;
-    auto task = workflow_task_from_row(stmt.row());
-    if (!task.ok()) {
-      spdlog::warn("skipping unreadable workflow task row: {}", task.error().display());
-      continue;
-    }
-    tasks.push_back(std::move(task).value());
-  }
-  return tasks;
+  return collect_readable_rows(stmt, workflow_task_from_row, "workflow task");
 }
 
 WikiResult<void> append_workflow_event(const WikiIndex& index, std::string_view task_id,
@@ -169,18 +157,7 @@ WikiResult<std::vector<WikiWorkflowEvent>> list_workflow_events(const WikiIndex&
   WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
   WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(kListEvents));
   WIKI_TRY(stmt.bind_all(task_id));
-  std::vector<WikiWorkflowEvent> events;
-  for (;;) {
-    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
-    if (!has_row) break;
-    auto event = event_from_row(stmt.row());
-    if (!event.ok()) {
-      spdlog::warn("skipping unreadable workflow event row: {}", event.error().display());
-      continue;
-    }
-    events.push_back(std::move(event).value());
-  }
-  return events;
+  return collect_readable_rows(stmt, event_from_row, "workflow event");
 }
 
 }  // namespace wiki

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "wiki_engine/edit/lines.h"
 #include "wiki_engine/syntax/inline_refs.h"
+#include "wiki_engine/util/lines.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {

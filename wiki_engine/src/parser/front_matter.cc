@@ -3,39 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "wiki_engine/util/lines.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {
-namespace {
-
-// One line of the text, without its line feed and a carriage return before it.
-std::string_view line_body(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
-
-}  // namespace
 
 FrontMatter split_front_matter(std::string_view text) {
   FrontMatter result;
   result.body = text;
 
-  // Line starts, with the position after each line's line feed.
-  std::vector<std::string_view> lines;
-  std::vector<size_t> line_ends;  // one past the line feed, or text.size()
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t lf = text.find('\n', start);
-    if (lf == std::string_view::npos) {
-      lines.push_back(line_body(text.substr(start)));
-      line_ends.push_back(text.size());
-      break;
-    }
-    lines.push_back(line_body(text.substr(start, lf - start)));
-    line_ends.push_back(lf + 1);
-    start = lf + 1;
-  }
-
+  const std::vector<std::string_view> lines = split_lines(text);
   if (lines.empty() || trim_unicode(lines[0]) != "---") return result;
   size_t close = 0;
   for (size_t i = 1; i < lines.size(); ++i) {
@@ -52,7 +29,12 @@ FrontMatter split_front_matter(std::string_view text) {
     yaml.append(lines[i]);
   }
   result.value = yaml_to_json(yaml).value_or(JsonValue());
-  result.body = text.substr(line_ends[close]);
+  // The body starts after the closing line's line feed; the closing line
+  // is a view into `text`, so only its "\r\n" or "\n" lies between.
+  size_t body_start = static_cast<size_t>(lines[close].data() - text.data()) + lines[close].size();
+  if (body_start < text.size() && text[body_start] == '\r') ++body_start;
+  if (body_start < text.size()) ++body_start;
+  result.body = text.substr(body_start);
   result.line_count = static_cast<uint32_t>(close + 1);
   return result;
 }

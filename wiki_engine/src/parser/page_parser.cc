@@ -7,10 +7,10 @@
 
 #include "block_folding.h"
 #include "markdown_events.h"
-#include "wiki_engine/edit/lines.h"
 #include "wiki_engine/parser/front_matter.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/syntax/inline_refs.h"
+#include "wiki_engine/util/lines.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {

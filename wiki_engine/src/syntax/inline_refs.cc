@@ -6,6 +6,7 @@
 
 #include "syntax/pattern.h"
 #include "wiki_engine/syntax/anchors.h"
+#include "wiki_engine/util/lines.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {
@@ -65,25 +66,6 @@ class ClaimedRanges {
  private:
   std::map<size_t, size_t> by_start_;
 };
-
-// The lines of `text` split at line feeds, a carriage return before a line
-// feed dropped.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 std::string strip_md_suffixes(std::string_view name) {
   while (name.size() >= 3 && name.substr(name.size() - 3) == ".md") name.remove_suffix(3);

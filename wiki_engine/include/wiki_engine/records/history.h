@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "wiki_engine/json/record.h"
-#include "wiki_engine/sqlite/row.h"
-#include "wiki_engine/wiki_error.h"
 
 namespace wiki {
 
@@ -72,12 +70,5 @@ void write_raw_import_record_json(const RawImportRecord& record, std::string& ou
 Result<RawImportRecord, std::string> raw_import_record_from_json(std::string_view text);
 Result<std::vector<RawImportRecord>, std::string> raw_import_records_from_json(
     std::string_view text);
-
-// Row readers by position, the columns selected in declaration order:
-// id, block_id, from_verification, to_verification, reviewed_by,
-// reviewed_at, note, created_at / raw_path, source_path, content_hash,
-// imported_at.
-WikiResult<ReviewHistoryEntry> review_history_entry_from_row(const Row& row);
-WikiResult<RawImportRecord> raw_import_record_from_row(const Row& row);
 
 }  // namespace wiki

@@ -1,0 +1,35 @@
+// The `blocks` table: every statement the engine runs on this table alone,
+// and the reader of its rows (joins as in pages_table.h).
+#pragma once
+
+#include "wiki_engine/records/block.h"
+#include "wiki_engine/sqlite/row.h"
+#include "wiki_engine/wiki_error.h"
+
+namespace wiki {
+namespace blocks_table {
+
+inline constexpr char kSelectById[] = "SELECT * FROM blocks WHERE id = ?";
+inline constexpr char kSelectByPage[] = "SELECT * FROM blocks WHERE page_id = ? ORDER BY position";
+inline constexpr char kSelectChildren[] =
+    "SELECT * FROM blocks WHERE parent_id = ? ORDER BY position";
+inline constexpr char kSelectIdsByPage[] = "SELECT id FROM blocks WHERE page_id = ?";
+inline constexpr char kSelectPageOfBlock[] = "SELECT page_id FROM blocks WHERE id = ?";
+inline constexpr char kExists[] = "SELECT 1 FROM blocks WHERE id = ?";
+// Followed by kInsertValues once per row, joined with ", ".
+inline constexpr char kInsertHead[] =
+    "INSERT INTO blocks (id, page_id, parent_id, position, depth, kind, heading_level, "
+    "code_lang, media_path, content, src_line, created_at, updated_at)\n"
+    "VALUES ";
+inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+inline constexpr char kDeleteByPage[] = "DELETE FROM blocks WHERE page_id = ?";
+inline constexpr char kDeleteAll[] = "DELETE FROM blocks";
+
+}  // namespace blocks_table
+
+// The block's own row by column name, as page_from_row: children,
+// properties and refs empty, meta none. A kind text that matches no kind
+// reads as a paragraph.
+WikiResult<Block> block_from_row(const Row& row);
+
+}  // namespace wiki

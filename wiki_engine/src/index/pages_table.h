@@ -1,0 +1,36 @@
+// The `pages` table: every statement the engine runs on this table alone,
+// and the reader of its rows, so that a change of its columns is made
+// here. Joins that serve one job (reference resolution, the full-text
+// rows) stay with that job.
+#pragma once
+
+#include "wiki_engine/records/page.h"
+#include "wiki_engine/sqlite/row.h"
+#include "wiki_engine/wiki_error.h"
+
+namespace wiki {
+namespace pages_table {
+
+inline constexpr char kSelectAll[] = "SELECT * FROM pages ORDER BY id";
+inline constexpr char kSelectById[] = "SELECT * FROM pages WHERE id = ?";
+inline constexpr char kSelectIds[] = "SELECT id FROM pages";
+inline constexpr char kSelectIdsAndHashes[] = "SELECT id, content_hash FROM pages";
+inline constexpr char kSelectHashById[] = "SELECT content_hash FROM pages WHERE id = ?";
+inline constexpr char kSelectTitleById[] = "SELECT title FROM pages WHERE id = ?";
+inline constexpr char kSelectIsEmpty[] = "SELECT NOT EXISTS (SELECT 1 FROM pages)";
+inline constexpr char kInsert[] =
+    "INSERT INTO pages (id, title, kind, frontmatter, mtime_ns, size_bytes, content_hash, "
+    "has_unanchored_blocks, parse_error, indexed_at)\n"
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+inline constexpr char kDeleteById[] = "DELETE FROM pages WHERE id = ?";
+inline constexpr char kDeleteAll[] = "DELETE FROM pages";
+
+}  // namespace pages_table
+
+// Reads the columns by name, so any query whose result has those column
+// names can use it; extra columns are ignored. A missing column or a value
+// of the wrong type fails the whole row; a kind text that matches no kind
+// never does (the page has no kind), nor does broken front matter JSON.
+WikiResult<Page> page_from_row(const Row& row);
+
+}  // namespace wiki

@@ -1,0 +1,20 @@
+// The `properties` table: every statement the engine runs on it.
+#pragma once
+
+namespace wiki {
+namespace properties_table {
+
+inline constexpr char kSelectByBlock[] =
+    "SELECT key, value FROM properties WHERE block_id = ? ORDER BY rowid";
+inline constexpr char kSelectReviewNotes[] =
+    "SELECT block_id, value FROM properties WHERE key = 'review_note'";
+inline constexpr char kSelectReviewNotesByPage[] =
+    "SELECT p.block_id, p.value FROM properties p JOIN blocks b ON b.id = p.block_id\n"
+    "WHERE b.page_id = ? AND p.key = 'review_note'";
+inline constexpr char kUpsert[] =
+    "INSERT INTO properties (block_id, key, value) VALUES (?, ?, ?)\n"
+    "ON CONFLICT(block_id, key) DO UPDATE SET value = excluded.value";
+inline constexpr char kDeleteAll[] = "DELETE FROM properties";
+
+}  // namespace properties_table
+}  // namespace wiki

@@ -1,0 +1,28 @@
+// The `refs` table: the statements the engine runs on it alone, and the
+// reader of its rows. Resolution and the full-text index reach it through
+// joins of their own.
+#pragma once
+
+#include "wiki_engine/records/block.h"
+#include "wiki_engine/sqlite/row.h"
+#include "wiki_engine/wiki_error.h"
+
+namespace wiki {
+namespace refs_table {
+
+// The reference rows' own ids keep the order in which indexing found them.
+inline constexpr char kSelectBySource[] = "SELECT * FROM refs WHERE src_block = ? ORDER BY id";
+// Followed by kInsertValues once per row, joined with ", ".
+inline constexpr char kInsertHead[] =
+    "INSERT INTO refs (src_block, target, kind, raw_text, src_offset, resolved)\n"
+    "VALUES ";
+inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?)";
+inline constexpr char kDeleteAll[] = "DELETE FROM refs";
+
+}  // namespace refs_table
+
+// By column name, as page_from_row; a kind text that matches no kind reads
+// as a block reference.
+WikiResult<Ref> ref_from_row(const Row& row);
+
+}  // namespace wiki

@@ -1,15 +1,18 @@
 // index_bench: indexing throughput on synthetic wikis of 1,000 and 10,000
-// pages. For each size: a full rebuild, a warm sync of the unchanged wiki,
-// beside two floors over the same files (only read + hash, only the
-// Markdown parser); then writing and re-indexing one page of the largest.
+// pages, in one table. For each size: two floors over the same files (only
+// read + hash, only the Markdown parser), the first sync, a full rebuild
+// with its peak resident size, a warm sync of the unchanged wiki, and the
+// median of writing and re-indexing one page.
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 #include <fmt/format.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,12 +44,35 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void print_row(const char* what, double seconds, uint64_t pages, uint64_t bytes,
-               double floor_seconds = 0) {
-  std::string ratio =
-      floor_seconds > 0 ? fmt::format("{:6.2f}x floor", seconds / floor_seconds) : std::string();
-  std::printf("  %-28s %9.3f s %10.0f pages/s %8.1f MB/s  %s\n", what, seconds, pages / seconds,
-              bytes / seconds / 1e6, ratio.c_str());
+void print_header() {
+  std::printf("%7s  %-28s %9s %12s %10s %12s %10s\n", "pages", "figure", "seconds", "pages/s",
+              "MB/s", "vs floor", "peak RSS");
+}
+
+// One line of the table. The rates count the wiki's pages and bytes, or
+// the one page's for the single-page figure.
+void print_row(int wiki_pages, const char* what, double seconds, uint64_t pages, uint64_t bytes,
+               double floor_seconds = 0, double peak_mb = 0) {
+  const std::string ratio =
+      floor_seconds > 0 ? fmt::format("{:.2f}x", seconds / floor_seconds) : std::string();
+  const std::string peak = peak_mb > 0 ? fmt::format("{:.0f} MB", peak_mb) : std::string();
+  std::printf("%7d  %-28s %9.4f %12.0f %10.1f %12s %10s\n", wiki_pages, what, seconds,
+              pages / seconds, bytes / seconds / 1e6, ratio.c_str(), peak.c_str());
+  std::fflush(stdout);
+}
+
+// The kernel's high-water mark of resident memory is set back to the
+// current size, so the next reading covers what follows alone.
+void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// VmHWM in MB; 0 when it cannot be read.
+double peak_resident_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return 0;
 }
 
 double floor_read_hash(const Files& files) {
@@ -102,42 +128,44 @@ void run_size(const fs::path& base, int pages) {
     std::fprintf(stderr, "open failed: %s\n", index.error().display().c_str());
     std::exit(1);
   }
-  std::printf("%d pages, %.1f MB\n", pages, files.bytes / 1e6);
   const double read_hash = floor_read_hash(files);
   const double cmark = floor_cmark(files);
-  print_row("floor: read + hash", read_hash, pages, files.bytes);
-  print_row("floor: cmark-gfm", cmark, pages, files.bytes);
+  print_row(pages, "floor: read + hash", read_hash, pages, files.bytes);
+  print_row(pages, "floor: cmark-gfm", cmark, pages, files.bytes);
 
   // The first index of the folder, then a rebuild of the indexed wiki.
-  double first = timed([&] { check(wiki::sync_index(**index), "first sync"); });
-  double rebuild = timed([&] { check(wiki::rebuild_index(**index), "rebuild"); });
-  double warm = timed([&] { check(wiki::sync_index(**index), "warm sync"); });
-  print_row("first sync (empty index)", first, pages, files.bytes, read_hash + cmark);
-  print_row("full rebuild", rebuild, pages, files.bytes, read_hash + cmark);
-  print_row("warm sync (unchanged)", warm, pages, files.bytes, read_hash);
+  const double first = timed([&] { check(wiki::sync_index(**index), "first sync"); });
+  print_row(pages, "first sync (empty index)", first, pages, files.bytes, read_hash + cmark);
+  reset_peak_resident();
+  const double rebuild = timed([&] { check(wiki::rebuild_index(**index), "rebuild"); });
+  print_row(pages, "full rebuild", rebuild, pages, files.bytes, read_hash + cmark,
+            peak_resident_mb());
+  const double warm = timed([&] { check(wiki::sync_index(**index), "warm sync"); });
+  print_row(pages, "warm sync (unchanged)", warm, pages, files.bytes, read_hash);
 
-  // Writing and re-indexing one page.
+  // Writing and re-indexing one page, through the product's page write
+  // (atomic replace, then re-index); the median of the rounds.
   const fs::path page = files.paths[pages / 2];
   const std::string text = read_all(page);
   const std::string page_id = fs::relative(page, root).generic_string();
-  constexpr int kRounds = 5;
-  double one = timed([&] {
-                 for (int i = 0; i < kRounds; ++i) {
-                   // The product's page write: atomic replace, then re-index.
-                   auto r = wiki::write_page(**index, page_id,
-                                             text + fmt::format("\nEdited paragraph {}.\n", i));
-                   if (!r.ok())
-                     std::fprintf(stderr, "upsert failed: %s\n", r.error().display().c_str());
-                 }
-               }) /
-               kRounds;
-  print_row("write + re-index one page", one, 1, text.size());
+  constexpr int kRounds = 15;
+  std::vector<double> rounds;
+  for (int i = 0; i < kRounds; ++i) {
+    rounds.push_back(timed([&] {
+      auto r =
+          wiki::write_page(**index, page_id, text + fmt::format("\nEdited paragraph {}.\n", i));
+      if (!r.ok()) std::fprintf(stderr, "upsert failed: %s\n", r.error().display().c_str());
+    }));
+  }
+  std::nth_element(rounds.begin(), rounds.begin() + kRounds / 2, rounds.end());
+  print_row(pages, "write + re-index one page", rounds[kRounds / 2], 1, text.size());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::printf("cores: %u\n", std::thread::hardware_concurrency());
+  print_header();
   std::string pattern = (fs::temp_directory_path() / "index-bench-XXXXXX").string();
   const fs::path base = mkdtemp(pattern.data());
   std::vector<int> sizes = {1000, 10000};

@@ -18,6 +18,9 @@ packages=(
   sqlite3
   # The desktop window and its tests on a virtual display.
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth x11-utils
+  # Maximise and drag need a window manager; the flow test clicks with
+  # xdotool and keeps a screenshot; Chinese texts need a CJK font.
+  openbox xdotool imagemagick fonts-noto-cjk
 )
 
 # --- front end (ui/): node and npm, and Debian's chromium for browser tests ---

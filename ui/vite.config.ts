@@ -5,7 +5,21 @@ import { defineConfig } from "vitest/config";
 export default defineConfig({
   // The desktop window loads the development page from this address.
   server: { host: "localhost", port: 1421, strictPort: true },
-  build: { outDir: "dist", emptyOutDir: true },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    // The editor chunk is large by nature and loads from the app itself.
+    chunkSizeWarningLimit: 4096,
+    rollupOptions: {
+      // Mantine marks its modules "use client", which means nothing here.
+      onwarn(warning, warn) {
+        if (warning.code !== "MODULE_LEVEL_DIRECTIVE") warn(warning);
+      },
+    },
+  },
+  // The editor's Mantine stylesheet holds a media query that the minifier
+  // rejects; recover and keep the rest of the rule set.
+  css: { lightningcss: { errorRecovery: true } },
   test: {
     environment: "happy-dom",
     include: ["src/**/*.test.{ts,tsx}"],

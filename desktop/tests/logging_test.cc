@@ -1,9 +1,11 @@
 // The log line format and the fixed filter, through a captured sink.
 #include "desktop/logging.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -11,6 +13,10 @@
 
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
+
+#include "support/index_fixture.h"
+#include "wiki_engine/index/rescan.h"
+#include "wiki_engine/log_targets.h"
 
 namespace wiki {
 namespace {
@@ -117,6 +123,25 @@ TEST_F(LogFilter, FloorRaisesEveryTarget) {
       " WARN another_library: w",
   };
   EXPECT_EQ(lines(), expected);
+}
+
+// The engine writes its ingest warnings through the logger it finds under
+// its own target; set-up must have registered it, or the line would come
+// out under the default logger's name.
+TEST_F(LogFilter, EngineTargetsAreRegisteredAtTheEngineLevel) {
+  install(spdlog::level::trace);
+  testing::TestWiki wiki;
+  std::ofstream(wiki.root() / "c\xFF.md") << "text\n";
+  ASSERT_TRUE(rescan_wiki(wiki.index(), true).ok());
+  log_every_level(kIngestLogTarget);
+  const std::string target(kIngestLogTarget);
+  EXPECT_THAT(lines(), ::testing::IsSupersetOf({
+                           " WARN " + target +
+                               ": wiki rescan skipped a file whose name is not valid UTF-8: " +
+                               (wiki.root() / "c\uFFFD.md").string(),
+                           "DEBUG " + target + ": d",
+                           " INFO " + target + ": i",
+                       }));
 }
 
 }  // namespace

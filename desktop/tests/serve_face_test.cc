@@ -1,38 +1,74 @@
 // `diduraziv serve` run as a process and spoken to over HTTP: the guard
-// (Host, Origin, token), the reply marking and the embedded front end.
+// (Host, Origin, token), the reply marking, the embedded front end, and how
+// it holds up against slow or many clients, stops and restarts.
 #include <httplib.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <thread>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 
+#include "desktop/connection_limiter.h"
+#include "desktop/shell/security_policy.h"
 #include "support/process.h"
+#include "support/raw_connection.h"
+#include "support/scratch_dir.h"
 #include "wiki_engine/json/reader.h"
 #include "wiki_engine/util/hash.h"
-#include "support/scratch_dir.h"
-#include "support/serve_process.h"
 
 namespace wiki {
 namespace {
 
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::all_closed_within;
 using testing::Background;
+using testing::Connections;
+using testing::RawConnection;
 using testing::ScratchDir;
+using Clock = std::chrono::steady_clock;
+
+// Reads the line serve prints once it listens into `port` and `token`.
+void read_serve_url(Background& server, int& port, std::string& token) {
+  std::optional<std::string> line = server.read_line(std::chrono::seconds(10));
+  ASSERT_TRUE(line.has_value());
+  std::smatch m;
+  ASSERT_TRUE(
+      std::regex_match(*line, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))")))
+      << *line;
+  port = std::stoi(m[1]);
+  token = m[2];
+}
 
 class ServeFace : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::ServeProcess serve = testing::start_serve(root_.path());
-    ASSERT_TRUE(serve.process);
-    server_ = std::move(serve.process);
-    port_ = serve.port;
-    token_ = serve.token;
+    server_ = std::make_unique<Background>(std::vector<std::string>{
+        DIDURAZIV_EXE, "serve", "--port", "0", "--root", root_.path().string()});
+    read_serve_url(*server_, port_, token_);
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+  }
+
+  // A tokened call on a connection of its own, answered within 10 s.
+  httplib::Result tokened_call() {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_connection_timeout(10s);
+    client.set_read_timeout(10s);
+    return client.Post("/ipc/wiki_root", with_token(), "{}", "application/json");
   }
 
   httplib::Result post(const std::string& path, httplib::Headers headers,
@@ -44,6 +80,11 @@ class ServeFace : public ::testing::Test {
     return headers;
   }
   std::string here() const { return "127.0.0.1:" + std::to_string(port_); }
+  // wiki_root as one kept-alive request in raw form.
+  std::string raw_root_call() const {
+    return "POST /ipc/wiki_root HTTP/1.1\r\nHost: " + here() + "\r\nX-Diduraziv-Token: " + token_ +
+           "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+  }
 
   ScratchDir root_;
   std::unique_ptr<Background> server_;
@@ -136,8 +177,8 @@ TEST_F(ServeFace, ConcurrentWritesOfOnePageLeaveOneWholeTextIndexed) {
     std::string texts[2];
     for (int w = 0; w < 2; ++w) {
       for (int line = 0; line < 2000; ++line)
-        texts[w] += "writer " + std::to_string(w) + " round " + std::to_string(round) +
-                    " line " + std::to_string(line) + "\n";
+        texts[w] += "writer " + std::to_string(w) + " round " + std::to_string(round) + " line " +
+                    std::to_string(line) + "\n";
     }
     int status[2] = {0, 0};
     std::thread writers[2];
@@ -170,6 +211,202 @@ TEST_F(ServeFace, ConcurrentWritesOfOnePageLeaveOneWholeTextIndexed) {
 }
 
 TEST_F(ServeFace, StopsCleanlyOnSigterm) { EXPECT_EQ(server_->stop(), 0); }
+
+// An idle connection may wait 5 s for its next request; stopping must not
+// wait for it, whether it has carried a request or not yet.
+TEST_F(ServeFace, StopsAtOnceWithIdleKeptAliveConnectionsOpen) {
+  RawConnection used(port_);
+  used.send(raw_root_call());
+  ASSERT_EQ(used.read_reply(5s).rfind("HTTP/1.1 200 ", 0), 0u);
+  RawConnection fresh(port_);
+  std::this_thread::sleep_for(200ms);
+  const auto start = Clock::now();
+  EXPECT_EQ(server_->stop(), 0);
+  EXPECT_LT(Clock::now() - start, 3s);
+}
+
+// Half the slow clients send one header line a second and never end the
+// head; the other half send a whole tokened head, then one body byte a
+// second. A call of an ordinary client is answered meanwhile, and every
+// slow client is cut off once its deadline has passed.
+TEST_F(ServeFace, SlowClientsAreCutOffWithoutHoldingUpACall) {
+  Connections slow;
+  const std::string host = "Host: " + here() + "\r\n";
+  for (int i = 0; i < 100; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(port_));
+    if (i % 2 == 0) {
+      slow.back()->send("POST /ipc/wiki_root HTTP/1.1\r\n" + host);
+    } else {
+      slow.back()->send("POST /ipc/wiki_root HTTP/1.1\r\n" + host + "X-Diduraziv-Token: " + token_ +
+                        "\r\nContent-Type: application/json\r\n" +
+                        "Content-Length: 100000\r\n\r\n{");
+    }
+  }
+  std::atomic<bool> dripping = true;
+  std::thread drip([&] {
+    while (dripping) {
+      for (std::size_t i = 0; i < slow.size(); ++i)
+        slow[i]->send(i % 2 == 0 ? "X-Drip: 1\r\n" : " ");
+      for (int step = 0; step < 10 && dripping; ++step) std::this_thread::sleep_for(100ms);
+    }
+  });
+
+  const auto start = Clock::now();
+  auto r = tokened_call();
+  const auto took = Clock::now() - start;
+  EXPECT_TRUE(all_closed_within(slow, 30s));
+  dripping = false;
+  drip.join();
+  ASSERT_TRUE(r) << httplib::to_string(r.error());
+  EXPECT_EQ(r->status, 200);
+  EXPECT_LT(took, 10s);
+}
+
+TEST_F(ServeFace, RefusesAWrongTokenBeforeTheBodyArrives) {
+  RawConnection raw(port_);
+  raw.send("POST /ipc/wiki_root HTTP/1.1\r\nHost: " + here() +
+           "\r\nX-Diduraziv-Token: " + std::string(32, '0') + "\r\nContent-Length: 100000\r\n\r\n");
+  EXPECT_EQ(raw.read_head(5s).rfind("HTTP/1.1 403 ", 0), 0u);
+}
+
+// More connections than one peer may hold, all slow: the oldest are closed
+// at once to make room, and a call still gets through. A body that has
+// not arrived yet (here one that needs no token) does not protect its
+// connection.
+TEST_F(ServeFace, AFloodOfSlowConnectionsFromOnePeerDoesNotShutOutACall) {
+  struct Case {
+    const char* what;
+    std::string opening;
+  };
+  const std::vector<Case> cases = {
+      {"silent", ""},
+      {"body pending",
+       "POST /index.html HTTP/1.1\r\nHost: " + here() + "\r\nContent-Length: 1000\r\n\r\n{"},
+  };
+  for (const Case& c : cases) {
+    Connections flood;
+    for (std::size_t i = 0; i < kMaxConnectionsPerPeer + 44; ++i) {
+      flood.push_back(std::make_unique<RawConnection>(port_));
+      flood.back()->send(c.opening);
+    }
+    auto r = tokened_call();
+    ASSERT_TRUE(r) << c.what << ": " << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, 200) << c.what;
+    // Well before the 5 s a slow connection may take.
+    std::this_thread::sleep_for(1s);
+    std::size_t closed = 0;
+    for (auto& connection : flood) closed += connection->closed_by_server() ? 1 : 0;
+    EXPECT_GE(closed, 44u) << c.what;
+  }
+}
+
+// While serve cannot accept (stopped here), the kernel keeps a burst of
+// connections pending instead of dropping all but a handful.
+TEST_F(ServeFace, KeepsABurstOfConnectionsPendingWhileBusy) {
+  server_->send_signal(SIGSTOP);
+  Connections burst;
+  for (int i = 0; i < 200; ++i) burst.push_back(std::make_unique<RawConnection>(port_, false));
+  int connected = 0;
+  for (auto& c : burst) connected += c->connected_within(2s) ? 1 : 0;
+  server_->send_signal(SIGCONT);
+  EXPECT_EQ(connected, 200);
+}
+
+TEST_F(ServeFace, EveryAnswerCarriesTheSecurityHeaders) {
+  struct Case {
+    const char* what;
+    std::function<httplib::Result()> request;
+    int status;
+    const char* cache_control;  // commands' replies are never stored
+  };
+  const std::vector<Case> cases = {
+      {"page", [&] { return client_->Get("/"); }, 200, ""},
+      {"missing file", [&] { return client_->Get("/no/such/file.js"); }, 404, ""},
+      {"result", [&] { return post("/ipc/wiki_root", with_token()); }, 200, "no-store"},
+      {"error", [&] { return post("/ipc/wiki_no_such_command", with_token()); }, 400, "no-store"},
+      {"refusal", [&] { return post("/ipc/wiki_root", {}); }, 403, "no-store"},
+  };
+  for (const Case& c : cases) {
+    auto r = c.request();
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(r->status, c.status) << c.what;
+    EXPECT_EQ(r->get_header_value("Content-Security-Policy"), shell::content_security_policy())
+        << c.what;
+    EXPECT_EQ(r->get_header_value("Referrer-Policy"), "no-referrer") << c.what;
+    EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << c.what;
+    EXPECT_EQ(r->get_header_value("Cache-Control"), c.cache_control) << c.what;
+  }
+}
+
+// Without TCP_NODELAY each reply on a reused connection waits for the
+// client's delayed ACK, 40 ms or more. The middle time of ten calls is
+// judged, so that a busy machine slowing a few of them does not count.
+TEST_F(ServeFace, AnswersCallsOnAKeptAliveConnectionWithoutWaitingForAcks) {
+  RawConnection browser(port_);
+  const int one = 1;
+  ::setsockopt(browser.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  std::vector<Clock::duration> took;
+  for (int i = 0; i < 10; ++i) {
+    const auto start = Clock::now();
+    browser.send(raw_root_call());
+    const std::string reply = browser.read_reply(5s);
+    took.push_back(Clock::now() - start);
+    ASSERT_EQ(reply.rfind("HTTP/1.1 200 ", 0), 0u) << "call " << i << ": " << reply;
+    ASSERT_NE(reply.find("\r\n\r\n\"" + root_.path().string() + "\""), std::string::npos) << reply;
+  }
+  std::sort(took.begin(), took.end());
+  EXPECT_LT(took[took.size() / 2], 30ms);
+}
+
+// The processes whose command line is exactly `argv`, other than `except`.
+std::vector<pid_t> processes_running(const std::vector<std::string>& argv, pid_t except) {
+  std::string wanted;
+  for (const std::string& a : argv) wanted += a + '\0';
+  std::vector<pid_t> found;
+  for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(e.path() / "cmdline", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const pid_t pid = std::stoi(name);
+    if (text.str() == wanted && pid != except) found.push_back(pid);
+  }
+  return found;
+}
+
+// The new instance runs the executable by its path, so the process list
+// names it, and keeps the name it was first called by as argv[0].
+TEST_F(ServeFace, RestartRunsTheExecutableByItsPathUnderTheOriginalName) {
+  // The new instance outlives the old one; as its subreaper this test can
+  // reap it.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const std::vector<std::string> argv = {"diduraziv-under-test", "serve", "--port", "0", "--root",
+                                         root_.path().string()};
+  Background old(argv, DIDURAZIV_EXE);
+  int port = 0;
+  std::string token;
+  read_serve_url(old, port, token);
+  httplib::Client(("127.0.0.1"), port)
+      .Post("/ipc/wiki_app_restart", {{"X-Diduraziv-Token", token}}, "{}", "application/json");
+  int new_port = 0;
+  read_serve_url(old, new_port, token);
+  std::vector<pid_t> restarted = processes_running(argv, old.pid());
+  EXPECT_EQ(old.stop(), 0);
+  ASSERT_EQ(restarted.size(), 1u);
+  const pid_t pid = restarted[0];
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string shown;
+  std::getline(comm, shown);
+  const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe");
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_EQ(shown, "diduraziv");
+  EXPECT_EQ(exe, fs::canonical(DIDURAZIV_EXE));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
 }  // namespace
 }  // namespace wiki

@@ -15,10 +15,14 @@ export interface Server {
   stop(): Promise<void>;
 }
 
-/** Resolves with the server once it printed its URL; rejects with a text otherwise. */
-export function startServe(root: string): Promise<Server> {
+/**
+ * Resolves with the server once it printed its URL; rejects with a text
+ * otherwise. `env` adds to the test's own environment (a settings folder).
+ */
+export function startServe(root: string, env: Record<string, string> = {}): Promise<Server> {
   const child = spawn(binaryPath, ["serve", "--port", "0", "--root", root], {
     stdio: ["ignore", "pipe", "pipe"],
+    env: { ...process.env, ...env },
   });
   let output = "";
   return new Promise((resolve, reject) => {

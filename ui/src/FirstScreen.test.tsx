@@ -1,6 +1,7 @@
 import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { FirstScreen } from "./FirstScreen";
+import "./i18n";
 import { invoke } from "./ipc";
 
 vi.mock("./ipc", () => ({ invoke: vi.fn() }));

@@ -42,6 +42,13 @@ describe("commandRequest", () => {
     expect(request.init.body).toBe('{"page":"a.md"}');
   });
 
+  it.each([
+    { page: desktop, url: "ipc://localhost/plugin%3Awindow%7Cminimize" },
+    { page: served, url: "/ipc/plugin%3Awindow%7Cminimize" },
+  ])("encodes a built-in's name in the URL ($url)", ({ page, url }) => {
+    expect(commandRequest(page, "plugin:window|minimize", {}).url).toBe(url);
+  });
+
   it("leaves undefined arguments out of the body", () => {
     const request = commandRequest(desktop, "wiki_write", { page: "a.md", expectedHash: undefined });
     expect(request.init.body).toBe('{"page":"a.md"}');

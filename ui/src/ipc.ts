@@ -30,13 +30,15 @@ export function commandRequest(
   args: CommandArgs,
 ): CommandRequest {
   const body = JSON.stringify(args);
+  // Built-in names carry ":" and "|", which must not be read as URL syntax.
+  const name = encodeURIComponent(command);
   if (page.protocol === "http:" || page.protocol === "https:") {
     const headers: Record<string, string> = { "Content-Type": "application/json" };
     const token = new URLSearchParams(page.search).get("token");
     if (token !== null) headers[TOKEN_HEADER] = token;
-    return { url: "/ipc/" + command, init: { method: "POST", headers, body } };
+    return { url: "/ipc/" + name, init: { method: "POST", headers, body } };
   }
-  return { url: "ipc://localhost/" + command, init: { method: "POST", body } };
+  return { url: "ipc://localhost/" + name, init: { method: "POST", body } };
 }
 
 /**

@@ -16,6 +16,22 @@ TEST(CommandReply, ErrorFormIsAJsonStringWithTheChannelsEscapes) {
   EXPECT_EQ(ipc_error_from_text(""), R"("")");
 }
 
+// A message may quote a name taken from a file or a request; the reply must
+// still be valid JSON, for the window and for serve alike.
+TEST(CommandReply, ErrorFormReplacesInvalidUtf8) {
+  struct Case {
+    std::string text;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"page not found: c\xFF.md", "\"page not found: c\uFFFD.md\""},
+      {"\xC3", "\"\uFFFD\""},
+      {"\xE2\x82x", "\"\uFFFDx\""},  // one U+FFFD for a cut-off sequence
+      {"\xF0\x9F\x98\x80\xED\xA0\x80", "\"\xF0\x9F\x98\x80\uFFFD\uFFFD\uFFFD\""},  // surrogate
+  };
+  for (const Case& c : cases) EXPECT_EQ(ipc_error_from_text(c.text), c.body) << c.body;
+}
+
 TEST(CommandReply, ValuesAreCompactJson) {
   EXPECT_EQ(ipc_response(std::string("/w/root")), R"("/w/root")");
   EXPECT_EQ(ipc_response(std::vector<std::string>{}), "[]");

@@ -77,6 +77,7 @@ TEST_F(Schema, FreshDatabaseReachesTheCurrentVersion) {
                                                      "idx_refs_target",
                                                      "idx_refs_kind",
                                                      "idx_refs_unresolved",
+                                                     "idx_refs_block_fragment",
                                                      "idx_props_key",
                                                      "idx_props_key_value",
                                                      "idx_meta_source",
@@ -150,6 +151,16 @@ TEST(SchemaVersion, ParsesOptionalSignThenDigits) {
       {"\xD9\xA3", std::nullopt},  // ARABIC-INDIC DIGIT THREE
   };
   for (const Case& c : cases) EXPECT_EQ(parse_schema_version(c.text), c.value) << c.text;
+}
+
+// An index written before the fragment index existed is at the current
+// version already; it gains the index when it is opened.
+TEST_F(Schema, CurrentVersionWithoutFragmentIndexGainsIt) {
+  ASSERT_TRUE(run_migrations(db_).ok());
+  exec("DROP INDEX idx_refs_block_fragment");
+  ASSERT_TRUE(run_migrations(db_).ok());
+  EXPECT_EQ(objects("index").count("idx_refs_block_fragment"), 1u);
+  EXPECT_EQ(stored_version(), "4");
 }
 
 // A version that cannot be read makes every migration run again; the one

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <limits>
 #include <string>
 
 #include "support/scratch_dir.h"
 #include "wiki_engine/sqlite/connection.h"
+#include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/sqlite/transaction.h"
 
 namespace wiki {
@@ -40,6 +42,41 @@ TEST(SqliteWrapper, BoundValuesRoundTripAndAreNeverSql) {
   EXPECT_EQ(*row.text("d"), "");
   EXPECT_FALSE(row.optional_int64("e")->has_value());
   EXPECT_FALSE(*select->step());
+}
+
+// A connection keeps its statements across operations; each operation
+// leaves them as if freshly prepared: not mid-rows (which would keep a read
+// open on a pooled connection) and holding none of its texts.
+TEST(SqliteWrapper, KeptStatementsOutliveTheOperationButNotItsState) {
+  Connection db = memory_db();
+  ASSERT_TRUE(db.exec("CREATE TABLE t (x); INSERT INTO t VALUES (1), (2)").ok());
+  constexpr char kRows[] = "SELECT x FROM t";
+  constexpr char kEcho[] = "SELECT ?";
+  Statement* first = nullptr;
+  {
+    StatementCache op(db);
+    auto rows = op.get(kRows);
+    ASSERT_TRUE(rows.ok());
+    first = *rows;
+    ASSERT_TRUE(*first->step());
+    auto echo = op.get(kEcho);
+    ASSERT_TRUE(echo.ok());
+    const std::string text = "gone after the operation";
+    ASSERT_TRUE((*echo)->bind_unowned(1, text).ok());
+  }
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db.handle(), nullptr); s;
+       s = sqlite3_next_stmt(db.handle(), s)) {
+    EXPECT_FALSE(sqlite3_stmt_busy(s)) << sqlite3_sql(s);
+  }
+  StatementCache op(db);
+  auto rows = op.get(kRows);
+  ASSERT_TRUE(rows.ok());
+  EXPECT_EQ(*rows, first);
+  ASSERT_TRUE(*(*rows)->step());
+  EXPECT_EQ(*(*rows)->row().int64(0), 1);
+  auto echo = op.get(kEcho);
+  ASSERT_TRUE(echo.ok() && *(*echo)->step());
+  EXPECT_EQ(*(*echo)->row().optional_text(0), std::nullopt);
 }
 
 TEST(SqliteWrapper, RowFindsColumnsByNameIgnoringAsciiCaseLeftmostFirst) {

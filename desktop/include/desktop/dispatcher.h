@@ -1,6 +1,8 @@
 // The command dispatcher: the one entry from a face of the command channel
 // (the window, `diduraziv call`, `diduraziv serve`) into the commands.
-// The table is fixed when the dispatcher is made. A name is recognised by
+// The table is fixed when the dispatcher is made; a table with a name
+// outside 8..25 bytes or a name listed twice stops the process there, in
+// every build, with a line on standard error. A name is recognised by
 // its length first, then byte for byte among the names of that length;
 // a name outside 8..25 bytes is refused without comparison. A task command
 // runs on a worker of the pool and answers later; an inline command runs

@@ -21,6 +21,10 @@
 //   200, application/json, the result's JSON text    a result
 //   400, application/json, the message as a JSON string   an error
 // ("Command {} not found" and argument errors included).
+// Every answer carries the window's Content-Security-Policy,
+// "Referrer-Policy: no-referrer" and "X-Content-Type-Options: nosniff";
+// command replies also "Cache-Control: no-store". A client that is slow to
+// send a request's head or body is cut off (serve_server.h).
 #pragma once
 
 #include <string>

@@ -23,8 +23,9 @@ inline constexpr std::string_view kDesktopLogTarget = "diduraziv_desktop_lib";
 inline constexpr std::string_view kEngineLogTarget = "wiki_engine";
 inline constexpr std::string_view kCommandsLogTarget = "wiki_commands";
 
-// The fixed filter: debug and above for the engine and the command library,
-// info and above for every other target. Nothing in the environment or the
+// The fixed filter: debug and above for the engine (its default target and
+// its own targets) and the command library, info and above for every other
+// target. Nothing in the environment or the
 // settings changes it.
 spdlog::level::level_enum log_level_for(std::string_view target);
 
@@ -41,8 +42,9 @@ struct LogSetup {
   spdlog::level::level_enum floor = spdlog::level::trace;
 };
 
-// Gives every known target its logger on `setup` and makes the engine's the
-// default logger, which the engine logs through. A failure leaves logging
+// Gives every known target, the engine's own targets among them, its logger
+// on `setup` and makes the engine's the default logger, which the engine
+// logs through. A failure leaves logging
 // as it was.
 void install_logging(const LogSetup& setup);
 

@@ -14,7 +14,8 @@ namespace wiki {
 // The executable of the running process, whatever its name on disk now.
 inline constexpr char kSelfExecutable[] = "/proc/self/exe";
 
-// Starts `exe` with `argv` (argv[0] first) and does not wait for it. The
+// Starts `exe` with `argv` (argv[0] first) and does not wait for it;
+// kSelfExecutable runs by the path it names, with argv[0] unchanged. The
 // new process starts with default signal handling, no blocked signals and
 // none of this process's descriptors but standard input, output and error.
 // Fails with the system's error text.

@@ -249,10 +249,6 @@ void show_message_dialog(ShellState& s, const json& args, Reply reply) {
 
 }  // namespace
 
-std::string unavailable_builtin_text(std::string_view command) {
-  return fmt::format("Command {} is not available in this shell", command);
-}
-
 void run_builtin_command(ShellState& s, const std::string& command, const json& args,
                          std::function<void(CallReply)> reply) {
   // "plugin:window|close" -> plug-in "window", name "close".

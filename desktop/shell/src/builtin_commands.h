@@ -17,8 +17,4 @@ namespace wiki::shell {
 void run_builtin_command(ShellState& state, const std::string& command, const nlohmann::json& args,
                          std::function<void(CallReply)> reply);
 
-// "Command {} is not available in this shell": permitted, but nothing here
-// implements it.
-std::string unavailable_builtin_text(std::string_view command);
-
 }  // namespace wiki::shell

@@ -138,4 +138,8 @@ std::string acl_refusal_text(std::string_view command) {
   return fmt::format("Command {} not allowed by ACL", command);
 }
 
+std::string unavailable_builtin_text(std::string_view command) {
+  return fmt::format("Command {} is not available in this shell", command);
+}
+
 }  // namespace wiki::shell

@@ -48,9 +48,19 @@ constexpr std::string_view kShellApi = R"JS((function () {
     return event.button === 0 && target instanceof Element && target.hasAttribute('data-drag-region');
   }
   var ignore = function () {};
+  // The drag starts at the first movement with the button still held, not at
+  // the press: a drag begun at the press takes the pointer to the window
+  // manager, and the second press of a double click never reaches the page.
+  var pressed = false;
   window.addEventListener('mousedown', function (event) {
-    if (marked(event) && event.detail === 1) windowCall('start_dragging').catch(ignore);
+    pressed = marked(event) && event.detail === 1;
   }, true);
+  window.addEventListener('mousemove', function (event) {
+    if (!pressed) return;
+    pressed = false;
+    if ((event.buttons & 1) !== 0) windowCall('start_dragging').catch(ignore);
+  }, true);
+  window.addEventListener('mouseup', function () { pressed = false; }, true);
   // The shell toggles once for a double press on a marked element; the page
   // does not see that double click, so a handler of its own cannot toggle back.
   window.addEventListener('dblclick', function (event) {

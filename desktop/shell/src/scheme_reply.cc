@@ -3,9 +3,8 @@
 #include <gio/gunixinputstream.h>
 #include <libsoup/soup.h>
 
-#include <nlohmann/json.hpp>
-
 #include "desktop/shell/scheme_uri.h"
+#include "wiki_commands/reply.h"
 
 namespace wiki::shell {
 namespace {
@@ -92,17 +91,12 @@ void finish_request_with_file(WebKitURISchemeRequest* request, int fd, std::int6
   g_object_unref(stream);
 }
 
-std::string json_string(std::string_view text) {
-  return nlohmann::json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 SchemeResponse command_response(const CallReply& reply) {
   SchemeResponse response;
   response.allow_app_origin = true;
   response.content_type = "application/json";
   response.status = reply.ok ? 200 : 400;
-  response.body = reply.ok ? reply.text : json_string(reply.text);
+  response.body = reply.ok ? reply.text : ipc_error_from_text(reply.text);
   return response;
 }
 

@@ -51,7 +51,4 @@ class PendingCommand {
 // "command ended without a reply"
 std::string_view dropped_call_text();
 
-// The message as a JSON string; bytes that are not UTF-8 are replaced.
-std::string json_string(std::string_view text);
-
 }  // namespace wiki::shell

@@ -1,8 +1,10 @@
 #include "desktop/shell/window_app.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <spdlog/spdlog.h>
 #include <webkit2/webkit2.h>
+#include <csignal>
 
 #include <memory>
 #include <string>
@@ -124,6 +126,18 @@ void on_window_destroy(GtkWidget*, gpointer data) {
   gtk_main_quit();
 }
 
+// SIGINT and SIGTERM close the window, which ends the main loop, so the
+// process exits normally instead of being ended by the signal.
+gboolean on_stop_signal(gpointer data) {
+  auto& s = *static_cast<ShellState*>(data);
+  if (s.window != nullptr) {
+    gtk_widget_destroy(GTK_WIDGET(s.window));
+  } else {
+    gtk_main_quit();
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 WebKitUserContentManager* page_script_manager() {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   const std::string app_pages = std::string(kAppOrigin) + "/*";
@@ -216,9 +230,13 @@ int run_window_app(const ShellConfig& config) {
   gtk_widget_show_all(GTK_WIDGET(state.window));
   gtk_window_present(state.window);
 
+  const guint on_sigint = g_unix_signal_add(SIGINT, on_stop_signal, &state);
+  const guint on_sigterm = g_unix_signal_add(SIGTERM, on_stop_signal, &state);
   auto handle = std::make_shared<MainWindowHandle>(&state);
   if (config.on_window_ready) config.on_window_ready(handle);
   gtk_main();
+  g_source_remove(on_sigint);
+  g_source_remove(on_sigterm);
   handle->detach();
   g_object_unref(context);
   return 0;

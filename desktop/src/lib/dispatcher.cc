@@ -1,7 +1,9 @@
 #include "desktop/dispatcher.h"
 
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -10,6 +12,7 @@
 #include "desktop/logging.h"
 
 #include "wiki_commands/args.h"
+#include "wiki_engine/util/debug_quote.h"
 
 namespace wiki {
 namespace {
@@ -23,16 +26,38 @@ CommandReply run_command(const CommandEntry& entry, const CommandCall& call) {
   return reply;
 }
 
+// A bad table is a programming error that no caller can mend: the process
+// stops, saying which entry is wrong.
+[[noreturn]] void refuse_table(const std::string& why) {
+  std::fprintf(stderr, "command table: %s\n", why.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+// Checked in every build, before any worker starts: a name outside the
+// bounds would index past the by-length lists, and a repeated name would
+// never be reached.
+std::vector<CommandEntry> checked_table(std::vector<CommandEntry> table) {
+  std::set<std::string_view> seen;
+  for (const CommandEntry& entry : table) {
+    const std::string_view name = entry.name;
+    if (name.size() < Dispatcher::kMinNameLength || name.size() > Dispatcher::kMaxNameLength) {
+      refuse_table(fmt::format("name {} has {} bytes, outside {}..{}", quote_debug(name),
+                               name.size(), Dispatcher::kMinNameLength,
+                               Dispatcher::kMaxNameLength));
+    }
+    if (!seen.insert(name).second) {
+      refuse_table(fmt::format("name {} is listed twice", quote_debug(name)));
+    }
+  }
+  return table;
+}
+
 }  // namespace
 
 Dispatcher::Dispatcher(std::vector<CommandEntry> table, std::size_t workers)
-    : table_(std::move(table)), pool_(workers) {
-  for (std::size_t i = 0; i < table_.size(); ++i) {
-    std::size_t length = table_[i].name.size();
-    assert(length >= kMinNameLength && length <= kMaxNameLength);
-    assert(find(table_[i].name) == nullptr);
-    by_length_[length].push_back(i);
-  }
+    : table_(checked_table(std::move(table))), pool_(workers) {
+  for (std::size_t i = 0; i < table_.size(); ++i) by_length_[table_[i].name.size()].push_back(i);
 }
 
 const CommandEntry* Dispatcher::find(std::string_view name) const {

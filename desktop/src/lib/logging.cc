@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -13,13 +14,19 @@
 #include <spdlog/spdlog.h>
 
 #include "glib_log_forward.h"
+#include "wiki_engine/log_targets.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {
 namespace {
 
-constexpr std::array<std::string_view, 3> kKnownTargets = {kDesktopLogTarget, kEngineLogTarget,
-                                                           kCommandsLogTarget};
+constexpr std::array<std::string_view, 3> kOwnTargets = {kDesktopLogTarget, kEngineLogTarget,
+                                                         kCommandsLogTarget};
+
+bool is_engine_target(std::string_view target) {
+  return target == kEngineLogTarget || std::find(kEngineLogTargets.begin(), kEngineLogTargets.end(),
+                                                 target) != kEngineLogTargets.end();
+}
 
 constexpr std::string_view kDim = "\x1b[2m";
 constexpr std::string_view kReset = "\x1b[0m";
@@ -113,7 +120,7 @@ std::shared_ptr<spdlog::logger> make_logger(const LogSetup& setup, std::string_v
 }  // namespace
 
 spdlog::level::level_enum log_level_for(std::string_view target) {
-  if (target == kEngineLogTarget || target == kCommandsLogTarget) return spdlog::level::debug;
+  if (is_engine_target(target) || target == kCommandsLogTarget) return spdlog::level::debug;
   return spdlog::level::info;
 }
 
@@ -133,13 +140,18 @@ void install_logging(const LogSetup& setup) {
     // Loggers made on an earlier set-up would keep its sink.
     spdlog::drop_all();
     std::shared_ptr<spdlog::logger> engine;
-    for (std::string_view target : kKnownTargets) {
+    for (std::string_view target : kOwnTargets) {
       auto logger = make_logger(setup, target);
       if (target == kEngineLogTarget) {
         engine = logger;
       } else {
         spdlog::register_logger(logger);
       }
+    }
+    // The engine looks its own targets up and falls back to the default
+    // logger, so each must be registered here to be shown under its name.
+    for (std::string_view target : kEngineLogTargets) {
+      spdlog::register_logger(make_logger(setup, target));
     }
     // The default logger is registered under its own name.
     spdlog::set_default_logger(engine);

@@ -3,8 +3,10 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 
 namespace wiki {
 namespace {
@@ -22,6 +24,19 @@ struct SpawnSetup {
     posix_spawnattr_destroy(&attr);
   }
 };
+
+// The running executable's path now. Started through the link itself, the
+// new process would be listed under the link's name, "exe"; the link stays
+// the fallback when the file is gone.
+std::string resolved_executable(const std::string& exe) {
+  if (exe != kSelfExecutable) return exe;
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink(kSelfExecutable, path, sizeof path);
+  if (n <= 0 || n == static_cast<ssize_t>(sizeof path)) return exe;
+  const std::string_view resolved(path, static_cast<std::size_t>(n));
+  if (resolved.ends_with(" (deleted)")) return exe;
+  return std::string(resolved);
+}
 
 }  // namespace
 
@@ -51,7 +66,8 @@ Result<void, std::string> spawn_process(const std::string& exe,
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
-  rc = posix_spawn(&pid, exe.c_str(), &setup.actions, &setup.attr, args.data(), environ);
+  const std::string path = resolved_executable(exe);
+  rc = posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attr, args.data(), environ);
   if (rc != 0) return failure(std::string(std::strerror(rc)));
   return {};
 }

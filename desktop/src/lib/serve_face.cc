@@ -1,6 +1,6 @@
+#include <fcntl.h>
 #include <httplib.h>
 #include <pthread.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,11 +23,14 @@
 #include "desktop/dispatcher.h"
 #include "desktop/embedded_assets.h"
 #include "desktop/headless.h"
-#include "desktop/setup_hook.h"
-#include "desktop/startup_sync.h"
 #include "desktop/logging.h"
 #include "desktop/request_guard.h"
+#include "desktop/serve_builtins.h"
 #include "desktop/session_token.h"
+#include "desktop/setup_hook.h"
+#include "desktop/shell/security_policy.h"
+#include "desktop/startup_sync.h"
+#include "serve_server.h"
 #include "wiki_commands/reply.h"
 #include "wiki_engine/util/environment.h"
 
@@ -37,7 +40,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kJson[] = "application/json";
-constexpr std::size_t kHttpThreads = 32;
 
 // A header the request carries exactly once; none otherwise.
 std::optional<std::string> single_header(const httplib::Request& req, const char* name) {
@@ -51,6 +53,17 @@ void refuse(httplib::Response& res, const std::string& text) {
 }
 
 bool is_command_request(const httplib::Request& req) { return req.path.starts_with("/ipc/"); }
+
+// Pages served here get the window's policy. The page address carries the
+// token, so no address may leave in a Referer; command replies are never
+// stored.
+void add_security_headers(const std::string& policy, const httplib::Request& req,
+                          httplib::Response& res) {
+  res.set_header("Content-Security-Policy", policy);
+  res.set_header("Referrer-Policy", "no-referrer");
+  res.set_header("X-Content-Type-Options", "nosniff");
+  if (is_command_request(req)) res.set_header("Cache-Control", "no-store");
+}
 
 httplib::Server::HandlerResponse guard_request(const RequestGuard& guard,
                                                const httplib::Request& req,
@@ -93,6 +106,7 @@ void serve_command(Dispatcher& dispatcher, const httplib::Request& req, httplib:
     } else {
       WIKI_ASSIGN_OR_RETURN(payload, parse_call_arguments(req.body));
     }
+    if (std::optional<CommandReply> builtin = answer_serve_builtin(name, payload)) return *builtin;
     return call_and_wait(dispatcher, std::move(name), std::move(payload));
   }();
   if (reply.ok()) {
@@ -156,12 +170,8 @@ int serve_channel(const ServeMode& mode, Dispatcher& dispatcher) {
     return 1;
   }
 
-  httplib::Server server;
-  // A browser keeps several idle keep-alive connections, each holding an
-  // HTTP thread, and every request waits on its command's reply.
-  server.new_task_queue = [] { return new httplib::ThreadPool(kHttpThreads); };
-  int port = mode.port == 0 ? server.bind_to_any_port("127.0.0.1")
-                            : (server.bind_to_port("127.0.0.1", mode.port) ? mode.port : -1);
+  ServeServer server;
+  const int port = server.bind_loopback(mode.port);
   if (port <= 0) {
     std::fprintf(stderr, "failed to listen on 127.0.0.1:%u\n", static_cast<unsigned>(mode.port));
     return 1;
@@ -170,6 +180,10 @@ int serve_channel(const ServeMode& mode, Dispatcher& dispatcher) {
   RequestGuard guard(static_cast<uint16_t>(port), *token);
   server.set_pre_routing_handler([&guard](const httplib::Request& req, httplib::Response& res) {
     return guard_request(guard, req, res);
+  });
+  server.set_post_routing_handler([policy = shell::content_security_policy()](
+                                      const httplib::Request& req, httplib::Response& res) {
+    add_security_headers(policy, req, res);
   });
   server.Post(R"(/ipc/([^/]*))",
               [&dispatcher](const httplib::Request& req, httplib::Response& res) {
@@ -182,7 +196,7 @@ int serve_channel(const ServeMode& mode, Dispatcher& dispatcher) {
     wait_for_stop();
     // A stop asked for before the server runs would be lost.
     while (!listen_over && !server.is_running()) std::this_thread::sleep_for(5ms);
-    server.stop();
+    server.stop_serving();
   });
 
   std::printf("http://127.0.0.1:%d/?token=%s\n", port, token->c_str());

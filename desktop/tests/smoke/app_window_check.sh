@@ -2,7 +2,7 @@
 # Run on a display (see run_under_xvfb.sh): starts the application with a
 # temporary wiki and settings folder, then checks that its window "main" is
 # 1200x800 and that the first screen's calls were answered through the
-# command channel.
+# command channel, and that SIGTERM then ends it cleanly (exit 0).
 exe="$1"
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
@@ -25,10 +25,16 @@ while [ $i -lt 60 ]; do
 done
 kill $pid 2>/dev/null
 wait $pid
+status=$?
 if [ -z "$seen" ]; then
   echo "window or first-screen answers not seen; windows:"
   xwininfo -root -tree | grep '"DiduRaziv"'
   echo "application log:"
+  cat "$tmp/app.log"
+  exit 1
+fi
+if [ "$status" -ne 0 ]; then
+  echo "SIGTERM ended the application with status $status, not 0; application log:"
   cat "$tmp/app.log"
   exit 1
 fi

@@ -61,14 +61,15 @@ Finished run_to_end(const std::vector<std::string>& argv) {
   return finished;
 }
 
-Background::Background(const std::vector<std::string>& argv) {
+Background::Background(const std::vector<std::string>& argv, const std::string& program) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   std::vector<char*> args = c_argv(argv);
-  if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+  const char* file = program.empty() ? args[0] : program.c_str();
+  if (posix_spawn(&pid_, file, &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   out_fd_ = fds[0];
@@ -92,6 +93,10 @@ std::optional<std::string> Background::read_line(std::chrono::milliseconds timeo
     if (c == '\n') return line;
     line += c;
   }
+}
+
+void Background::send_signal(int signal) {
+  if (pid_ >= 0) kill(pid_, signal);
 }
 
 int Background::stop() {

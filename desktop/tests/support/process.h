@@ -21,10 +21,11 @@ struct Finished {
 Finished run_to_end(const std::vector<std::string>& argv);
 
 // A child whose standard output is a pipe; standard error is inherited.
-// Ended with SIGTERM and reaped when the object goes.
+// Ended with SIGTERM and reaped when the object goes. `program`, when
+// given, is the file run, and argv[0] only the name it is called by.
 class Background {
  public:
-  explicit Background(const std::vector<std::string>& argv);
+  explicit Background(const std::vector<std::string>& argv, const std::string& program = "");
   ~Background();
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
@@ -34,6 +35,7 @@ class Background {
   std::optional<std::string> read_line(std::chrono::milliseconds timeout);
   // Sends SIGTERM and gives the exit code (-1 when not a normal exit).
   int stop();
+  void send_signal(int signal);
   pid_t pid() const { return pid_; }
 
  private:

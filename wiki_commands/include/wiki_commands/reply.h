@@ -28,7 +28,8 @@ std::string ipc_response(const T& value) {
 // The reply body of a command that gives no value.
 inline std::string ipc_null_response() { return "null"; }
 
-// The error form of a reply: `text` as a JSON string.
+// The error form of a reply, for every face of the command channel: `text`
+// as a JSON string, each maximal invalid UTF-8 subpart replaced by U+FFFD.
 std::string ipc_error_from_text(std::string_view text);
 
 // An engine result with its error turned into the error's display text.

@@ -18,26 +18,24 @@ namespace {
 
 // Equal stored hash: the page's rows stay exactly as they are. A failing
 // lookup only costs a re-index.
-bool stored_hash_matches(const WikiIndex& index, const std::string& page_id,
-                         const std::string& hash) {
-  auto conn = index.connection();
-  if (!conn.ok()) return false;
-  auto stored = stored_content_hash(conn->get(), page_id);
+bool stored_hash_matches(Connection& conn, const std::string& page_id, const std::string& hash) {
+  auto stored = stored_content_hash(conn, page_id);
   return stored.ok() && stored->has_value() && **stored == hash;
 }
 
-WikiResult<WrittenCounts> write_page(const WikiIndex& index, const PageRows& rows) {
-  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
-  WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn.get()));
-  StatementCache statements(conn.get());
-  WIKI_ASSIGN_OR_RETURN(PageRefTargets before, read_page_ref_targets(conn.get(), rows.id));
-  WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, replace_page_rows(statements, rows));
-  // The new fts rows were written before their references existed.
-  WIKI_TRY(refresh_fts_tags(statements, rows.id));
+WikiResult<WrittenCounts> write_page(Connection& conn, const PageRows& rows) {
+  WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
+  WIKI_ASSIGN_OR_RETURN(PageRefTargets before, read_page_ref_targets(conn, rows.id));
+  WrittenCounts counts;
+  {
+    StatementCache statements(conn);
+    WIKI_ASSIGN_OR_RETURN(counts, replace_page_rows(statements, rows));
+    // The new fts rows were written before their references existed.
+    WIKI_TRY(refresh_fts_tags(statements, rows.id));
+  }
   // What the page offers references now comes straight from its rows.
-  PageRefTargets after{rows.title, {}};
-  for (const Block& block : rows.blocks) after.block_ids.push_back(block.id);
-  WIKI_TRY(resolve_page_refs(conn.get(), rows.id, before, after));
+  const PageRefTargets after{rows.title, rows.anchored_ids};
+  WIKI_TRY(resolve_page_refs(conn, rows.id, before, after));
   WIKI_TRY(tx.commit());
   return counts;
 }
@@ -63,10 +61,14 @@ WikiResult<UpsertOutcome> upsert_page(const WikiIndex& index, const std::filesys
     WIKI_TRY(delete_page_rows(index, path));
     return UpsertOutcome::deleted();
   }
-  if (stored_hash_matches(index, page_id, file->content_hash)) return UpsertOutcome::unchanged();
+  // One connection for the whole save: its kept statements serve every step.
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  if (stored_hash_matches(conn.get(), page_id, file->content_hash)) {
+    return UpsertOutcome::unchanged();
+  }
 
   const PageRows rows = build_page_rows(path, std::move(page_id), *file, now_unix_seconds());
-  WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, write_page(index, rows));
+  WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, write_page(conn.get(), rows));
   return UpsertOutcome::updated(counts.blocks, counts.refs);
 }
 
@@ -76,9 +78,10 @@ WikiResult<void> delete_page_rows(const WikiIndex& index, const std::filesystem:
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn.get()));
   WIKI_ASSIGN_OR_RETURN(PageRefTargets before, read_page_ref_targets(conn.get(), page_id));
   {
-    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(pages_table::kDeleteById));
-    WIKI_TRY(stmt.bind(1, page_id));
-    WIKI_TRY(stmt.run());
+    StatementCache statements(conn.get());
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(pages_table::kDeleteById));
+    WIKI_TRY(stmt->bind(1, page_id));
+    WIKI_TRY(stmt->run());
   }
   WIKI_TRY(resolve_page_refs(conn.get(), page_id, before, PageRefTargets{}));
   return tx.commit();

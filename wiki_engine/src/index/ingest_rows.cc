@@ -134,11 +134,12 @@ std::string normalize_ref_target(const Ref& ref, std::string_view page_id) {
 
 WikiResult<std::optional<std::string>> stored_content_hash(Connection& conn,
                                                            std::string_view page_id) {
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(pages_table::kSelectHashById));
-  WIKI_TRY(stmt.bind(1, page_id));
-  WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
+  StatementCache statements(conn);
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(pages_table::kSelectHashById));
+  WIKI_TRY(stmt->bind(1, page_id));
+  WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
   if (!has_row) return std::optional<std::string>();
-  WIKI_ASSIGN_OR_RETURN(std::string hash, stmt.row().text(0));
+  WIKI_ASSIGN_OR_RETURN(std::string hash, stmt->row().text(0));
   return std::optional<std::string>(std::move(hash));
 }
 

@@ -175,6 +175,12 @@ CREATE INDEX IF NOT EXISTS idx_wiki_workflow_events_task ON wiki_workflow_events
 
 }  // namespace
 
+std::string_view refs_fragment_index() {
+  return "CREATE INDEX IF NOT EXISTS idx_refs_block_fragment\n"
+         "    ON refs(substr(target, instr(target, '#') + 1))\n"
+         "    WHERE kind IN ('block_ref', 'embed');";
+}
+
 // The fts rows share their block's rowid: fts5 finds a row by rowid
 // directly, while a search on the unindexed block_id column reads the whole
 // table. The block_id test keeps a mismatched rowid from touching another

@@ -17,6 +17,13 @@ struct Migration {
 
 extern const Migration kMigrations[4];
 
+// The index that finds block references by their fragment (the text after
+// the first "#") when a block id comes or goes. Only the two kinds a block
+// id can resolve are in it; a query must write the same expression and the
+// same kind test to use it. Created IF NOT EXISTS at every open, so an
+// index of any earlier version gains it without a new schema version.
+std::string_view refs_fragment_index();
+
 // The three triggers that keep `fts` in line with `blocks` (the end of
 // migration 1), for code that drops and recreates them.
 std::string_view fts_triggers();

@@ -36,6 +36,7 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
 
   rows.blocks.reserve(parsed.blocks.size());
   for (ParsedBlock& pb : parsed.blocks) {
+    if (pb.anchored) rows.anchored_ids.push_back(pb.id);
     Block b;
     b.id = std::move(pb.id);
     b.page_id = page_id;

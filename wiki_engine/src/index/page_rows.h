@@ -30,6 +30,10 @@ struct PageRows {
   // In the parser's order, each with its properties and its references
   // (targets normalised).
   std::vector<Block> blocks;
+  // The ids the file's anchors give, in block order: the only ones a
+  // reference in any file can name, as the other blocks get fresh ids at
+  // every parse.
+  std::vector<std::string> anchored_ids;
 };
 
 // Parses the file's text and computes every row of the page.

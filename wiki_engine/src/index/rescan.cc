@@ -65,8 +65,7 @@ void remove_stale_temp_files(const std::vector<std::filesystem::path>& temp_file
 }
 
 void warn_failed(const std::filesystem::path& path, const WikiError& error) {
-  auto log = spdlog::get(kIngestLogTarget);
-  (log ? log : spdlog::default_logger())
+  engine_logger(kIngestLogTarget)
       ->warn("wiki upsert_page error for {}: {}", utf8_lossy(path.native()), error.display());
 }
 

@@ -7,6 +7,7 @@
 #include "index/pages_table.h"
 #include "sqlite/collect_rows.h"
 #include "wiki_engine/json/writer.h"
+#include "wiki_engine/sqlite/statement_cache.h"
 
 namespace wiki {
 namespace {
@@ -59,10 +60,13 @@ std::string update_sql(std::string_view with, std::string_view filter) {
   return sql;
 }
 
-// The references a change to page ?1 can affect: its own, and those whose
-// page part is one of the names ?2 to ?6 (NULL for an unused one). A target
-// in the range from "<name>#" to "<name>$" is exactly one starting with
-// "<name>#".
+// The references a change to page ?1 can affect: its own, those whose
+// page part is one of the names ?2 to ?6 (NULL for an unused one), and the
+// block references whose fragment is one of the block ids in the JSON array
+// ?7 (block ids are ASCII letters, digits and "-", unchanged by JSON). A
+// target in the range from "<name>#" to "<name>$" is exactly one starting
+// with "<name>#". Each part is an index lookup: the fragment one writes the
+// expression and the kind test of idx_refs_block_fragment.
 constexpr std::string_view kTouchedByPage = R"sql(
 WITH names(name) AS (VALUES (?2), (?3), (?4), (?5), (?6)),
 touched(id) AS (
@@ -72,32 +76,20 @@ touched(id) AS (
   SELECT refs.id FROM names JOIN refs ON refs.target = names.name
   UNION ALL
   SELECT refs.id FROM names JOIN refs
-  ON refs.target >= names.name || '#' AND refs.target < names.name || '$')sql";
-
-// ... and those whose fragment is one of the block ids in the JSON array
-// ?7 (block ids are ASCII letters, digits and "-", unchanged by JSON). No
-// index reaches a fragment: this is one pass over the target index.
-std::string touched_sql(bool by_fragment) {
-  std::string sql(kTouchedByPage);
-  if (by_fragment) {
-    sql += "\n  UNION ALL\n  SELECT id FROM (";
-    sql += kSplitRefs;
-    sql += ")\n  WHERE frag IN (SELECT value FROM json_each(?7))";
-  }
-  sql += ")";
-  return sql;
-}
+  ON refs.target >= names.name || '#' AND refs.target < names.name || '$'
+  UNION ALL
+  SELECT refs.id FROM refs
+  WHERE substr(refs.target, instr(refs.target, '#') + 1) IN (SELECT value FROM json_each(?7))
+    AND refs.kind IN ('block_ref', 'embed')))sql";
 
 const std::string& resolve_all_sql() {
   static const std::string sql = update_sql("", "");
   return sql;
 }
 
-const std::string& resolve_page_sql(bool by_fragment) {
-  static const std::string by_page = update_sql(touched_sql(false), "WHERE s.id IN touched");
-  static const std::string by_page_and_fragment =
-      update_sql(touched_sql(true), "WHERE s.id IN touched");
-  return by_fragment ? by_page_and_fragment : by_page;
+const std::string& resolve_page_sql() {
+  static const std::string sql = update_sql(kTouchedByPage, "WHERE s.id IN touched");
+  return sql;
 }
 
 std::string_view without_md(std::string_view text) {
@@ -138,35 +130,36 @@ WikiResult<void> resolve_refs(Connection& conn) {
 }
 
 WikiResult<PageRefTargets> read_page_ref_targets(Connection& conn, std::string_view page_id) {
+  StatementCache statements(conn);
   PageRefTargets targets;
   {
-    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(pages_table::kSelectTitleById));
-    WIKI_TRY(stmt.bind(1, page_id));
-    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(pages_table::kSelectTitleById));
+    WIKI_TRY(stmt->bind(1, page_id));
+    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
     if (has_row) {
-      WIKI_ASSIGN_OR_RETURN(std::string title, stmt.row().text(0));
+      WIKI_ASSIGN_OR_RETURN(std::string title, stmt->row().text(0));
       targets.title = std::move(title);
     }
   }
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(blocks_table::kSelectIdsByPage));
-  WIKI_TRY(stmt.bind(1, page_id));
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(blocks_table::kSelectIdsByPage));
+  WIKI_TRY(stmt->bind(1, page_id));
   WIKI_ASSIGN_OR_RETURN(targets.block_ids,
-                        collect_rows(stmt, [](const Row& row) { return row.text(0); }));
+                        collect_rows(*stmt, [](const Row& row) { return row.text(0); }));
   return targets;
 }
 
 WikiResult<void> resolve_page_refs(Connection& conn, std::string_view page_id,
                                    const PageRefTargets& before, const PageRefTargets& after) {
-  const std::vector<std::string> changed = changed_block_ids(before.block_ids, after.block_ids);
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(resolve_page_sql(!changed.empty())));
+  StatementCache statements(conn);
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(resolve_page_sql()));
   // The names a page part can give the page: the id as written, the id
   // without ".md" (".md" is added to a path without it), the file name
   // without ".md" (a name without "/" is looked up in the folders) and the
   // titles. A name that cannot reach the page only costs a lookup.
-  WIKI_TRY(stmt.bind_all(page_id, page_id, without_md(page_id), without_md(file_name(page_id)),
-                         before.title, after.title));
-  if (!changed.empty()) WIKI_TRY(stmt.bind(7, json_array(changed)));
-  return stmt.run();
+  WIKI_TRY(stmt->bind_all(page_id, page_id, without_md(page_id), without_md(file_name(page_id)),
+                          before.title, after.title,
+                          json_array(changed_block_ids(before.block_ids, after.block_ids))));
+  return stmt->run();
 }
 
 }  // namespace wiki

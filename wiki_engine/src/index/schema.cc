@@ -61,6 +61,14 @@ WikiResult<void> apply(Connection& conn, const Migration& migration) {
   return tx.commit();
 }
 
+// Only a database whose migrations stopped short lacks `refs`; it gains
+// the index at the open that adds the table.
+WikiResult<void> create_refs_fragment_index(Connection& conn) {
+  WIKI_ASSIGN_OR_RETURN(bool has_refs, column_exists(conn, "refs", "target"));
+  if (!has_refs) return {};
+  return conn.exec(refs_fragment_index());
+}
+
 }  // namespace
 
 std::optional<int64_t> parse_schema_version(std::string_view text) {
@@ -83,6 +91,7 @@ WikiResult<void> run_migrations(Connection& conn) {
     if (migration.version <= applied) continue;
     WIKI_TRY(apply(conn, migration));
   }
+  WIKI_TRY(create_refs_fragment_index(conn));
   // Wikis created before the triggers were keyed by rowid keep version 4.
   return repair_fts_keys(conn);
 }

@@ -116,8 +116,7 @@ class Walker {
   }
 
   void skip_bad_name(const fs::path& path, const char* why) {
-    auto log = spdlog::get(kIngestLogTarget);
-    (log ? log : spdlog::default_logger())
+    engine_logger(kIngestLogTarget)
         ->warn("wiki rescan skipped a file whose name {}: {}", why, utf8_lossy(path.native()));
     walk_.bad_names += 1;
   }

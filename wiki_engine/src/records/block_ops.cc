@@ -1,25 +1,24 @@
 #include "wiki_engine/records/block_ops.h"
 
-#include <array>
+#include <optional>
+
+#include "wiki_engine/util/enum_texts.h"
 
 namespace wiki {
 namespace {
 
-constexpr std::array<std::string_view, 4> kTags = {"first", "last", "after", "before"};
+constexpr auto kTags = enum_texts<InsertPosType>("first", "last", "after", "before");
 
-std::string_view tag_of(InsertPosType type) { return kTags[static_cast<std::size_t>(type)]; }
+std::string_view tag_of(InsertPosType type) { return enum_text(kTags, type); }
 
 // The tag must be one of the four texts, exactly.
 JsonStatus read_tag(const JsonValue& tag, InsertPosType& out) {
   if (!tag.is_string()) return json_detail::type_error(tag, "variant identifier");
   const std::string& text = tag.get_ref<const std::string&>();
-  for (std::size_t i = 0; i < kTags.size(); ++i) {
-    if (kTags[i] == text) {
-      out = static_cast<InsertPosType>(i);
-      return {};
-    }
-  }
-  return failure(unknown_variant_error(text, kTags));
+  std::optional<InsertPosType> type = enum_from_text<InsertPosType>(kTags, text);
+  if (!type) return failure(unknown_variant_error(text, kTags));
+  out = *type;
+  return {};
 }
 
 bool has_id(InsertPosType type) {

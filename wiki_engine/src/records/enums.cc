@@ -6,87 +6,11 @@
 
 namespace wiki {
 
-std::string_view to_text(PageKind v) {
-  switch (v) {
-    case PageKind::Daily:
-      return "daily";
-    case PageKind::Concept:
-      return "concept";
-    case PageKind::Source:
-      return "source";
-    case PageKind::Page:
-      return "page";
-    case PageKind::Raw:
-      return "raw";
-  }
-  return "page";
-}
-
-std::string_view to_text(BlockKind v) {
-  switch (v) {
-    case BlockKind::Heading:
-      return "heading";
-    case BlockKind::Paragraph:
-      return "paragraph";
-    case BlockKind::ListItem:
-      return "list_item";
-    case BlockKind::Code:
-      return "code";
-    case BlockKind::Quote:
-      return "quote";
-    case BlockKind::Table:
-      return "table";
-    case BlockKind::Image:
-      return "image";
-    case BlockKind::Math:
-      return "math";
-  }
-  return "paragraph";
-}
-
-std::string_view to_text(RefKind v) {
-  switch (v) {
-    case RefKind::BlockRef:
-      return "block_ref";
-    case RefKind::PageLink:
-      return "page_link";
-    case RefKind::Embed:
-      return "embed";
-    case RefKind::Tag:
-      return "tag";
-    case RefKind::Heading:
-      return "heading";
-    case RefKind::Media:
-      return "media";
-  }
-  return "block_ref";
-}
-
-std::string_view to_text(Provenance v) {
-  switch (v) {
-    case Provenance::DirectExtract:
-      return "direct_extract";
-    case Provenance::LlmGenerated:
-      return "llm_generated";
-    case Provenance::UserCreated:
-      return "user_created";
-  }
-  return "user_created";
-}
-
-std::string_view to_text(VerificationStatus v) {
-  switch (v) {
-    case VerificationStatus::Unreviewed:
-      return "unreviewed";
-    case VerificationStatus::Approved:
-      return "approved";
-    case VerificationStatus::Rejected:
-      return "rejected";
-    case VerificationStatus::Flagged:
-      return "flagged";
-  }
-  return "unreviewed";
-}
+std::string_view to_text(PageKind v) { return Codec<PageKind>::text(v); }
+std::string_view to_text(BlockKind v) { return Codec<BlockKind>::text(v); }
+std::string_view to_text(RefKind v) { return Codec<RefKind>::text(v); }
+std::string_view to_text(Provenance v) { return Codec<Provenance>::text(v); }
+std::string_view to_text(VerificationStatus v) { return Codec<VerificationStatus>::text(v); }
 
 std::optional<BlockKind> parse_block_kind(std::string_view text) {
   return Codec<BlockKind>::parse(text);

@@ -3,17 +3,7 @@
 namespace wiki {
 
 std::string_view to_text(WikiWorkflowStepStatus v) {
-  switch (v) {
-    case WikiWorkflowStepStatus::Pending:
-      return "pending";
-    case WikiWorkflowStepStatus::Applied:
-      return "applied";
-    case WikiWorkflowStepStatus::Skipped:
-      return "skipped";
-    case WikiWorkflowStepStatus::Failed:
-      return "failed";
-  }
-  return "pending";
+  return Codec<WikiWorkflowStepStatus>::text(v);
 }
 
 void write_workflow_plan_json(const WikiWorkflowPlan& plan, std::string& out) {

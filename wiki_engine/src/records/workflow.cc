@@ -2,35 +2,8 @@
 
 namespace wiki {
 
-std::string_view to_text(WikiWorkflowKind v) {
-  return v == WikiWorkflowKind::Ingest ? "ingest" : "maintenance";
-}
-
-std::string_view to_text(WikiWorkflowStatus v) {
-  switch (v) {
-    case WikiWorkflowStatus::Importing:
-      return "importing";
-    case WikiWorkflowStatus::Analyzing:
-      return "analyzing";
-    case WikiWorkflowStatus::Planning:
-      return "planning";
-    case WikiWorkflowStatus::AwaitingConfirmation:
-      return "awaiting_confirmation";
-    case WikiWorkflowStatus::Applying:
-      return "applying";
-    case WikiWorkflowStatus::Verifying:
-      return "verifying";
-    case WikiWorkflowStatus::Completed:
-      return "completed";
-    case WikiWorkflowStatus::Partial:
-      return "partial";
-    case WikiWorkflowStatus::Failed:
-      return "failed";
-    case WikiWorkflowStatus::Cancelled:
-      return "cancelled";
-  }
-  return "failed";
-}
+std::string_view to_text(WikiWorkflowKind v) { return Codec<WikiWorkflowKind>::text(v); }
+std::string_view to_text(WikiWorkflowStatus v) { return Codec<WikiWorkflowStatus>::text(v); }
 
 std::optional<WikiWorkflowStatus> parse_workflow_status(std::string_view text) {
   return Codec<WikiWorkflowStatus>::parse(text);

@@ -21,18 +21,24 @@ WikiResult<Connection> Connection::open(const std::string& path, int busy_timeou
   return conn;
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), cached_(std::move(other.cached_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    if (db_) sqlite3_close_v2(db_);
+    close();
     db_ = std::exchange(other.db_, nullptr);
+    cached_ = std::move(other.cached_);
   }
   return *this;
 }
 
-Connection::~Connection() {
+Connection::~Connection() { close(); }
+
+void Connection::close() {
+  cached_.clear();
   if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
 }
 
 WikiError Connection::last_error() const { return WikiError::sql(sqlite3_errmsg(db_)); }
@@ -62,6 +68,17 @@ WikiResult<Statement> Connection::prepare(std::string_view sql) {
 
 bool Connection::last_failure_was_busy() const {
   return db_ && (sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_BUSY;
+}
+
+WikiResult<Statement*> Connection::cached(std::string_view sql) {
+  auto it = cached_.find(sql);
+  if (it == cached_.end()) {
+    WIKI_ASSIGN_OR_RETURN(Statement stmt, prepare(sql));
+    it = cached_.emplace(std::string(sql), std::move(stmt)).first;
+  } else {
+    it->second.reset();
+  }
+  return &it->second;
 }
 
 bool Connection::in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }

@@ -1,16 +1,21 @@
 #include "wiki_engine/sqlite/statement_cache.h"
 
+#include <algorithm>
+
 namespace wiki {
 
-WikiResult<Statement*> StatementCache::get(std::string_view sql) {
-  auto it = statements_.find(sql);
-  if (it == statements_.end()) {
-    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn_->prepare(sql));
-    it = statements_.emplace(std::string(sql), std::move(stmt)).first;
-  } else {
-    it->second.reset();
+StatementCache::~StatementCache() {
+  for (Statement* stmt : used_) {
+    stmt->reset();
+    stmt->clear_bindings();
   }
-  return &it->second;
+}
+
+WikiResult<Statement*> StatementCache::get(std::string_view sql) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, conn_->cached(sql));
+  // An operation uses a handful of texts, so a linear search is enough.
+  if (std::find(used_.begin(), used_.end(), stmt) == used_.end()) used_.push_back(stmt);
+  return stmt;
 }
 
 }  // namespace wiki

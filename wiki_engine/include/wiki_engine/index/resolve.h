@@ -25,7 +25,8 @@ namespace wiki {
 WikiResult<void> resolve_refs(Connection& conn);
 
 // What references can reach one page by besides its id: its title and the
-// ids of its blocks.
+// ids of its blocks. The ids of blocks without an anchor may be left out:
+// they are fresh at every parse, so no reference in a file names them.
 struct PageRefTargets {
   std::optional<std::string> title;  // none: the page is not in the index
   std::vector<std::string> block_ids;

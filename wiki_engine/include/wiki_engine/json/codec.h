@@ -26,6 +26,7 @@
 #include "wiki_engine/json/reader.h"
 #include "wiki_engine/json/value.h"
 #include "wiki_engine/json/writer.h"
+#include "wiki_engine/util/enum_texts.h"
 #include "wiki_engine/util/result.h"
 
 namespace wiki {
@@ -33,8 +34,8 @@ namespace wiki {
 template <typename T, typename Enable = void>
 struct Codec;
 
-// An enumeration opts in with `static constexpr std::size_t count`; its
-// values are 0..count-1 in declaration order and `to_text(E)` spells them.
+// An enumeration opts in with `static constexpr auto texts`, the table of
+// its texts made by enum_texts (util/enum_texts.h).
 template <typename E>
 struct EnumTraits;
 
@@ -309,28 +310,20 @@ struct Codec<std::pair<A, B>> {
 // Detection by constant rather than std::void_t: clang treats two partial
 // specializations on void_t<...> as the same one.
 template <typename E>
-inline constexpr bool kHasEnumTraits = requires { EnumTraits<E>::count; };
+inline constexpr bool kHasEnumTraits = requires {
+  EnumTraits<E>::texts;
+};
 
 template <typename E>
 struct Codec<E, std::enable_if_t<kHasEnumTraits<E>>> {
-  static std::span<const std::string_view> texts() {
-    static const auto kTexts = [] {
-      std::array<std::string_view, EnumTraits<E>::count> t{};
-      for (std::size_t i = 0; i < t.size(); ++i) t[i] = to_text(static_cast<E>(i));
-      return t;
-    }();
-    return kTexts;
+  static constexpr std::span<const std::string_view> texts() { return EnumTraits<E>::texts; }
+  static constexpr std::optional<E> parse(std::string_view text) {
+    return enum_from_text<E>(EnumTraits<E>::texts, text);
   }
-  static std::optional<E> parse(std::string_view text) {
-    auto all = texts();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (all[i] == text) return static_cast<E>(i);
-    }
-    return std::nullopt;
-  }
+  static constexpr std::string_view text(E v) { return enum_text(EnumTraits<E>::texts, v); }
 
-  static void write(E v, JsonWriter& w) { w.string_value(to_text(v)); }
-  static JsonValue to_value(E v) { return JsonValue(std::string(to_text(v))); }
+  static void write(E v, JsonWriter& w) { w.string_value(text(v)); }
+  static JsonValue to_value(E v) { return JsonValue(std::string(text(v))); }
 
   static JsonStatus read(JsonReader& r, E& out) {
     WIKI_ASSIGN_OR_RETURN(char c, r.peek_value());

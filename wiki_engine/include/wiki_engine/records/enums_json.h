@@ -1,33 +1,37 @@
-// JSON codecs of the five shared enumerations (their texts, in declaration
-// order, also list the choices in "unknown variant" errors).
+// The texts of the five shared enumerations, one table each, in declaration
+// order; the JSON codecs read and write them, and "unknown variant" errors
+// list the choices in that order.
 #pragma once
-
-#include <cstddef>
 
 #include "wiki_engine/json/codec.h"
 #include "wiki_engine/records/enums.h"
+#include "wiki_engine/util/enum_texts.h"
 
 namespace wiki {
 
 template <>
 struct EnumTraits<PageKind> {
-  static constexpr std::size_t count = 5;
+  static constexpr auto texts = enum_texts<PageKind>("daily", "concept", "source", "page", "raw");
 };
 template <>
 struct EnumTraits<BlockKind> {
-  static constexpr std::size_t count = 8;
+  static constexpr auto texts = enum_texts<BlockKind>("heading", "paragraph", "list_item", "code",
+                                                      "quote", "table", "image", "math");
 };
 template <>
 struct EnumTraits<RefKind> {
-  static constexpr std::size_t count = 6;
+  static constexpr auto texts =
+      enum_texts<RefKind>("block_ref", "page_link", "embed", "tag", "heading", "media");
 };
 template <>
 struct EnumTraits<Provenance> {
-  static constexpr std::size_t count = 3;
+  static constexpr auto texts =
+      enum_texts<Provenance>("direct_extract", "llm_generated", "user_created");
 };
 template <>
 struct EnumTraits<VerificationStatus> {
-  static constexpr std::size_t count = 4;
+  static constexpr auto texts =
+      enum_texts<VerificationStatus>("unreviewed", "approved", "rejected", "flagged");
 };
 
 }  // namespace wiki

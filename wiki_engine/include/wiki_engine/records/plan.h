@@ -23,7 +23,8 @@ std::string_view to_text(WikiWorkflowStepStatus v);
 
 template <>
 struct EnumTraits<WikiWorkflowStepStatus> {
-  static constexpr std::size_t count = 4;
+  static constexpr auto texts =
+      enum_texts<WikiWorkflowStepStatus>("pending", "applied", "skipped", "failed");
 };
 
 struct WikiWorkflowOperation {

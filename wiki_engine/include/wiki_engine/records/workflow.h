@@ -38,11 +38,13 @@ std::optional<WikiWorkflowStatus> parse_workflow_status(std::string_view text);
 
 template <>
 struct EnumTraits<WikiWorkflowKind> {
-  static constexpr std::size_t count = 2;
+  static constexpr auto texts = enum_texts<WikiWorkflowKind>("ingest", "maintenance");
 };
 template <>
 struct EnumTraits<WikiWorkflowStatus> {
-  static constexpr std::size_t count = 10;
+  static constexpr auto texts = enum_texts<WikiWorkflowStatus>(
+      "importing", "analyzing", "planning", "awaiting_confirmation", "applying", "verifying",
+      "completed", "partial", "failed", "cancelled");
 };
 
 struct WikiWorkflowTask {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ class Connection {
   // Runs a batch of statements separated by semicolons.
   WikiResult<void> exec(std::string_view sql);
   WikiResult<Statement> prepare(std::string_view sql);
+  // The statement for `sql`, prepared on first use and kept for the life of
+  // the connection, so a pooled connection prepares each text once. Reset,
+  // with its last bindings; StatementCache is the way to use it.
+  WikiResult<Statement*> cached(std::string_view sql);
 
   // True when the last failure was SQLITE_BUSY: another connection held
   // the lock past the busy timeout.
@@ -44,7 +49,11 @@ class Connection {
   explicit Connection(sqlite3* db) : db_(db) {}
   WikiError last_error() const;
 
+  void close();
+
   sqlite3* db_ = nullptr;
+  // Finalized before db_ is closed.
+  std::map<std::string, Statement, std::less<>> cached_;
 };
 
 }  // namespace wiki

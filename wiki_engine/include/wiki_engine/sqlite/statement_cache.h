@@ -1,11 +1,13 @@
-// StatementCache: the prepared statements of one connection, kept for one
-// operation so that a statement run once per page or per row is prepared
-// only once. Must not outlive its connection.
+// StatementCache: one operation's use of its connection's kept statements
+// (Connection::cached), so that a statement run once per page or per row,
+// or once per save on a pooled connection, is prepared only once. When the
+// operation ends every statement it used is reset and its bindings
+// cleared: none keeps a read open or points at the operation's texts.
+// Must not outlive its connection.
 #pragma once
 
-#include <map>
-#include <string>
 #include <string_view>
+#include <vector>
 
 #include "wiki_engine/sqlite/connection.h"
 #include "wiki_engine/sqlite/statement.h"
@@ -18,6 +20,7 @@ class StatementCache {
   explicit StatementCache(Connection& conn) : conn_(&conn) {}
   StatementCache(const StatementCache&) = delete;
   StatementCache& operator=(const StatementCache&) = delete;
+  ~StatementCache();
 
   Connection& connection() const { return *conn_; }
 
@@ -27,7 +30,7 @@ class StatementCache {
 
  private:
   Connection* conn_;
-  std::map<std::string, Statement, std::less<>> statements_;
+  std::vector<Statement*> used_;
 };
 
 }  // namespace wiki

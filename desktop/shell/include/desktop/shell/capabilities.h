@@ -26,4 +26,8 @@ bool builtin_permitted(std::string_view command, std::string_view window_label,
 // "Command {} not allowed by ACL"
 std::string acl_refusal_text(std::string_view command);
 
+// "Command {} is not available in this shell": permitted, but nothing here
+// implements it.
+std::string unavailable_builtin_text(std::string_view command);
+
 }  // namespace wiki::shell

@@ -1,0 +1,264 @@
+#include "serve_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace wiki {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until `fd` is ready for `events`, for at most `timeout`.
+bool wait_ready(int fd, short events, Clock::duration timeout) {
+  const Clock::time_point until = Clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (n > 0) return true;
+    if (n == 0 || errno != EINTR) return false;
+  }
+}
+
+std::string address_text(const sockaddr_storage& addr, int& port) {
+  char text[INET6_ADDRSTRLEN] = "";
+  port = 0;
+  if (addr.ss_family == AF_INET) {
+    const auto& in = reinterpret_cast<const sockaddr_in&>(addr);
+    ::inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
+    port = ntohs(in.sin_port);
+  } else if (addr.ss_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(addr);
+    ::inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text);
+    port = ntohs(in6.sin6_port);
+  }
+  return text;
+}
+
+std::string peer_address(int fd, int& port) {
+  sockaddr_storage addr{};
+  socklen_t len = sizeof addr;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return {};
+  return address_text(addr, port);
+}
+
+std::size_t declared_body_size(const httplib::Request& req) {
+  const std::string text = req.get_header_value("Content-Length");
+  std::size_t size = 0;
+  std::from_chars(text.data(), text.data() + text.size(), size);
+  return size;
+}
+
+// A connection's bytes with a deadline on reading: a client that sends its
+// request slowly is cut off when the deadline passes, however steadily it
+// drips.
+class DeadlineStream : public httplib::Stream {
+ public:
+  explicit DeadlineStream(int fd) : fd_(fd) {}
+
+  void set_deadline(Clock::duration from_now) { deadline_ = Clock::now() + from_now; }
+  // A new request's head is due; nothing is awaited of the last one's body.
+  void start_request() {
+    set_deadline(kHeadDeadline);
+    then_ = nullptr;
+  }
+  // Calls `then` once `bytes` more have been read (at once when none are
+  // expected), so that a request counts as busy only once its body is in.
+  void after_reading(std::size_t bytes, std::function<void()> then) {
+    awaited_ = bytes;
+    then_ = std::move(then);
+    if (awaited_ == 0) std::exchange(then_, nullptr)();
+  }
+
+  // A read ran out of time or the client left; what is left of the stream
+  // cannot be told apart from a next request.
+  bool broken() const { return broken_; }
+
+  // True once a request's first byte is here; false when the client left
+  // or sent nothing for `idle`.
+  bool wait_for_request(Clock::duration idle) {
+    return buffered() > 0 || wait_ready(fd_, POLLIN, idle);
+  }
+
+  bool is_readable() const override {
+    return buffered() > 0 || wait_ready(fd_, POLLIN, deadline_ - Clock::now());
+  }
+  bool is_writable() const override { return wait_ready(fd_, POLLOUT, kWriteTimeout); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (buffered() == 0) {
+      if (!is_readable()) {
+        broken_ = true;
+        return -1;
+      }
+      ssize_t n;
+      do {
+        n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
+      } while (n < 0 && errno == EINTR);
+      if (n <= 0) {
+        broken_ = true;
+        return n;
+      }
+      begin_ = 0;
+      end_ = static_cast<std::size_t>(n);
+    }
+    const std::size_t n = std::min(size, buffered());
+    std::memcpy(ptr, buffer_.data() + begin_, n);
+    begin_ += n;
+    if (then_) {
+      awaited_ -= std::min(awaited_, n);
+      if (awaited_ == 0) std::exchange(then_, nullptr)();
+    }
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    ssize_t n;
+    do {
+      n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = peer_address(fd_, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    port = 0;
+    ip.clear();
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+      ip = address_text(addr, port);
+    }
+  }
+  socket_t socket() const override { return fd_; }
+
+ private:
+  std::size_t buffered() const { return end_ - begin_; }
+
+  int fd_;
+  Clock::time_point deadline_ = Clock::now();
+  std::array<char, 16 * 1024> buffer_{};
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::size_t awaited_ = 0;
+  std::function<void()> then_;
+  bool broken_ = false;
+};
+
+// One thread per connection; shutdown waits until every one has finished.
+// The count lives apart from the queue so that a finishing thread never
+// touches a queue already destroyed.
+class ConnectionThreads : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override {
+    {
+      std::lock_guard lock(state_->mutex);
+      ++state_->running;
+    }
+    auto task = [state = state_, fn = std::move(fn)] {
+      fn();
+      state->finish();
+    };
+    try {
+      std::thread(task).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had: serve it here rather than leak the socket.
+      task();
+    }
+  }
+
+  void shutdown() override {
+    std::unique_lock lock(state_->mutex);
+    state_->done.wait(lock, [this] { return state_->running == 0; });
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::size_t running = 0;
+    void finish() {
+      std::lock_guard lock(mutex);
+      if (--running == 0) done.notify_all();
+    }
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace
+
+ServeServer::ServeServer() {
+  new_task_queue = [] { return new ConnectionThreads; };
+}
+
+int ServeServer::bind_loopback(std::uint16_t port) {
+  const int bound =
+      port == 0 ? bind_to_any_port("127.0.0.1") : (bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound <= 0) return -1;
+  // cpp-httplib listens with a backlog of 5; listening again only raises it.
+  if (::listen(svr_sock_, kListenBacklog) != 0) return -1;
+  return bound;
+}
+
+void ServeServer::stop_serving() {
+  stop();
+  limiter_.stop();
+}
+
+bool ServeServer::process_and_close_socket(socket_t sock) {
+  const int one = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  int port = 0;
+  if (limiter_.admit(peer_address(sock, port), sock)) {
+    serve_connection(sock);
+    limiter_.leave(sock);
+  }
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+  return true;
+}
+
+void ServeServer::serve_connection(socket_t sock) {
+  DeadlineStream stream(sock);
+  for (;;) {
+    if (!stream.wait_for_request(kIdleTimeout)) return;
+    stream.start_request();
+    bool connection_closed = false;
+    const bool answered =
+        process_request(stream, false, connection_closed, [&](httplib::Request& req) {
+          stream.set_deadline(kBodyDeadline);
+          // Until its body is in, a request may still be a slow client's
+          // and stays one the limit may cut; a body of unknown length
+          // (chunked) keeps it so to the end.
+          if (!req.has_header("Transfer-Encoding")) {
+            stream.after_reading(declared_body_size(req),
+                                 [this, sock] { limiter_.begin_request(sock); });
+          }
+        });
+    if (!limiter_.end_request(sock) || !answered || connection_closed || stream.broken()) return;
+  }
+}
+
+}  // namespace wiki

@@ -1,0 +1,35 @@
+// A temporary wiki of given pages, served by `diduraziv serve`, and Debian's
+// chromium to look at it.
+import { mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { launchChromium, type Browser } from "./browser";
+import { startServe, type Server } from "./serve";
+
+export interface ServedWiki {
+  root: string;
+  server: Server;
+  browser: Browser;
+  close(): Promise<void>;
+}
+
+export async function serveWiki(pages: Record<string, string>): Promise<ServedWiki> {
+  const root = realpathSync(mkdtempSync(path.join(tmpdir(), "diduraziv-wiki-")));
+  for (const [id, text] of Object.entries(pages)) {
+    const file = path.join(root, id);
+    mkdirSync(path.dirname(file), { recursive: true });
+    writeFileSync(file, text);
+  }
+  const server = await startServe(root);
+  const browser = await launchChromium();
+  return {
+    root,
+    server,
+    browser,
+    close: async () => {
+      await browser.close();
+      await server.stop();
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,175 @@
+import { describe, expect, it } from "vitest";
+import type { EditorBlock } from "./blockTypes";
+import { serializeBlock, serializeTopLevelBlock, serializeWikiBlocks } from "./fromBlocks";
+import { parseWikiMarkdown } from "./toBlocks";
+
+// The one block a page of one construct opens as, without the text that ties it to the page.
+function only(markdown: string, root = "", page?: string): EditorBlock {
+  const { blocks } = parseWikiMarkdown(markdown, root, page);
+  expect(blocks).toHaveLength(1);
+  return blocks[0];
+}
+
+describe("reading each construct", () => {
+  it.each<[string, string, Partial<EditorBlock>]>([
+    ["heading, own anchor", "# Title ^b-abc12345", { id: "b-abc12345", type: "heading", props: { level: 1 }, content: "Title" }],
+    ["level-5 heading", "##### Deep", { type: "heading", props: { level: 3 }, content: "Deep" }],
+    ["paragraph", "Some *text* ^b-p", { id: "b-p", type: "paragraph", content: [{ type: "text", text: "Some " }, { type: "text", text: "text", styles: { italic: true } }] }],
+    ["fenced code with meta anchor", "```json ^b-c\n{}\n```", { id: "b-c", type: "codeBlock", props: { language: "json" }, content: "{}" }],
+    ["code without language", "```\nx\n```", { type: "codeBlock", props: { language: "text" }, content: "x" }],
+    ["math code", "```math\nx^2\n```", { type: "wikiFormula", content: "x^2" }],
+    ["display formula", "$$\nE = mc^2\n$$ ^b-f", { id: "b-f", type: "wikiFormula", content: "E = mc^2" }],
+    ["formula anchored on its opening fence", "$$ ^b-open\nx\n$$", { id: "b-open", type: "wikiFormula", content: "x" }],
+    ["callout", "> [!WARNING] Disk almost full ^b-w", { id: "b-w", type: "wikiCallout", props: { kind: "warning" }, content: "Disk almost full" }],
+    ["quote", "> quoted\n> lines", { type: "quote", content: "quoted\nlines" }],
+    ["property", "status:: **done** ^b-s", { id: "b-s", type: "wikiProperty", props: { key: "status" }, content: [{ type: "text", text: "done", styles: { bold: true } }] }],
+    ["attachment link", "[report](files/r.pdf) ^b-a", { id: "b-a", type: "wikiAttachment", props: { name: "report", path: "files/r.pdf" } }],
+    ["attachment without label", "[](files/r.pdf)", { type: "wikiAttachment", props: { name: "r.pdf", path: "files/r.pdf" } }],
+    ["web link stays a paragraph", "[site](https://example.org)", { type: "paragraph" }],
+    ["raw HTML", "<div>x</div>", { type: "wikiRawMarkdown", props: { raw: "<div>x</div>" } }],
+    ["thematic break", "***", { type: "wikiRawMarkdown", props: { raw: "***" } }],
+    ["footnote definition", "[^1]: note", { type: "wikiRawMarkdown", props: { raw: "[^1]: note" } }],
+  ])("%s", (_, markdown, expected) => {
+    expect(only(markdown)).toMatchObject(expected);
+  });
+
+  it("reads an image with its path resolved and kept as written", () => {
+    const block = only("![Chart](img/a%20b.png) ^b-i", "C:\\wiki\\", "pages/sub/t.md");
+    expect(block).toMatchObject({
+      id: "b-i",
+      type: "image",
+      props: { url: "C:/wiki/pages/sub/img/a b.png", caption: "Chart", name: "img/a%20b.png", showPreview: true },
+    });
+    const shown = parseWikiMarkdown("![](x.png)", "/w", "p.md", (path) => `asset://${path}`).blocks[0];
+    expect(shown.props?.url).toBe("asset:///w/x.png");
+  });
+
+  it("reads a list item per block, with task state and children", () => {
+    const { blocks } = parseWikiMarkdown("3. three ^b-n\n4. four\n\n- [x] done ^b-t\n- parent\n\n  - child ^b-c\n");
+    expect(blocks).toMatchObject([
+      { id: "b-n", type: "numberedListItem", content: "three" },
+      { type: "numberedListItem", content: "four" },
+      { id: "b-t", type: "checkListItem", props: { checked: true }, content: "done" },
+      { type: "bulletListItem", content: "parent", children: [{ id: "b-c", type: "bulletListItem", content: "child" }] },
+    ]);
+  });
+
+  it("reads a table with alignments and its anchor taken from the last cell", () => {
+    const block = only("| a | b |\n| :-: | --: |\n| 1 | **2** ^b-t |");
+    expect(block.id).toBe("b-t");
+    const rows = (block.content as { rows: { cells: { content: unknown; props: { textAlignment: string } }[] }[] }).rows;
+    expect(rows.map((row) => row.cells.map((cell) => cell.content))).toEqual([
+      ["a", "b"],
+      ["1", [{ type: "text", text: "2", styles: { bold: true } }]],
+    ]);
+    expect(rows[0].cells.map((cell) => cell.props.textAlignment)).toEqual(["center", "right"]);
+  });
+
+  it("absorbs plain paragraphs after a provenance paragraph into its note", () => {
+    const { blocks } = parseWikiMarkdown("source:: llm_generated\nnote:: first\n\nsecond\n\nthird ^b-p\n\nstatus:: done\n");
+    expect(blocks).toMatchObject([
+      { id: "b-p", type: "wikiProvenance", props: { source: "llm_generated" }, content: "first\n\nsecond\n\nthird" },
+      { type: "wikiProperty", props: { key: "status" } },
+    ]);
+  });
+
+  it.each(["", "\n\n", "---\ntitle: x\n---\n"])("opens %j as one empty paragraph", (page) => {
+    expect(parseWikiMarkdown(page)).toEqual({ blocks: [{ type: "paragraph", content: "", children: [] }], sourceById: {} });
+  });
+
+  it.each(["[broken](x", "![img](", "$$ x", "key :: value", "<", "> [!", "| a |", "```\nunclosed", "\u0000\uFFFF\uD800"])(
+    "never fails on %j",
+    (page) => {
+      const { blocks, sourceById } = parseWikiMarkdown(page);
+      expect(serializeWikiBlocks(blocks, sourceById).endsWith("\n")).toBe(true);
+    },
+  );
+
+  it("gives every block a unique id, yet writes each block's own anchor", () => {
+    const page = "same ^b-twice\n\nsame ^b-twice\n\n<br>\n\n<br>\n\n- x\n\n  - nested ^b-twice\n";
+    const { blocks, sourceById } = parseWikiMarkdown(page);
+    const ids: string[] = [];
+    const collect = (block: EditorBlock) => {
+      if (block.id) ids.push(block.id);
+      block.children?.forEach(collect);
+    };
+    blocks.forEach(collect);
+    expect(new Set(ids).size).toBe(ids.length);
+    expect(ids.filter((id) => id.startsWith("b-"))).toEqual(["b-twice"]);
+    expect(serializeWikiBlocks(blocks, {})).not.toContain("dup");
+    // Edited, each copy still carries the page's anchor, never the editor's id.
+    const edited = blocks.map((block) => (block.type === "paragraph" ? { ...block, content: "changed" } : block));
+    expect(serializeWikiBlocks(edited, sourceById)).toBe(
+      "changed ^b-twice\n\nchanged ^b-twice\n\n<br>\n\n<br>\n\n- x\n\n  - nested ^b-twice\n",
+    );
+  });
+});
+
+describe("serializeBlock", () => {
+  const inline = (text: string) => [{ type: "text", text }];
+  it.each<[string, EditorBlock, string]>([
+    ["heading", { id: "b-h", type: "heading", props: { level: 9 }, content: inline("T") as never }, "###### T ^b-h"],
+    ["editor ids are no anchors", { id: "0f3a-uuid", type: "paragraph", content: "p" }, "p"],
+    ["anchor in the text wins", { id: "b-own", type: "paragraph", content: "p ^b-text" }, "p ^b-text"],
+    ["empty paragraph", { id: "b-e", type: "paragraph", content: "  " }, ""],
+    ["numbered item", { type: "numberedListItem", content: "n" }, "1. n"],
+    ["check item", { type: "checkListItem", props: { checked: false }, content: "t" }, "- [ ] t"],
+    ["toggle item as bullet", { type: "toggleListItem", content: "t", children: [{ type: "paragraph", content: "c" }] }, "- t\n\nc"],
+    ["code keeps a caret of its own", { id: "b-c", type: "codeBlock", props: { language: "js" }, content: "x ^b-not" }, "```js ^b-c\nx ^b-not\n```"],
+    ["empty code", { type: "codeBlock", props: { language: "" }, content: "" }, "```\n\n```"],
+    ["table", { id: "b-t", type: "table", content: { type: "tableContent", rows: [{ cells: ["a", "b|c"] }, { cells: ["1\n2"] }] } }, "| a | b\\|c |\n| --- | --- |\n| 1<br>2 |  ^b-t |"],
+    ["table without rows", { type: "table", content: { type: "tableContent", rows: [] } }, ""],
+    ["image", { type: "image", props: { name: "img/a.png", url: "asset://x", caption: "" } }, "![a](img/a.png)"],
+    ["image without target", { type: "image", props: { name: "", url: "", caption: "c" } }, ""],
+    ["formula", { id: "b-f", type: "wikiFormula", content: "x^2\n^b-own" }, "$$\nx^2\n$$ ^b-own"],
+    ["property", { type: "wikiProperty", props: { key: " " }, content: "v" }, "property:: v"],
+    ["callout", { id: "b-k", type: "wikiCallout", props: { kind: "todo" }, content: "a\nb" }, "> [!todo] a\n> b ^b-k"],
+    ["empty callout", { type: "wikiCallout", props: { kind: "" }, content: "" }, "> [!note]"],
+    ["provenance", { type: "wikiProvenance", props: { source: "", modelId: "m", extraProps: " x:: 1 " }, content: "n" }, "source:: direct_extract\nmodel_id:: m\nx:: 1\nnote:: n"],
+    ["attachment", { id: "b-a", type: "wikiAttachment", props: { name: "", path: " files/r.pdf " } }, "[r.pdf](files/r.pdf) ^b-a"],
+    ["file as attachment link", { type: "file", props: { name: "", url: "files/a.zip" } }, "[a.zip](files/a.zip)"],
+    ["divider", { type: "divider" }, "***"],
+    ["raw Markdown", { id: "b-r", type: "wikiRawMarkdown", props: { raw: "<hr>  \n" } }, "<hr>"],
+    ["quote", { id: "b-q", type: "quote", content: "a\nb" }, "> a\n> b ^b-q"],
+    ["nested list", { type: "bulletListItem", content: "a", children: [{ type: "bulletListItem", content: "b", children: [{ type: "numberedListItem", content: "c" }] }] }, "- a\n\n  - b\n\n    1. c"],
+  ])("%s", (_, block, markdown) => expect(serializeBlock(block)).toBe(markdown));
+});
+
+describe("the round-trip rule", () => {
+  it.each([
+    ["an asterisk list item", "* starred ^b-a"],
+    ["a level-4 heading", "#### Four ^b-h"],
+    ["a callout in capitals", "> [!WARNING] Careful ^b-w"],
+    ["a provenance anchor on the first line", "source:: x\nnote:: n ^b-p\n\nmore"],
+  ])("writes %s back as loaded while unchanged", (_, page) => {
+    const { blocks, sourceById } = parseWikiMarkdown(page + "\n");
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe(page + "\n");
+  });
+
+  it("writes an edited block afresh and leaves its neighbours as loaded", () => {
+    const page = "#### Four ^b-h\n\n* item ^b-a\n\n3. three ^b-n\n";
+    const { blocks, sourceById } = parseWikiMarkdown(page);
+    blocks[2] = { ...blocks[2], content: "edited" };
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe("#### Four ^b-h\n\n* item ^b-a\n\n1. edited ^b-n\n");
+    blocks[0] = { ...blocks[0], content: "Five" };
+    expect(serializeTopLevelBlock(blocks[0], 0, sourceById)).toBe("### Five ^b-h");
+  });
+
+  it("writes a new block without an anchor", () => {
+    const { blocks, sourceById } = parseWikiMarkdown("a ^b-a\n");
+    blocks.push({ id: "4c1e-editor", type: "paragraph", content: "new" });
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe("a ^b-a\n\nnew\n");
+  });
+
+  it("keeps a table's text when the editor lost its rows", () => {
+    const page = "| a | b |\n| --- | --- |\n| 1 | 2 ^b-t |";
+    const { blocks, sourceById } = parseWikiMarkdown(page);
+    const emptied = { ...blocks[0], content: { type: "tableContent", rows: [] } } as EditorBlock;
+    expect(serializeWikiBlocks([emptied], sourceById)).toBe(page + "\n");
+  });
+
+  it("writes an empty page as one line end", () => {
+    const { blocks, sourceById } = parseWikiMarkdown("");
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe("\n");
+  });
+});

@@ -1,0 +1,52 @@
+import { describe, expect, it } from "vitest";
+import type { InlineContent } from "./blockTypes";
+import { inlineToMarkdown, inlineToPlainText, parseInlineMarkdown } from "./inline";
+
+const text = (t: string, style?: string) => (style ? { type: "text", text: t, styles: { [style]: true } } : { type: "text", text: t });
+const math = (latex: string) => ({ type: "wikiInlineMath" as const, props: { latex } });
+
+describe("parseInlineMarkdown", () => {
+  it.each<[string, unknown]>([
+    ["", ""],
+    ["plain words", "plain words"],
+    ["a **b** c", [text("a "), text("b", "bold"), text(" c")]],
+    ["__b__ *i* _j_ ~~s~~ `c`", [text("b", "bold"), text(" "), text("i", "italic"), text(" "), text("j", "italic"), text(" "), text("s", "strike"), text(" "), text("c", "code")]],
+    ["x $x^2$ y", [text("x "), math("x^2"), text(" y")]],
+    ["costs $5 and $6", "costs $5 and $6"],
+    ["$ x$ and $x $", "$ x$ and $x $"],
+    ["$a\\$b$", [math("a\\$b")]],
+    ["`$x$`", [text("$x$", "code")]],
+    ["\\*not italic*", "\\*not italic*"],
+    ["see [the doc](pages/a(1).md)", [text("see "), { type: "link", href: "pages/a(1).md", content: "the doc" }]],
+    ["**a** and **b**", [text("a", "bold"), text(" and "), text("b", "bold")]],
+  ])("%j", (markdown, content) => expect(parseInlineMarkdown(markdown)).toEqual(content));
+});
+
+describe("inlineToMarkdown", () => {
+  it.each<[InlineContent, string]>([
+    ["as is *", "as is *"],
+    [[{ type: "text", text: "b", styles: { bold: true, italic: true, underline: true } }], "***b***"],
+    [[{ type: "text", text: "c", styles: { code: true, strike: true } }], "~~`c`~~"],
+    [[{ type: "link", href: "a\\b).md", content: [{ type: "text", text: "x]y\\" }] }], "[x\\]y\\\\](a/b\\).md)"],
+    [[{ type: "link", href: "", content: "label" }], "label"],
+    [[{ type: "text", text: "web", href: "https://x" }], "[web](https://x)"],
+    [[math("a$b")], "$a\\$b$"],
+    [[math("a\\$b")], "$a\\$b$"],
+    [[math("")], ""],
+  ])("%j", (content, markdown) => expect(inlineToMarkdown(content)).toBe(markdown));
+
+  it.each(["$a\\$b$ cost", "x $\\frac{\\$1}{2}$", "a **b** [l](p.md) `c`"])(
+    "%j is stable through read and write twice",
+    (markdown) => {
+      const once = inlineToMarkdown(parseInlineMarkdown(markdown));
+      expect(once).toBe(markdown);
+      expect(inlineToMarkdown(parseInlineMarkdown(once))).toBe(markdown);
+    },
+  );
+});
+
+describe("inlineToPlainText", () => {
+  it("gives the texts, link labels and formulas between dollars", () => {
+    expect(inlineToPlainText([text("a ", "bold"), { type: "link", href: "x", content: "l" }, math("y")] as InlineContent)).toBe("a l$y$");
+  });
+});

@@ -1,0 +1,323 @@
+// Page Markdown to editor blocks. Lossy where the editor has no counterpart,
+// so the text each top-level block was loaded from is kept in the source map
+// and written back while the block stays unchanged.
+import type { Content, Heading, List, ListItem, Nodes, Paragraph, Table } from "mdast";
+import { splitTrailingAnchor, loneAnchorId } from "./anchors";
+import type { EditorBlock, SourceMap, TableCell } from "./blockTypes";
+import { fnv1a32 } from "./fnv";
+import { stripFrontMatter } from "./frontMatter";
+import { parseInlineMarkdown } from "./inline";
+import {
+  isWebOrFragmentAddress,
+  parseAttachmentLink,
+  parseCallout,
+  parseImageLine,
+  parsePropertyLine,
+  parseProvenanceLines,
+  readDisplayFormula,
+  resolveMediaPath,
+  type Provenance,
+} from "./lineReaders";
+import { plainText } from "./mdastText";
+import { parseMarkdown, writeMarkdown } from "./processor";
+import { serializeBlock } from "./fromBlocks";
+import { normalizeMarkdownTables } from "./tables";
+
+export type ResolveImageUrl = (absolutePath: string) => string;
+
+interface Reading {
+  text: string;
+  wikiRoot: string;
+  pageId: string | undefined;
+  resolveImageUrl: ResolveImageUrl | undefined;
+}
+
+export interface ParsedPage {
+  blocks: EditorBlock[];
+  sourceById: SourceMap;
+}
+
+function sourceText(reading: Reading, node: Nodes): string {
+  const start = node.position?.start.offset;
+  const end = node.position?.end.offset;
+  if (start === undefined || end === undefined) return writeMarkdown(node).trimEnd();
+  return reading.text.slice(start, end);
+}
+
+/** The text of a node's inline children as written in the page. */
+function inlineSource(reading: Reading, children: readonly Nodes[]): string {
+  if (children.length === 0) return "";
+  const start = children[0].position?.start.offset;
+  const end = children[children.length - 1].position?.end.offset;
+  if (start === undefined || end === undefined) {
+    return writeMarkdown({ type: "paragraph", children: children as Paragraph["children"] }).trim();
+  }
+  return reading.text.slice(start, end);
+}
+
+function rawBlock(text: string, id: string | undefined): EditorBlock {
+  const raw = text.trimEnd();
+  return { id: id ?? "raw-" + fnv1a32(raw).toString(36), type: "wikiRawMarkdown", props: { raw }, children: [] };
+}
+
+function provenanceBlock(record: Provenance, note: string, id: string | undefined): EditorBlock {
+  const { note: _note, ...props } = record;
+  return { id, type: "wikiProvenance", props, content: parseInlineMarkdown(note), children: [] };
+}
+
+function lastSegment(path: string): string {
+  return path.split(/[/\\]/).filter((segment) => segment !== "").pop() ?? "";
+}
+
+/** Whether a paragraph's inlines are one node of `type` plus, at most, an anchor. */
+function loneInline(paragraph: Paragraph, type: "image" | "link"): Nodes | undefined {
+  const [first, ...rest] = paragraph.children;
+  if (!first || first.type !== type) return undefined;
+  const after = rest.map(plainText).join("");
+  return after.trim() === "" || loneAnchorId(after) !== undefined ? first : undefined;
+}
+
+function convertParagraph(reading: Reading, node: Paragraph, text: string, id: string | undefined): EditorBlock {
+  const image = loneInline(node, "image");
+  if (image && image.type === "image") {
+    const absolute = resolveMediaPath(reading.wikiRoot, reading.pageId, image.url);
+    const url = reading.resolveImageUrl ? reading.resolveImageUrl(absolute) : absolute;
+    return {
+      id,
+      type: "image",
+      props: { url, caption: image.alt ?? "", name: image.url, showPreview: true },
+      children: [],
+    };
+  }
+  if (/^\s*</.test(text)) return rawBlock(sourceText(reading, node), id);
+  const formula = readDisplayFormula(text);
+  if (formula) return { id: id ?? formula.anchor, type: "wikiFormula", content: formula.formula, children: [] };
+  const provenance = parseProvenanceLines(text);
+  if (provenance) return provenanceBlock(provenance, provenance.note, id);
+  const property = parsePropertyLine(text);
+  if (property) {
+    return { id, type: "wikiProperty", props: { key: property.key }, content: parseInlineMarkdown(property.value), children: [] };
+  }
+  const link = loneInline(node, "link");
+  if (link && link.type === "link" && !isWebOrFragmentAddress(link.url)) {
+    const name = plainText(link) || lastSegment(link.url) || "attachment";
+    return { id, type: "wikiAttachment", props: { name, path: link.url }, children: [] };
+  }
+  const attachment = parseAttachmentLink(text);
+  if (attachment) return { id, type: "wikiAttachment", props: attachment, children: [] };
+  return { id, type: "paragraph", content: parseInlineMarkdown(text), children: [] };
+}
+
+function convertHeading(reading: Reading, node: Heading, id: string | undefined): EditorBlock {
+  const own = splitTrailingAnchor(inlineSource(reading, node.children));
+  const level = Math.min(3, Math.max(1, node.depth));
+  return { id: own.id ?? id, type: "heading", props: { level }, content: parseInlineMarkdown(own.text), children: [] };
+}
+
+const metaAnchor = /^\^(b-[A-Za-z0-9_-]+)$/;
+
+function convertCode(node: Nodes & { type: "code" }, id: string | undefined): EditorBlock {
+  const anchor = metaAnchor.exec((node.meta ?? "").trim())?.[1];
+  const formula = readDisplayFormula(node.value);
+  if ((node.lang ?? "").toLowerCase() === "math" || formula) {
+    const content = formula && (node.lang ?? "").toLowerCase() !== "math" ? formula.formula : node.value;
+    return { id: id ?? anchor, type: "wikiFormula", content, children: [] };
+  }
+  return { id: id ?? anchor, type: "codeBlock", props: { language: node.lang || "text" }, content: node.value, children: [] };
+}
+
+function quoteText(source: string): string {
+  return source
+    .split("\n")
+    .map((line) => line.replace(/^ {0,3}> ?/, ""))
+    .join("\n");
+}
+
+function convertQuote(reading: Reading, node: Nodes, id: string | undefined): EditorBlock {
+  const inner = splitTrailingAnchor(quoteText(sourceText(reading, node)).trimEnd());
+  const blockId = inner.id ?? id;
+  const callout = parseCallout(inner.text);
+  if (callout) {
+    return { id: blockId, type: "wikiCallout", props: { kind: callout.kind }, content: parseInlineMarkdown(callout.value), children: [] };
+  }
+  return { id: blockId, type: "quote", content: parseInlineMarkdown(inner.text.trimEnd()), children: [] };
+}
+
+function convertListItem(reading: Reading, item: ListItem, ordered: boolean): EditorBlock {
+  const [first, ...others] = item.children;
+  let text: string;
+  let id: string | undefined;
+  let rest: Nodes[] = others;
+  if (first && first.type === "paragraph") {
+    const split = splitTrailingAnchor(sourceText(reading, first));
+    text = split.text;
+    id = split.id;
+  } else {
+    text = plainText(item);
+    rest = item.children;
+  }
+  const content = parseInlineMarkdown(text.replace(/^\[[ xX]\] /, ""));
+  const children = rest.flatMap((child) => convertNode(reading, child));
+  if (typeof item.checked === "boolean") {
+    return { id, type: "checkListItem", props: { checked: item.checked }, content, children };
+  }
+  return { id, type: ordered ? "numberedListItem" : "bulletListItem", content, children };
+}
+
+function tableCell(content: ReturnType<typeof parseInlineMarkdown>, alignment: string | null | undefined): TableCell {
+  return {
+    type: "tableCell",
+    content,
+    props: { colspan: 1, rowspan: 1, textColor: "default", backgroundColor: "default", textAlignment: alignment ?? "left" },
+  };
+}
+
+function convertTable(reading: Reading, node: Table, id: string | undefined): EditorBlock {
+  let tableId = id;
+  const rows = node.children.map((row) => row.children.map((cell) => inlineSource(reading, cell.children) || plainText(cell)));
+  const lastRow = rows[rows.length - 1];
+  if (lastRow && lastRow.length > 0) {
+    const last = lastRow[lastRow.length - 1];
+    const lone = loneAnchorId(last);
+    if (lone !== undefined) {
+      lastRow.pop();
+      tableId ??= lone;
+    } else {
+      const split = splitTrailingAnchor(last);
+      if (split.id !== undefined) {
+        lastRow[lastRow.length - 1] = split.text;
+        tableId ??= split.id;
+      }
+    }
+  }
+  return {
+    id: tableId,
+    type: "table",
+    content: {
+      type: "tableContent",
+      rows: rows.map((cells) => ({
+        cells: cells.map((cell, column) => tableCell(parseInlineMarkdown(cell), node.align?.[column])),
+      })),
+    },
+    children: [],
+  };
+}
+
+/** One node of the page as editor blocks: a list gives one per item. */
+export function convertNode(reading: Reading, node: Nodes): EditorBlock[] {
+  const s = splitTrailingAnchor(sourceText(reading, node));
+  switch (node.type) {
+    case "heading":
+      return [convertHeading(reading, node, s.id)];
+    case "code":
+      return [convertCode(node, s.id)];
+    case "table":
+      return [convertTable(reading, node, s.id)];
+    case "blockquote":
+      return [convertQuote(reading, node, s.id)];
+    case "list":
+      return (node as List).children.map((item) => convertListItem(reading, item, !!node.ordered));
+    case "paragraph":
+      return [convertParagraph(reading, node, s.text, s.id)];
+    default:
+      return [rawBlock(sourceText(reading, node), s.id)];
+  }
+}
+
+/** Paragraphs that stay apart from a provenance block before them. */
+function isSpecialParagraph(text: string): boolean {
+  return (
+    readDisplayFormula(text) !== null ||
+    parseProvenanceLines(text) !== null ||
+    parsePropertyLine(text) !== null ||
+    parseAttachmentLink(text) !== null ||
+    parseImageLine(text) !== null ||
+    /^\s*</.test(text)
+  );
+}
+
+/**
+ * Editor ids must be unique, yet a page may carry one anchor twice and raw
+ * blocks may repeat. A repeat gets an id of its own that never reads as an
+ * anchor; the page's anchor is kept for the writer. Gives new id -> anchor.
+ */
+function makeIdsUnique(blocks: EditorBlock[]): Map<string, string | undefined> {
+  const seen = new Set<string>();
+  const renamed = new Map<string, string | undefined>();
+  const visit = (block: EditorBlock) => {
+    if (block.id) {
+      if (seen.has(block.id)) {
+        const original = block.id;
+        let n = 2;
+        while (seen.has(`dup${n}-${original}`)) n++;
+        block.id = `dup${n}-${original}`;
+        renamed.set(block.id, original.startsWith("b-") ? original : undefined);
+      }
+      seen.add(block.id);
+    }
+    block.children?.forEach(visit);
+  };
+  blocks.forEach(visit);
+  return renamed;
+}
+
+export function parseWikiMarkdown(
+  text: string,
+  wikiRoot = "",
+  pageId?: string,
+  resolveImageUrl?: ResolveImageUrl,
+): ParsedPage {
+  const normalised = normalizeMarkdownTables(stripFrontMatter(text));
+  const reading: Reading = { text: normalised, wikiRoot, pageId, resolveImageUrl };
+  const nodes = parseMarkdown(normalised).children as Content[];
+  const blocks: EditorBlock[] = [];
+  const sources: string[] = [];
+  for (let i = 0; i < nodes.length; i++) {
+    const node = nodes[i];
+    if (node.type === "paragraph") {
+      const first = splitTrailingAnchor(sourceText(reading, node));
+      const record = parseProvenanceLines(first.text);
+      if (record) {
+        let note = record.note;
+        let id = first.id;
+        let end = node;
+        while (i + 1 < nodes.length && nodes[i + 1].type === "paragraph") {
+          const next = splitTrailingAnchor(sourceText(reading, nodes[i + 1]));
+          if (isSpecialParagraph(next.text)) break;
+          note = note === "" ? next.text : `${note}\n\n${next.text}`;
+          if (next.id !== undefined) id = next.id;
+          end = nodes[++i] as Paragraph;
+        }
+        blocks.push(provenanceBlock(record, note, id));
+        sources.push(normalised.slice(node.position?.start.offset ?? 0, end.position?.end.offset ?? 0));
+        continue;
+      }
+    }
+    const converted = convertNode(reading, node);
+    if (node.type === "list") {
+      converted.forEach((block, k) => {
+        blocks.push(block);
+        sources.push(sourceText(reading, node.children[k]));
+      });
+    } else {
+      blocks.push(...converted);
+      converted.forEach(() => sources.push(converted.length === 1 ? sourceText(reading, node) : ""));
+    }
+  }
+  // A block without an anchor still gets an id of its own (never one that
+  // reads as an anchor), so that it too is written back as loaded.
+  blocks.forEach((block, k) => {
+    if (!block.id && sources[k].trim() !== "") block.id = `src-${k}`;
+  });
+  const sourceById: SourceMap = {};
+  for (const [id, anchor] of makeIdsUnique(blocks)) sourceById[id] = { raw: "", serialized: "", anchor };
+  blocks.forEach((block, k) => {
+    const raw = sources[k].trimEnd();
+    if (!block.id || raw === "") return;
+    const record = { ...sourceById[block.id], raw, serialized: "" };
+    sourceById[block.id] = record;
+    record.serialized = serializeBlock(block, 0, sourceById).trimEnd();
+  });
+  if (blocks.length === 0) return { blocks: [{ type: "paragraph", content: "", children: [] }], sourceById: {} };
+  return { blocks, sourceById };
+}

@@ -1,0 +1,81 @@
+// @vitest-environment jsdom
+// Pages through a real, unmounted editor made with the wiki's schema: what
+// the editor normalises must not change a page nobody edited.
+import { BlockNoteEditor } from "@blocknote/core";
+import { describe, expect, it } from "vitest";
+import type { EditorBlock } from "../dialect/blockTypes";
+import { reattachFrontMatter } from "../dialect/frontMatter";
+import { serializeWikiBlocks } from "../dialect/fromBlocks";
+import { parseWikiMarkdown } from "../dialect/toBlocks";
+import { wikiEditorSchema } from "./schema";
+
+function openInEditor(page: string) {
+  const parsed = parseWikiMarkdown(page, "/wiki", "pages/p.md");
+  const editor = BlockNoteEditor.create({ schema: wikiEditorSchema, initialContent: parsed.blocks as never });
+  const save = () => reattachFrontMatter(page, serializeWikiBlocks(editor.document as EditorBlock[], parsed.sourceById));
+  return { editor, save };
+}
+
+const fixtures: Record<string, string> = {
+  "every construct":
+    "# Title ^b-aaaaaaaa\n\n#### Deep heading ^b-bbbbbbbb\n\nText with **bold**, *it*, ~~gone~~, `code`, [a link](pages/x.md) and $x^2$. ^b-cccccccc\n\n" +
+    "* star item ^b-dddddddd\n\n- parent ^b-eeeeeeee\n\n  - child ^b-ffffffff\n\n3. three ^b-gggggggg\n\n- [x] done ^b-hhhhhhhh\n\n" +
+    "> quoted ^b-iiiiiiii\n\n> [!WARNING] Disk almost full ^b-jjjjjjjj\n\n```js ^b-kkkkkkkk\nconst a = 1;\n```\n\n" +
+    "$$\n\\int_0^1 x\\,dx\n$$ ^b-llllllll\n\nstatus:: done ^b-mmmmmmmm\n\n[report](files/r.pdf) ^b-nnnnnnnn\n\n![Chart](img/c.png) ^b-oooooooo\n\n" +
+    "source:: llm_generated\nmodel_id:: m-1\nnote:: from the model ^b-pppppppp\n\n| a | b |\n| :-- | --: |\n| 1 | 2 ^b-qqqqqqqq |\n\n<div>raw html</div>\n\n---\n",
+  "CRLF and front matter": "---\r\ntitle: T\r\n---\r\n\r\nFirst ^b-aaaaaaaa\r\n\r\nSecond ^b-bbbbbbbb\r\n",
+  "duplicate anchors": "same ^b-aaaaaaaa\n\nsame ^b-aaaaaaaa\n\n<br>\n\n<br>\n",
+  "pipes inside code": "```\n|a|b|\n|c|d|\n```\n\n    |e|f|\n    |g|h|\n\nafter ^b-aaaaaaaa\n",
+  "formulas with dollars": "Price $a\\$b$ and $\\text{\\$}5$ ^b-aaaaaaaa\n\n$$\nx = \\$1\n$$ ^b-bbbbbbbb\n",
+};
+
+const normalise = (page: string) => page.replace(/\r\n/g, "\n");
+
+describe("a page through the editor", () => {
+  it.each(Object.entries(fixtures))("comes back unchanged when untouched: %s", (_, page) => {
+    const { save } = openInEditor(page);
+    expect(save()).toBe(normalise(page));
+  });
+
+  it.each(Object.entries(fixtures))("is stable over load, save, load, save: %s", (_, page) => {
+    const first = openInEditor(page).save();
+    expect(openInEditor(first).save()).toBe(first);
+  });
+
+  it("changes only the edited block", () => {
+    const page = fixtures["every construct"];
+    const { editor, save } = openInEditor(page);
+    editor.updateBlock("b-dddddddd", { content: "edited item" });
+    editor.updateBlock("b-jjjjjjjj", { props: { kind: "todo" } });
+    const expected = page
+      .replace("* star item ^b-dddddddd", "- edited item ^b-dddddddd")
+      .replace("> [!WARNING] Disk almost full ^b-jjjjjjjj", "> [!todo] Disk almost full ^b-jjjjjjjj");
+    expect(save()).toBe(expected);
+  });
+
+  it("writes an edited table afresh, its anchor in the last row", () => {
+    const { editor, save } = openInEditor("Intro ^b-aaaaaaaa\n\n|a|b|\n|c|d| ^b-tttttttt\n");
+    editor.updateBlock("b-tttttttt", {
+      content: { type: "tableContent", rows: [{ cells: ["h1", "h2"] }, { cells: ["x|y", "z"] }] } as never,
+    });
+    expect(save()).toBe("Intro ^b-aaaaaaaa\n\n| h1 | h2 |\n| --- | --- |\n| x\\|y | z ^b-tttttttt |\n");
+  });
+
+  it("changes an inline formula through its own node and writes its dollar escaped once", () => {
+    const { editor, save } = openInEditor("Sum $x$ here ^b-aaaaaaaa\n");
+    const block = editor.getBlock("b-aaaaaaaa")!;
+    const content = (block.content as { type: string }[]).map((item) =>
+      item.type === "wikiInlineMath" ? { type: "wikiInlineMath", props: { latex: "a$b" } } : item,
+    );
+    editor.updateBlock(block, { content: content as never });
+    const saved = save();
+    expect(saved).toBe("Sum $a\\$b$ here ^b-aaaaaaaa\n");
+    expect(openInEditor(saved).save()).toBe(saved);
+  });
+
+  it("writes a block inserted in the editor without an anchor", () => {
+    const { editor, save } = openInEditor("one ^b-aaaaaaaa\n");
+    editor.insertBlocks([{ type: "paragraph", content: "two" }], "b-aaaaaaaa", "after");
+    expect(save()).toBe("one ^b-aaaaaaaa\n\ntwo\n");
+  });
+});

@@ -1,0 +1,88 @@
+// The application shell's own texts. They follow the language of the saved
+// desktop settings only, so they stay English until the settings are loaded.
+const english = {
+  title: "DiduRaziv",
+  subtitle: "Agent-maintained personal knowledge network",
+  wikiRoot: "Wiki Root",
+  llmReady: "LLM ready",
+  llmFallback: "LLM not configured",
+  settings: "Settings",
+  language: "Language",
+  english: "English",
+  chinese: "Chinese",
+  provider: "LLM Provider",
+  enableLlm: "Enable OpenAI-compatible LLM",
+  baseUrl: "Base URL",
+  model: "Model",
+  apiKey: "API Key",
+  temperature: "Temperature",
+  // The key lives in the desktop's Secret Service keyring, not in settings.json.
+  apiKeyHint: "Stored in the system keyring, never in the settings file.",
+  rootRestart:
+    "Changing Wiki Root is applied after restart because the index is initialized once per process.",
+  save: "Save",
+  cancel: "Cancel",
+  test: "Test",
+  testing: "Testing...",
+  saved: "Settings saved.",
+  restartConfirm:
+    "Changing Wiki Root requires restarting DiduRaziv because the index is opened once per process. Save settings and restart now?",
+  restarting: "Settings saved. Restarting DiduRaziv...",
+  testOk: "Provider test completed:",
+  error: "Error:",
+  settingsPath: "Settings file",
+  about: "About",
+  version: "Version",
+  thirdParty: "Third-party software",
+  thirdPartyNote:
+    "This list covers direct and major runtime dependencies. The exact front-end versions are locked in ui/package-lock.json; the back end is built against the Debian 12 packages listed in scripts/install-deps.sh.",
+  component: "Component",
+  license: "License",
+  role: "Role",
+  ok: "OK",
+};
+
+export type ShellTextKey = keyof typeof english;
+
+export const shellTexts: Record<"en" | "zh", Record<ShellTextKey, string>> = {
+  en: english,
+  zh: {
+    title: "DiduRaziv",
+    subtitle: "由 Agent 维护的个人知识网络",
+    wikiRoot: "Wiki 根目录",
+    llmReady: "LLM 已配置",
+    llmFallback: "未配置 LLM",
+    settings: "设置",
+    language: "语言",
+    english: "英文",
+    chinese: "中文",
+    provider: "LLM 提供方",
+    enableLlm: "启用 OpenAI 兼容 LLM",
+    baseUrl: "基础 URL",
+    model: "模型",
+    apiKey: "API Key",
+    temperature: "Temperature",
+    apiKeyHint: "保存在系统密钥环中，从不写入设置文件。",
+    rootRestart: "Wiki 根目录变更会在重启后生效，因为索引在进程中只初始化一次。",
+    save: "保存",
+    cancel: "取消",
+    test: "测试",
+    testing: "测试中...",
+    saved: "设置已保存。",
+    restartConfirm:
+      "修改 Wiki 根目录后需要重启 DiduRaziv，因为索引在进程中只初始化一次。是否保存设置并立即重启？",
+    restarting: "设置已保存，正在重启 DiduRaziv...",
+    testOk: "Provider 测试完成：",
+    error: "错误：",
+    settingsPath: "设置文件",
+    about: "关于",
+    version: "版本",
+    thirdParty: "第三方软件",
+    thirdPartyNote:
+      "这里列出直接依赖和主要运行时依赖。前端的确切版本锁定在 ui/package-lock.json 中；后端基于 scripts/install-deps.sh 列出的 Debian 12 软件包构建。",
+    component: "组件",
+    license: "许可证",
+    role: "用途",
+    ok: "确定",
+  },
+};

@@ -187,5 +187,25 @@ TEST_F(PageCommandsCall, ArgumentAndPathErrors) {
   EXPECT_FALSE(fs::exists(root_.path().parent_path() / "a.md"));
 }
 
+TEST_F(PageCommandsCall, ReadAndWriteRefuseLinksOutOfTheRoot) {
+  testing::ScratchDir outside;
+  std::ofstream(outside.path() / "secret.md") << "secret\n";
+  fs::create_directories(file("pages"));
+  fs::create_directory_symlink(outside.path(), file("pages/dirlink"));
+  fs::create_symlink(outside.path() / "secret.md", file("pages/filelink.md"));
+  for (const std::string page :
+       {"pages/dirlink/secret.md", "pages/dirlink/new.md", "pages/filelink.md", ".index/wiki.md"}) {
+    const std::string refused = "other: invalid page path: " + page;
+    EXPECT_EQ(fails("wiki_read", R"({"page":")" + page + R"("})"), refused);
+    EXPECT_EQ(fails("wiki_write", R"({"page":")" + page + R"(","content":"mine\n"})"), refused);
+  }
+  std::ifstream in(outside.path() / "secret.md");
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), "secret\n");
+  EXPECT_FALSE(fs::exists(outside.path() / "new.md"));
+  EXPECT_EQ(ok("wiki_list_pages"), "[]");
+}
+
 }  // namespace
 }  // namespace wiki

@@ -36,6 +36,11 @@ CommandReply wiki_read_command(const CommandContext& context, const CommandArgs&
   WIKI_TRY(validate_page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WikiResult<std::string> text = index->read_page_file(page);
+  // A path the root refuses (a link out of it) is the path rule's failure,
+  // not a failed read.
+  if (!text.ok() && text.error().kind == WikiErrorKind::Other) {
+    return failure(text.error().display());
+  }
   if (!text.ok()) return failure(fmt::format("Failed to read {}: {}", page, text.error().message));
   return ipc_response(text.value());
 }

@@ -1,14 +1,17 @@
 #include "edit/commit.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "index/query_pages.h"
 #include "support/index_fixture.h"
+#include "support/scratch_dir.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
@@ -241,6 +244,42 @@ TEST_F(PageCommit, ConcurrentGuardedWritesOneWins) {
   EXPECT_EQ(refused.load(), 5);
   EXPECT_EQ(failed.load(), 0);
   EXPECT_EQ(indexed_hash(page), content_hash(read(page)));
+}
+
+TEST_F(PageCommit, WritesThroughLinksOutOfTheRootAreRefused) {
+  wiki::testing::ScratchDir outside;
+  std::ofstream(outside.path() / "target.md") << "outside\n";
+  fs::create_directory_symlink(outside.path(), path("pages/dirlink"));
+  fs::create_symlink(outside.path() / "target.md", path("pages/filelink.md"));
+  fs::create_symlink(outside.path() / "new.md", path("pages/dangling.md"));
+  for (const char* page : {"pages/dirlink/x.md", "pages/dirlink/target.md", "pages/filelink.md",
+                           "pages/dangling.md", ".index/x.md", "pages/.index/y.md"}) {
+    const std::string refused = std::string("other: invalid page path: ") + page;
+    auto plain = write_page(index(), page, "mine\n");
+    ASSERT_FALSE(plain.ok()) << page;
+    EXPECT_EQ(plain.error().display(), refused);
+    auto guarded = write_page_if_current(index(), page, "mine\n", content_hash("outside\n"));
+    ASSERT_FALSE(guarded.ok()) << page;
+    EXPECT_EQ(guarded.error().display(), refused);
+  }
+  EXPECT_EQ(read_file_bytes(outside.path() / "target.md").value(), "outside\n");
+  EXPECT_FALSE(fs::exists(outside.path() / "x.md"));
+  EXPECT_FALSE(fs::exists(outside.path() / "new.md"));
+  EXPECT_FALSE(fs::exists(root() / ".index" / "x.md"));
+  EXPECT_EQ(indexed_hash("pages/filelink.md"), "");
+
+  // A link that stays inside the root is written through, as before.
+  write("pages/real.md", "real\n");
+  fs::create_symlink(path("pages/real.md"), path("pages/alias.md"));
+  ASSERT_TRUE(write_page(index(), "pages/alias.md", "through\n").ok());
+  EXPECT_EQ(read("pages/real.md"), "through\n");
+}
+
+TEST_F(PageCommit, GuardedWriteOnAFifoFailsInsteadOfWaiting) {
+  ASSERT_EQ(::mkfifo(path("pages/pipe.md").c_str(), 0600), 0);
+  auto written = write_page_if_current(index(), "pages/pipe.md", "x\n", content_hash(""));
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().display(), "io error: not a regular file");
 }
 
 }  // namespace

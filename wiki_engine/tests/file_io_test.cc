@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -229,6 +233,26 @@ TEST_F(FileIo, CreateDirsMakesEveryMissingFolder) {
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error().kind, WikiErrorKind::Io);
   EXPECT_EQ(blocked.error().message, "Not a directory (os error 20)");
+}
+
+TEST_F(FileIo, ReadsOfAFifoFailInsteadOfWaitingForAWriter) {
+  const fs::path fifo = dir_ / "pipe.md";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::function<std::string()> reads[] = {
+      [&] { return error_of(read_file_bytes(fifo)); },
+      [&] { return error_of(read_file_if_exists(fifo)); },
+      [&] { return error_of(read_text_file(fifo)); },
+      [&] { return error_of(read_text_file_if_exists(fifo)); },
+  };
+  for (const auto& read : reads) {
+    auto result = std::async(std::launch::async, read);
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Opening the other end lets the stuck reader finish.
+      ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+      ADD_FAILURE() << "the read waited for a writer";
+    }
+    EXPECT_EQ(result.get(), "io error: not a regular file");
+  }
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include "index/rescan.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "index/ingest.h"
 #include "support/index_fixture.h"
@@ -196,6 +201,171 @@ TEST_F(RescanTest, NameThatIsNotUtf8IsSkippedAndCounted) {
   EXPECT_EQ(r.errors, 1u);
   EXPECT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(value("SELECT COUNT(*) FROM pages"), "1");
+}
+
+// Files changed outside the application in ways that move anchored blocks
+// between page files. Block state is kept by block id, so it follows its
+// block wherever the same sync (or rebuild) finds it again.
+class RescanMovesTest : public RescanTest {
+ protected:
+  struct Files {
+    std::vector<std::pair<std::string, std::string>> pages;  // page id, text
+  };
+
+  void write_all(const Files& files) {
+    for (const auto& [rel, text] : files.pages) write(rel, text);
+  }
+
+  void give_state(const std::string& block_id, int history_id) {
+    exec(
+        "INSERT INTO block_meta (block_id, source, confidence, verification, created_at) "
+        "VALUES ('" +
+        block_id + "', 'direct_extract', 0.5, 'flagged', " + std::to_string(history_id) + ")");
+    exec(
+        "INSERT INTO review_history (id, block_id, to_verification, reviewed_at, created_at) "
+        "VALUES (" +
+        std::to_string(history_id) + ", '" + block_id + "', 'flagged', 1, 1)");
+    exec("INSERT INTO properties (block_id, key, value) VALUES ('" + block_id +
+         "', 'review_note', 'note " + block_id + "')");
+  }
+
+  std::vector<std::vector<std::string>> state() {
+    auto out = rows("SELECT block_id, verification, created_at FROM block_meta ORDER BY block_id");
+    for (auto& r : rows("SELECT id, block_id FROM review_history ORDER BY id")) out.push_back(r);
+    for (auto& r : rows("SELECT block_id, value FROM properties WHERE key = 'review_note' "
+                        "ORDER BY block_id")) {
+      out.push_back(r);
+    }
+    return out;
+  }
+
+  std::string owners() {
+    return value(
+        "SELECT group_concat(page_id || ':' || id, ',') FROM "
+        "(SELECT page_id, id FROM blocks WHERE id IN ('b-aaaaaaaa', 'b-bbbbbbbb') "
+        "ORDER BY page_id, id)");
+  }
+};
+
+TEST_F(RescanMovesTest, BlockStateFollowsItsBlockAcrossPageFiles) {
+  struct Case {
+    const char* name;
+    Files before;
+    std::vector<std::string> removed;
+    Files after;
+    const char* owners;
+  } cases[] = {
+      {"rename",
+       {{{"pages/old.md", "One ^b-aaaaaaaa\n\nTwo ^b-bbbbbbbb\n"}}},
+       {"pages/old.md"},
+       {{{"pages/new.md", "One ^b-aaaaaaaa\n\nTwo ^b-bbbbbbbb\n"}}},
+       "pages/new.md:b-aaaaaaaa,pages/new.md:b-bbbbbbbb"},
+      {"rename to a name walked after the old one",
+       {{{"pages/a.md", "One ^b-aaaaaaaa\n\nTwo ^b-bbbbbbbb\n"}}},
+       {"pages/a.md"},
+       {{{"pages/z.md", "One ^b-aaaaaaaa\n\nTwo ^b-bbbbbbbb\n"}}},
+       "pages/z.md:b-aaaaaaaa,pages/z.md:b-bbbbbbbb"},
+      {"move of one block to a page walked later",
+       {{{"pages/a.md", "One ^b-aaaaaaaa\n\nTwo ^b-bbbbbbbb\n"}, {"pages/b.md", "B\n"}}},
+       {},
+       {{{"pages/a.md", "One ^b-aaaaaaaa\n"}, {"pages/b.md", "B\n\nTwo ^b-bbbbbbbb\n"}}},
+       "pages/a.md:b-aaaaaaaa,pages/b.md:b-bbbbbbbb"},
+      {"move of one block to a page walked earlier",
+       {{{"pages/a.md", "A\n"}, {"pages/b.md", "One ^b-aaaaaaaa\n\nTwo ^b-bbbbbbbb\n"}}},
+       {},
+       {{{"pages/a.md", "A\n\nTwo ^b-bbbbbbbb\n"}, {"pages/b.md", "One ^b-aaaaaaaa\n"}}},
+       "pages/a.md:b-bbbbbbbb,pages/b.md:b-aaaaaaaa"},
+      {"swap of two pages' names",
+       {{{"pages/a.md", "One ^b-aaaaaaaa\n"}, {"pages/b.md", "Two ^b-bbbbbbbb\n"}}},
+       {},
+       {{{"pages/a.md", "Two ^b-bbbbbbbb\n"}, {"pages/b.md", "One ^b-aaaaaaaa\n"}}},
+       "pages/a.md:b-bbbbbbbb,pages/b.md:b-aaaaaaaa"},
+  };
+  for (const Case& c : cases) {
+    for (bool full : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (full ? " (rebuild)" : " (sync)"));
+      exec("DELETE FROM pages");
+      for (const auto& entry : fs::directory_iterator(path("pages"))) fs::remove(entry.path());
+      write_all(c.before);
+      rescan(false);
+      give_state("b-aaaaaaaa", 1);
+      give_state("b-bbbbbbbb", 2);
+      const auto kept = state();
+      ASSERT_EQ(kept.size(), 6u);
+
+      for (const std::string& rel : c.removed) fs::remove(path(rel));
+      write_all(c.after);
+      const ReindexReport r = rescan(full);
+      EXPECT_EQ(r.errors, 0u);
+      EXPECT_EQ(owners(), c.owners);
+      EXPECT_EQ(state(), kept);
+      for (const std::string& rel : c.removed) {
+        EXPECT_EQ(value("SELECT COUNT(*) FROM pages WHERE id = '" + rel + "'"), "0");
+      }
+      for (const auto& [rel, text] : c.after.pages) {
+        EXPECT_EQ(value("SELECT COUNT(*) FROM pages WHERE id = '" + rel + "'"), "1") << rel;
+      }
+    }
+  }
+}
+
+TEST_F(RescanMovesTest, StateOfBlocksThatAppearNowhereIsDropped) {
+  write("pages/old.md", "One ^b-aaaaaaaa\n\nTwo ^b-bbbbbbbb\n");
+  rescan(false);
+  give_state("b-aaaaaaaa", 1);
+  give_state("b-bbbbbbbb", 2);
+  fs::remove(path("pages/old.md"));
+  write("pages/new.md", "One ^b-aaaaaaaa\n\nTwo, no longer anchored\n");
+  const ReindexReport r = rescan(false);
+  EXPECT_EQ(r.deleted, 1u);
+  EXPECT_EQ(state(), (std::vector<std::vector<std::string>>{{"b-aaaaaaaa", "flagged", "1"},
+                                                            {"1", "b-aaaaaaaa"},
+                                                            {"b-aaaaaaaa", "note b-aaaaaaaa"}}));
+}
+
+TEST_F(RescanMovesTest, AnIdHeldByAnUnchangedPageStillFailsTheNewcomer) {
+  write("pages/a.md", "One ^b-aaaaaaaa\n");
+  rescan(false);
+  give_state("b-aaaaaaaa", 1);
+  const auto kept = state();
+  write("pages/b.md", "Copy ^b-aaaaaaaa\n");
+  CapturedLog log;
+  const ReindexReport r = rescan(false);
+  EXPECT_EQ(r.errors, 1u);
+  EXPECT_EQ(owners(), "pages/a.md:b-aaaaaaaa");
+  EXPECT_EQ(state(), kept);
+}
+
+TEST_F(RescanTest, ModificationTimeBeyondNanosecondRangeSaturates) {
+  const fs::path file = write("pages/future.md", "text\n");
+  // Year 2300: its nanoseconds overflow a signed 64-bit count.
+  const struct timespec times[2] = {{10569000000, 0}, {10569000000, 5}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  rescan(false);
+  EXPECT_EQ(value("SELECT mtime_ns FROM pages WHERE id = 'pages/future.md'"),
+            "9223372036854775807");
+}
+
+TEST_F(RescanTest, TempFilesOfKilledWritesAreRemovedWhenOlderThanTheProcess) {
+  struct Case {
+    const char* rel;
+    bool old;
+    bool stays;
+  } cases[] = {
+      {"pages/.a.md.tmp-0123456789abcdef", true, false},
+      {"pages/deep/.b.md.tmp-fedcba9876543210", true, false},
+      {"pages/.c.md.tmp-0123456789abcdef", false, true},  // a write still going on
+      {"pages/.d.md.tmp-notours", true, true},
+      {"pages/.e.md.tmp-0123456789ABCDEF", true, true},
+  };
+  const struct timespec long_ago[2] = {{1000, 0}, {1000, 0}};
+  for (const Case& c : cases) {
+    const fs::path file = write(c.rel, "half a page");
+    if (c.old) ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), long_ago, 0), 0);
+  }
+  const ReindexReport r = rescan(false);
+  EXPECT_EQ(r.scanned, 0u);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(path(c.rel)), c.stays) << c.rel;
 }
 
 }  // namespace

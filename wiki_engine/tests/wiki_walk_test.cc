@@ -29,8 +29,8 @@ TEST(WikiWalkTest, PagesInNameByteOrderWithTheirIds) {
     const char* file;
     const char* id;
   } expected[] = {
-      {"..md", "..md"}, {"A.md", "A.md"}, {"a/z.md", "a/z.md"},  {"a.md", "a.md"},
-      {"b.md", "b.md"}, {"n.MD", "n.MD"}, {"x\\y.md", "x/y.md"}, {"\xC3\xA9.md", "\xC3\xA9.md"},
+      {"..md", "..md"}, {"A.md", "A.md"}, {"a/z.md", "a/z.md"},           {"a.md", "a.md"},
+      {"b.md", "b.md"}, {"n.MD", "n.MD"}, {"\xC3\xA9.md", "\xC3\xA9.md"},
   };
   const WikiWalk walk = walk_wiki(dir.path());
   ASSERT_EQ(walk.files.size(), std::size(expected));
@@ -38,9 +38,10 @@ TEST(WikiWalkTest, PagesInNameByteOrderWithTheirIds) {
     EXPECT_EQ(walk.files[i].path, dir.path() / expected[i].file) << i;
     EXPECT_EQ(walk.files[i].page_id, expected[i].id) << i;
   }
-  // The page below a folder whose name is not UTF-8, and the file whose
-  // own name is not.
-  EXPECT_EQ(walk.bad_names, 2u);
+  // The page below a folder whose name is not UTF-8, the file whose own
+  // name is not, and the file whose name holds a backslash: its page id
+  // "x/y.md" would name another file.
+  EXPECT_EQ(walk.bad_names, 3u);
   EXPECT_TRUE(walk.unreadable_folders.empty());
 }
 

@@ -4,7 +4,7 @@
 
 #include "index/ingest.h"
 #include "wiki_engine/edit/lines.h"
-#include "wiki_engine/edit/page_locks.h"
+#include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
 #include "wiki_engine/util/paths.h"
@@ -63,8 +63,9 @@ WikiResult<EditCommit> commit_page_edit(const WikiIndex& index,
 WikiResult<void> write_page(const WikiIndex& index, std::string_view page_id,
                             std::string_view content) {
   WIKI_TRY(validate_page_path(page_id));
-  const std::filesystem::path page_file = wiki_file_path(index.root(), page_id);
-  PageLock lock = lock_page(page_file);
+  WIKI_ASSIGN_OR_RETURN(const std::filesystem::path page_file,
+                        page_file_inside_root(index.root(), page_id));
+  WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(index.root(), page_id));
   return write_new_page(index, page_file, content);
 }
 
@@ -72,8 +73,9 @@ WikiResult<std::optional<HashMismatch>> write_page_if_current(
     const WikiIndex& index, std::string_view page_id, std::string_view content,
     std::optional<std::string_view> expected_hash) {
   WIKI_TRY(validate_page_path(page_id));
-  const std::filesystem::path page_file = wiki_file_path(index.root(), page_id);
-  PageLock lock = lock_page(page_file);
+  WIKI_ASSIGN_OR_RETURN(const std::filesystem::path page_file,
+                        page_file_inside_root(index.root(), page_id));
+  WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(index.root(), page_id));
   const std::string_view expected = expected_hash ? trim_unicode(*expected_hash) : "";
   if (!expected.empty()) {
     WIKI_ASSIGN_OR_RETURN(std::optional<std::string> current,

@@ -42,7 +42,8 @@ WikiResult<std::optional<HashMismatch>> WikiIndex::write_page_if_current(
 }
 
 WikiResult<std::string> WikiIndex::read_page_file(std::string_view page_id) const {
-  return read_text_file(wiki_file_path(root_, page_id));
+  WIKI_ASSIGN_OR_RETURN(std::filesystem::path file, page_file_inside_root(root_, page_id));
+  return read_text_file(file);
 }
 
 WikiResult<WriteBlockResult> WikiIndex::write_block(const WriteBlockOp& op) const {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 
 #include "util/file_descriptor.h"
 #include "wiki_engine/util/file_io.h"
@@ -15,9 +16,13 @@ namespace {
 
 WikiError io_error(int error_number) { return WikiError::io(os_error_text(error_number)); }
 
+// Times after 2262 do not fit in nanoseconds: they stay at the largest.
 int64_t mtime_ns_of(const struct stat& st) {
+  constexpr int64_t kNsPerSecond = 1000000000;
+  constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
   if (st.st_mtim.tv_sec < 0) return 0;
-  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (st.st_mtim.tv_sec > (kLast - st.st_mtim.tv_nsec) / kNsPerSecond) return kLast;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * kNsPerSecond + st.st_mtim.tv_nsec;
 }
 
 }  // namespace
@@ -36,7 +41,7 @@ bool is_markdown_name(std::string_view name) {
 bool is_not_found(int error_number) { return error_number == ENOENT || error_number == ENOTDIR; }
 
 WikiResult<std::optional<PageFile>> read_page_file(const std::filesystem::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     if (is_not_found(errno)) return std::optional<PageFile>();
     return failure(io_error(errno));
@@ -44,6 +49,7 @@ WikiResult<std::optional<PageFile>> read_page_file(const std::filesystem::path& 
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return failure(io_error(errno));
   if (S_ISDIR(st.st_mode)) return failure(io_error(EISDIR));
+  WIKI_TRY(check_readable_file(st));
 
   PageFile file;
   // A byte beyond the size, so the read that finds the end needs no larger

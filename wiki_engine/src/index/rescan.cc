@@ -2,13 +2,20 @@
 
 #include <spdlog/spdlog.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "index/blocks_table.h"
 #include "index/bulk_load.h"
+#include "index/carried_block_state.h"
 #include "index/log_targets.h"
+#include "index/page_file.h"
 #include "index/page_pipeline.h"
 #include "index/page_rows.h"
 #include "index/pages_table.h"
@@ -19,6 +26,8 @@
 #include "wiki_engine/json/codec.h"
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/sqlite/statement_cache.h"
+#include "wiki_engine/sqlite/transaction.h"
+#include "wiki_engine/util/paths.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {
@@ -36,6 +45,24 @@ constexpr char kRefreshTags[] =
 // Pages written per transaction by a sync: long enough to amortise the
 // resolution, short enough not to keep other writers waiting.
 constexpr size_t kSyncBatchPages = 1000;
+
+// Taken while the program starts, before any write of this process.
+const std::chrono::system_clock::time_point kProcessStart = std::chrono::system_clock::now();
+
+// Temporary files that a killed write left behind. Only those older than
+// this process: a younger one may belong to a write still going on in
+// another process.
+void remove_stale_temp_files(const std::vector<std::filesystem::path>& temp_files) {
+  const int64_t start_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(kProcessStart.time_since_epoch())
+          .count();
+  for (const std::filesystem::path& file : temp_files) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const int64_t mtime_ns = st.st_mtim.tv_sec * int64_t{1000000000} + st.st_mtim.tv_nsec;
+    if (mtime_ns < start_ns) (void)::unlink(file.c_str());
+  }
+}
 
 void warn_failed(const std::filesystem::path& path, const WikiError& error) {
   engine_logger(kIngestLogTarget)
@@ -61,20 +88,35 @@ WikiResult<void> run(StatementCache& cache, const char* sql, const auto& value) 
 // A bulk batch writes into tables emptied by begin_bulk_load, in one
 // transaction: its pages have no rows to replace, and the block ids it
 // wrote are all the ids the table holds.
+//
+// A sync batch compares each page's stored hash with the one read before
+// the walk: a page another writer indexed meanwhile holds a newer file's
+// rows and is left alone. Block state lifted off removed rows is carried to
+// the block id's new page; while some of it waits, the transaction stays
+// open, so a failure never commits its loss. A page whose ids are still held
+// by another page whose file changed too (a block moved to a file walked
+// earlier, two files swapped) waits until the walk is over.
 class WriteBatch {
  public:
   WriteBatch(StatementCache& cache, ReindexReport& report) : cache_(cache), report_(report) {}
+  // `stored_hashes` (read before the walk) must outlive the batch.
+  WriteBatch(StatementCache& cache, ReindexReport& report, const std::filesystem::path& root,
+             const std::unordered_map<std::string, std::string>& stored_hashes)
+      : cache_(cache), report_(report), root_(&root), stored_hashes_(&stored_hashes) {}
   ~WriteBatch() {
     if (open_) (void)cache_.connection().exec("ROLLBACK");
   }
 
   size_t pages() const { return pages_; }
 
+  // Whether committing now would lose nothing the sync still has to place.
+  bool can_commit_early() const { return carried_.empty(); }
+
   WikiResult<void> begin() {
     if (open_) return {};
     // IMMEDIATE: the transaction writes anyway, and taking the write lock up
     // front waits for other writers instead of failing on a stale snapshot.
-    WIKI_TRY(cache_.connection().exec("BEGIN IMMEDIATE"));
+    WIKI_TRY(exec_waiting_for_lock(cache_.connection(), "BEGIN IMMEDIATE"));
     open_ = true;
     pages_ = 0;
     tagged_blocks_ = JsonValue::array();
@@ -88,20 +130,53 @@ class WriteBatch {
     return {};
   }
 
-  WikiResult<void> add_page(const std::filesystem::path& path, const PageRows& rows) {
+  WikiResult<void> add_page(const std::filesystem::path& path, PageRows rows) {
     WIKI_TRY(begin());
     pages_ += 1;
-    WIKI_ASSIGN_OR_RETURN(bool collides, has_colliding_block_id(rows));
-    if (collides) return write_alone(path, rows);
+    if (!bulk_) {
+      WIKI_ASSIGN_OR_RETURN(bool current, stored_hash_is_as_read(rows.id));
+      if (!current) return {};
+    }
+    WIKI_ASSIGN_OR_RETURN(Collision collision, find_collision(rows));
+    switch (collision) {
+      case Collision::None:
+        break;
+      case Collision::WithStalePage:
+        waiting_.push_back({path, std::move(rows)});
+        return {};
+      case Collision::Lasting:
+        return write_alone(path, rows);
+    }
+    WIKI_ASSIGN_OR_RETURN(KeptBlockState before, kept_state_of(rows.id));
     WIKI_ASSIGN_OR_RETURN(WrittenCounts written, write_rows(rows));
+    WIKI_TRY(carry(std::move(before), rows));
     count_updated(written, rows);
     return {};
   }
 
-  WikiResult<void> delete_page(const std::string& page_id) {
+  // Removes a page whose file is gone; its block state is carried.
+  WikiResult<bool> delete_page(const std::string& page_id) {
     WIKI_TRY(begin());
     pages_ += 1;
-    return run(cache_, pages_table::kDeleteById, page_id);
+    if (!bulk_) {
+      WIKI_ASSIGN_OR_RETURN(bool current, stored_hash_is_as_read(page_id));
+      if (!current) return false;
+      WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(cache_, page_id));
+      carried_.add(std::move(kept));
+    }
+    WIKI_TRY(run(cache_, pages_table::kDeleteById, page_id));
+    return true;
+  }
+
+  // Writes the pages that waited for the walk's end: all their old rows go
+  // first, so ids they exchanged among themselves no longer collide.
+  WikiResult<void> write_waiting() {
+    if (waiting_.empty()) return {};
+    std::vector<Waiting> waiting = std::move(waiting_);
+    waiting_.clear();
+    for (const Waiting& page : waiting) WIKI_TRY(delete_page(page.rows.id));
+    for (Waiting& page : waiting) WIKI_TRY(write_alone(page.path, page.rows));
+    return {};
   }
 
   // `kept` is written back last, for the block ids that exist by then.
@@ -116,13 +191,28 @@ class WriteBatch {
       WIKI_TRY(resolve_refs(cache_.connection()));
     }
     if (kept) WIKI_TRY(restore_block_meta(cache_, *kept));
-    WIKI_TRY(cache_.connection().exec("COMMIT"));
+    WIKI_TRY(exec_waiting_for_lock(cache_.connection(), "COMMIT"));
     open_ = false;
     bulk_.reset();
+    // What was not placed by now appears in no page: it went with the rows.
+    carried_ = CarriedBlockState();
     return {};
   }
 
  private:
+  enum class Collision {
+    None,
+    // Held by a page whose file no longer has what is indexed.
+    WithStalePage,
+    // Twice in the page itself, or held by a page that is up to date.
+    Lasting,
+  };
+
+  struct Waiting {
+    std::filesystem::path path;
+    PageRows rows;
+  };
+
   WikiResult<WrittenCounts> write_rows(const PageRows& rows) {
     if (!bulk_) return replace_page_rows(cache_, rows);
     WIKI_ASSIGN_OR_RETURN(WrittenCounts written, insert_page_rows(cache_, rows));
@@ -130,36 +220,91 @@ class WriteBatch {
     return written;
   }
 
-  // True when writing the page would break the uniqueness of block ids.
-  WikiResult<bool> has_colliding_block_id(const PageRows& rows) {
+  // A bulk load restores the whole index's state at its end.
+  WikiResult<KeptBlockState> kept_state_of(const std::string& page_id) {
+    if (bulk_) return KeptBlockState();
+    return load_page_block_meta(cache_, page_id);
+  }
+
+  // After `rows` were written over a page that had `before`: the state of
+  // ids it dropped is carried, and state carried to ids it has is restored.
+  WikiResult<void> carry(KeptBlockState before, const PageRows& rows) {
+    if (bulk_) return {};
+    carried_.add(std::move(before), rows.blocks);
+    return carried_.restore(cache_, rows.blocks);
+  }
+
+  // Whether the page's stored hash is still the one read before the walk.
+  WikiResult<bool> stored_hash_is_as_read(const std::string& page_id) {
+    WIKI_ASSIGN_OR_RETURN(std::optional<std::string> now, stored_hash(page_id));
+    auto it = stored_hashes_->find(page_id);
+    if (it == stored_hashes_->end()) return !now.has_value();
+    return now.has_value() && *now == it->second;
+  }
+
+  WikiResult<std::optional<std::string>> stored_hash(const std::string& page_id) {
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache_.get(pages_table::kSelectHashById));
+    WIKI_TRY(stmt->bind(1, page_id));
+    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
+    std::optional<std::string> hash;
+    if (has_row) {
+      auto text = stmt->row().text(0);
+      if (text.ok()) hash = std::move(text).value();
+    }
+    stmt->reset();
+    return hash;
+  }
+
+  // True when the page's indexed rows are not what its file holds now.
+  WikiResult<bool> is_stale(const std::string& page_id) {
+    WIKI_ASSIGN_OR_RETURN(std::optional<std::string> stored, stored_hash(page_id));
+    auto file = read_page_file(wiki_file_path(*root_, page_id));
+    if (!file.ok()) return false;  // unreadable: its rows stay as they are
+    return !*file || !stored || (*file)->content_hash != *stored;
+  }
+
+  WikiResult<Collision> find_collision(const PageRows& rows) {
     std::unordered_set<std::string_view> ids;
     for (const Block& block : rows.blocks) {
-      if (!ids.insert(block.id).second) return true;
+      if (!ids.insert(block.id).second) return Collision::Lasting;
     }
     if (bulk_) {
       for (const Block& block : rows.blocks) {
-        if (bulk_ids_.count(block.id)) return true;
+        if (bulk_ids_.count(block.id)) return Collision::Lasting;
       }
-      return false;
+      return Collision::None;
     }
+    std::unordered_set<std::string> owners;
     WIKI_ASSIGN_OR_RETURN(Statement * owner, cache_.get(blocks_table::kSelectPageOfBlock));
     for (const Block& block : rows.blocks) {
       WIKI_TRY(owner->bind(1, block.id));
       WIKI_ASSIGN_OR_RETURN(bool has_row, owner->step());
-      bool other_page = false;
       if (has_row) {
         auto page_id = owner->row().text(0);
-        other_page = !page_id.ok() || *page_id != rows.id;
+        if (!page_id.ok()) {
+          owner->reset();
+          return Collision::Lasting;
+        }
+        if (*page_id != rows.id) owners.insert(std::move(page_id).value());
       }
       owner->reset();
-      if (other_page) return true;
     }
-    return false;
+    if (owners.empty()) return Collision::None;
+    for (const std::string& page_id : owners) {
+      WIKI_ASSIGN_OR_RETURN(bool stale, is_stale(page_id));
+      if (!stale) return Collision::Lasting;
+    }
+    return Collision::WithStalePage;
   }
 
   WikiResult<void> write_alone(const std::filesystem::path& path, const PageRows& rows) {
     WIKI_TRY(cache_.connection().exec("SAVEPOINT page"));
-    auto written = write_rows(rows);
+    auto before = kept_state_of(rows.id);
+    auto written = before.ok() ? write_rows(rows) : failure(before.error());
+    if (written.ok()) {
+      auto carried = carry(std::move(before).value(), rows);
+      if (!carried.ok()) written = failure(carried.error());
+    }
     if (!written.ok()) WIKI_TRY(cache_.connection().exec("ROLLBACK TO page"));
     WIKI_TRY(cache_.connection().exec("RELEASE page"));
     if (written.ok()) {
@@ -190,11 +335,15 @@ class WriteBatch {
 
   StatementCache& cache_;
   ReindexReport& report_;
+  const std::filesystem::path* root_ = nullptr;
+  const std::unordered_map<std::string, std::string>* stored_hashes_ = nullptr;
   bool open_ = false;
   size_t pages_ = 0;
   JsonValue tagged_blocks_ = JsonValue::array();
   std::optional<BulkLoad> bulk_;
   std::unordered_set<std::string> bulk_ids_;
+  CarriedBlockState carried_;
+  std::vector<Waiting> waiting_;
 };
 
 using IdAndHash = std::pair<std::string, std::string>;
@@ -212,11 +361,6 @@ WikiResult<std::unordered_map<std::string, std::string>> read_stored_hashes(Stat
   std::unordered_map<std::string, std::string> hashes;
   for (IdAndHash& row : rows) hashes.emplace(std::move(row.first), std::move(row.second));
   return hashes;
-}
-
-WikiResult<std::vector<std::string>> read_page_ids(StatementCache& cache) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(pages_table::kSelectIds));
-  return collect_readable_rows(*stmt, [](const Row& row) { return row.text(0); });
 }
 
 WikiResult<bool> has_no_pages(StatementCache& cache) {
@@ -251,7 +395,7 @@ WikiResult<void> write_walked_pages(const WikiWalk& walk,
         warn_failed(file.path, page.error);
         break;
       case PreparedPage::State::Ready:
-        WIKI_TRY(batch.add_page(file.path, page.rows));
+        WIKI_TRY(batch.add_page(file.path, std::move(page.rows)));
         break;
     }
     WIKI_TRY(after_page());
@@ -277,29 +421,34 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
   return report;
 }
 
-// Only the changed files are written, in batches; pages whose files were
-// not found are removed after the walk.
-WikiResult<ReindexReport> sync_changed_pages(Connection& conn, StatementCache& cache,
-                                             const WikiWalk& walk, ReindexReport report) {
+// Only the changed files are written, in batches. Pages whose files were
+// not found go first, so that their block ids are free for the files that
+// now hold them.
+WikiResult<ReindexReport> sync_changed_pages(const std::filesystem::path& root,
+                                             StatementCache& cache, const WikiWalk& walk,
+                                             ReindexReport report) {
   WIKI_ASSIGN_OR_RETURN(auto stored_hashes, read_stored_hashes(cache));
-  WriteBatch batch(cache, report);
-  WIKI_TRY(write_walked_pages(walk, stored_hashes, batch, report, [&]() -> WikiResult<void> {
-    if (batch.pages() >= kSyncBatchPages) WIKI_TRY(batch.commit());
-    return {};
-  }));
-  WIKI_TRY(batch.commit());
-
   std::unordered_set<std::string_view> seen;
   seen.reserve(walk.files.size());
   for (const WalkedFile& file : walk.files) seen.insert(file.page_id);
-  // Each deletion commits by itself.
-  WIKI_ASSIGN_OR_RETURN(std::vector<std::string> ids, read_page_ids(cache));
-  for (const std::string& id : ids) {
-    if (seen.count(id) || is_under_any(id, walk.unreadable_folders)) continue;
-    WIKI_TRY(run(cache, pages_table::kDeleteById, id));
-    report.deleted += 1;
+
+  WriteBatch batch(cache, report, root, stored_hashes);
+  std::vector<std::string> gone;
+  for (const auto& [id, hash] : stored_hashes) {
+    if (!seen.count(id) && !is_under_any(id, walk.unreadable_folders)) gone.push_back(id);
   }
-  if (report.deleted > 0) WIKI_TRY(resolve_refs(conn));
+  // Byte order, so that a sync removes pages the same way every time.
+  std::sort(gone.begin(), gone.end());
+  for (const std::string& id : gone) {
+    WIKI_ASSIGN_OR_RETURN(bool deleted, batch.delete_page(id));
+    if (deleted) report.deleted += 1;
+  }
+  WIKI_TRY(write_walked_pages(walk, stored_hashes, batch, report, [&]() -> WikiResult<void> {
+    if (batch.pages() >= kSyncBatchPages && batch.can_commit_early()) WIKI_TRY(batch.commit());
+    return {};
+  }));
+  WIKI_TRY(batch.write_waiting());
+  WIKI_TRY(batch.commit());
   return report;
 }
 
@@ -313,6 +462,7 @@ std::string reindex_report_json(const ReindexReport& report) {
 
 WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
   const WikiWalk walk = walk_wiki(index.root());
+  remove_stale_temp_files(walk.temp_files);
   ReindexReport report;
   report.errors += walk.bad_names;
 
@@ -323,7 +473,7 @@ WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
     // first sync is a load of every page.
     StatementCache cache(conn.get());
     WIKI_ASSIGN_OR_RETURN(load_all, has_no_pages(cache));
-    if (!load_all) return sync_changed_pages(conn.get(), cache, walk, report);
+    if (!load_all) return sync_changed_pages(index.root(), cache, walk, report);
   }
   WIKI_ASSIGN_OR_RETURN(report, load_all_pages(conn.get(), walk, report));
   // The load rewrote the whole database into the log; folding it back now

@@ -12,6 +12,7 @@
 
 #include "index/log_targets.h"
 #include "index/page_file.h"
+#include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"
 #include "wiki_engine/util/unicode.h"
 
@@ -89,24 +90,35 @@ class Walker {
         }
         continue;
       }
+      if (S_ISREG(entry.type) && is_atomic_write_temp_name(entry.name)) {
+        walk_.temp_files.push_back(folder / entry.name);
+        continue;
+      }
       if (!is_markdown_name(entry.name)) continue;
       fs::path path = folder / entry.name;
       if (S_ISLNK(entry.type) ? !is_file_link_inside_root(path) : !S_ISREG(entry.type)) {
         continue;
       }
+      // The page id would not name this file again: not valid UTF-8, or a
+      // backslash, which the path rule reads as a separator.
       if (!rel_is_utf8 || !is_utf8(entry.name)) {
-        // The page id would not name this file again.
-        engine_logger(kIngestLogTarget)
-            ->warn("wiki rescan skipped a file whose name is not valid UTF-8: {}",
-                   utf8_lossy(path.native()));
-        walk_.bad_names += 1;
+        skip_bad_name(path, "is not valid UTF-8");
         continue;
       }
-      // By the path rule, so a backslash in a name splits it as it does elsewhere.
+      if (rel.find('\\') != std::string::npos || entry.name.find('\\') != std::string::npos) {
+        skip_bad_name(path, "holds a backslash");
+        continue;
+      }
       auto page_id = page_id_from_path(root_, path);
       if (!page_id.ok()) continue;
       walk_.files.push_back({std::move(path), std::move(page_id).value()});
     }
+  }
+
+  void skip_bad_name(const fs::path& path, const char* why) {
+    engine_logger(kIngestLogTarget)
+        ->warn("wiki rescan skipped a file whose name {}: {}", why, utf8_lossy(path.native()));
+    walk_.bad_names += 1;
   }
 
   static std::string child_rel(const std::string& rel, const std::string& name) {

@@ -19,8 +19,11 @@ struct WikiWalk {
   // Page ids of folders that could not be listed: pages below them are not
   // known to be gone.
   std::vector<std::string> unreadable_folders;
-  // Files skipped because their path is not valid UTF-8.
+  // Files skipped because their path is not valid UTF-8 or holds a
+  // backslash: no page id would name them again.
   uint64_t bad_names = 0;
+  // Temporary files of atomic writes (regular files, not links).
+  std::vector<std::filesystem::path> temp_files;
 };
 
 // Folder links are not followed; a file link only when its target lies

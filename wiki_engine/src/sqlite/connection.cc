@@ -66,6 +66,10 @@ WikiResult<Statement> Connection::prepare(std::string_view sql) {
   return Statement(db_, stmt);
 }
 
+bool Connection::last_failure_was_busy() const {
+  return db_ && (sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_BUSY;
+}
+
 WikiResult<Statement*> Connection::cached(std::string_view sql) {
   auto it = cached_.find(sql);
   if (it == cached_.end()) {

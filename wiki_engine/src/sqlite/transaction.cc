@@ -2,17 +2,28 @@
 
 namespace wiki {
 
+// With the busy timeout of each attempt, some minutes in all.
+constexpr int kLockAttempts = 36;
+
+WikiResult<void> exec_waiting_for_lock(Connection& conn, std::string_view sql) {
+  for (int attempt = 1;; ++attempt) {
+    auto ran = conn.exec(sql);
+    if (ran.ok() || !conn.last_failure_was_busy() || attempt == kLockAttempts) return ran;
+  }
+}
+
 WikiResult<Transaction> Transaction::begin(Connection& conn) {
   // IMMEDIATE takes the write lock up front. A deferred transaction that
   // reads before it writes fails at its first write, without waiting, when
   // another connection committed in between; this one waits its turn.
-  WIKI_TRY(conn.exec("BEGIN IMMEDIATE"));
+  WIKI_TRY(exec_waiting_for_lock(conn, "BEGIN IMMEDIATE"));
   return Transaction(&conn);
 }
 
 WikiResult<void> Transaction::commit() {
   if (!conn_) return failure(WikiError::sql("no transaction is active"));
-  auto result = conn_->exec("COMMIT");
+  // A busy COMMIT leaves the transaction open, to be tried again.
+  auto result = exec_waiting_for_lock(*conn_, "COMMIT");
   if (!result.ok()) {
     rollback();
     return result;

@@ -1,8 +1,10 @@
 // FileDescriptor: owns one open file descriptor and closes it unless
 // release() took it back. read_rest: the whole-file read loop shared by the
-// file readers.
+// file readers. check_readable_file: the readers' refusal of what would
+// never end (a FIFO, a device).
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -34,5 +36,9 @@ class FileDescriptor {
 // Reads `fd` to its end; `size_hint` (the file's size, when known) spares
 // the buffer's regrowth. Io with the system's text on failure.
 WikiResult<std::string> read_rest(int fd, size_t size_hint);
+
+// Io "not a regular file" for anything but a file or a folder; the caller
+// opened it with O_NONBLOCK, so that the open itself could not wait.
+WikiResult<void> check_readable_file(const struct stat& st);
 
 }  // namespace wiki

@@ -23,15 +23,17 @@ WikiError errno_error(int errnum) { return WikiError::io(os_error_text(errnum));
 // Reads the whole file; sets `missing` when it does not exist.
 WikiResult<std::string> read_all(const fs::path& path, bool& missing) {
   missing = false;
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer forever.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     const int err = errno;
     missing = err == ENOENT;
     return failure(errno_error(err));
   }
   struct stat st;
-  const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-  return read_rest(fd.get(), sized ? static_cast<size_t>(st.st_size) : 0);
+  if (::fstat(fd.get(), &st) != 0) return failure(errno_error(errno));
+  WIKI_TRY(check_readable_file(st));
+  return read_rest(fd.get(), st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
 }
 
 WikiResult<void> check_utf8(std::string_view bytes) {
@@ -100,6 +102,12 @@ WikiResult<void> fill_temp_file(FileDescriptor fd, std::string_view bytes,
 
 }  // namespace
 
+WikiResult<void> check_readable_file(const struct stat& st) {
+  // A folder fails at its read with the system's own text.
+  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return {};
+  return failure(WikiError::io("not a regular file"));
+}
+
 WikiResult<std::string> read_rest(int fd, size_t size_hint) {
   std::string out(size_hint, '\0');
   size_t used = 0;
@@ -148,6 +156,17 @@ WikiResult<std::optional<std::string>> read_text_file_if_exists(const fs::path& 
   WIKI_ASSIGN_OR_RETURN(std::optional<std::string> text, read_file_if_exists(path));
   if (text) WIKI_TRY(check_utf8(*text));
   return text;
+}
+
+bool is_atomic_write_temp_name(std::string_view name) {
+  constexpr std::string_view kMark = ".tmp-";
+  constexpr size_t kDigits = 16;
+  if (name.size() < 1 + 1 + kMark.size() + kDigits || name[0] != '.') return false;
+  const std::string_view digits = name.substr(name.size() - kDigits);
+  for (char c : digits) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return name.substr(name.size() - kDigits - kMark.size(), kMark.size()) == kMark;
 }
 
 WikiResult<void> write_file_atomic(const fs::path& path, std::string_view bytes) {

@@ -1,6 +1,8 @@
 #include "wiki_engine/util/paths.h"
 
+#include <algorithm>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "wiki_engine/util/unicode.h"
@@ -170,6 +172,35 @@ WikiResult<std::string> page_id_from_path(const std::filesystem::path& root,
 std::filesystem::path wiki_file_path(const std::filesystem::path& root, std::string_view rel) {
   const std::string joined = join_parts(parse_path(rel).parts, 0);
   return joined.empty() ? root : root / joined;
+}
+
+WikiResult<std::filesystem::path> page_file_inside_root(const std::filesystem::path& root,
+                                                        std::string_view page_id) {
+  const ParsedPath parsed = parse_path(page_id);
+  for (const PathPart& part : parsed.parts) {
+    if (part.text == ".index") return failure(WikiError::other(invalid_page_path(page_id)));
+  }
+  const std::filesystem::path file = wiki_file_path(root, page_id);
+  std::error_code ec;
+  const std::filesystem::path real_root = std::filesystem::canonical(root, ec);
+  if (ec) return failure(WikiError::io(ec.message()));
+  // The existing part of the path with its links resolved, the rest as
+  // written; the rest holds no "..", so only a link can lead out.
+  // A link whose target does not exist yet would be created by a write.
+  std::filesystem::path followed = file;
+  if (std::filesystem::is_symlink(file, ec)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(file, ec);
+    if (ec) return failure(WikiError::io(ec.message()));
+    followed = target.is_absolute() ? target : file.parent_path() / target;
+  }
+  const std::filesystem::path real_file = std::filesystem::weakly_canonical(followed, ec);
+  if (ec) return failure(WikiError::io(ec.message()));
+  auto [root_end, file_it] =
+      std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end());
+  if (root_end != real_root.end() || file_it == real_file.end()) {
+    return failure(WikiError::other(invalid_page_path(page_id)));
+  }
+  return file;
 }
 
 }  // namespace wiki

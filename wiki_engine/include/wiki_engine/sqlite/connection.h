@@ -35,6 +35,9 @@ class Connection {
   // with its last bindings; StatementCache is the way to use it.
   WikiResult<Statement*> cached(std::string_view sql);
 
+  // True when the last failure was SQLITE_BUSY: another connection held
+  // the lock past the busy timeout.
+  bool last_failure_was_busy() const;
   // True while a transaction is open on this connection.
   bool in_transaction() const;
   int64_t last_insert_rowid() const;

@@ -9,6 +9,11 @@
 
 namespace wiki {
 
+// Runs `sql` (a BEGIN or a COMMIT) again for as long as another connection
+// keeps the database busy beyond the busy timeout, up to a few minutes:
+// a writer waits its turn and does not fail with "database is locked".
+WikiResult<void> exec_waiting_for_lock(Connection& conn, std::string_view sql);
+
 class Transaction {
  public:
   static WikiResult<Transaction> begin(Connection& conn);

@@ -25,6 +25,10 @@ WikiResult<std::optional<std::string>> read_file_if_exists(const std::filesystem
 WikiResult<std::string> read_text_file(const std::filesystem::path& path);
 WikiResult<std::optional<std::string>> read_text_file_if_exists(const std::filesystem::path& path);
 
+// Whether `name` is one write_file_atomic gives its temporary files
+// (".<target>.tmp-" and 16 hex digits); a kill during a write leaves one.
+bool is_atomic_write_temp_name(std::string_view name);
+
 // Replaces `path` with `bytes` so that a reader sees the old content or the
 // new, never a part: the bytes go to a fresh file in the same folder, are
 // synced, and the file is renamed over `path`. A replaced file keeps its mode;

@@ -37,4 +37,11 @@ WikiResult<std::string> page_id_from_path(const std::filesystem::path& root,
 // `rel` must have passed one of the rules above.
 std::filesystem::path wiki_file_path(const std::filesystem::path& root, std::string_view rel);
 
+// The file of a page id that passed validate_page_path, for reading or
+// writing it: links are resolved with the root as the boundary, and a page
+// whose file or folder would lie outside the root (through a link), or
+// inside the ".index" folder, is refused with "invalid page path: {}".
+WikiResult<std::filesystem::path> page_file_inside_root(const std::filesystem::path& root,
+                                                        std::string_view page_id);
+
 }  // namespace wiki

@@ -49,10 +49,14 @@ std::string synthetic_page_text(int index, int pages, uint32_t seed) {
   auto link = [&] {
     const int o = other();
     switch (rng() % 4) {
-      case 0: return fmt::format("[[{}]]", page_name(o));
-      case 1: return fmt::format("(({}))", anchor_id(o, static_cast<int>(rng() % 8)));
-      case 2: return fmt::format("[[{}#^{}]]", page_name(o), anchor_id(o, 1));
-      default: return fmt::format("#{}", kWords[rng() % std::size(kWords)]);
+      case 0:
+        return fmt::format("[[{}]]", page_name(o));
+      case 1:
+        return fmt::format("(({}))", anchor_id(o, static_cast<int>(rng() % 8)));
+      case 2:
+        return fmt::format("[[{}#^{}]]", page_name(o), anchor_id(o, 1));
+      default:
+        return fmt::format("#{}", kWords[rng() % std::size(kWords)]);
     }
   };
   std::string t;

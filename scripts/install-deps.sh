@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libsqlite3-dev nlohmann-json3-dev libyaml-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   libre2-dev libicu-dev

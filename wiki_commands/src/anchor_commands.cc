@@ -3,9 +3,9 @@
 
 #include "wiki_commands/anchor_fix_result.h"
 #include "wiki_commands/args.h"
-#include "wiki_commands/command_context.h"
 #include "wiki_commands/block_commands.h"
 #include "wiki_commands/checks.h"
+#include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
 #include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/health.h"
@@ -29,7 +29,8 @@ CommandReply wiki_duplicate_anchors_command(const CommandContext& context, const
   return ipc_response(duplicates);
 }
 
-CommandReply wiki_fix_duplicate_anchor_command(const CommandContext& context, const CommandArgs& args) {
+CommandReply wiki_fix_duplicate_anchor_command(const CommandContext& context,
+                                               const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(std::string anchor, args.text("anchor"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(FixDuplicateAnchorWorkflowResult fixed,

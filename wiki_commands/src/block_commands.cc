@@ -4,8 +4,8 @@
 #include <string>
 
 #include "wiki_commands/args.h"
-#include "wiki_commands/command_context.h"
 #include "wiki_commands/checks.h"
+#include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
 #include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/block_json.h"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "wiki_commands/args.h"
-#include "wiki_commands/command_context.h"
 #include "wiki_commands/block_commands.h"
+#include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
 #include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/block_json.h"

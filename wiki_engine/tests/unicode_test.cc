@@ -15,10 +15,10 @@ TEST(Unicode, TrimRemovesUnicodeWhiteSpaceOnly) {
       {"   ", ""},
       {"  a b  ", "a b"},
       {"\t\n\r a\f\v", "a"},
-      {"\xC2\xA0x\xE3\x80\x80", "x"},        // no-break space, ideographic space
-      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},    // zero-width space is not White_Space
-      {"\xC2 a", "\xC2 a"},                  // a stray lead byte stops the trim
-      {"a \xE2\x80\xA8", "a"},               // line separator
+      {"\xC2\xA0x\xE3\x80\x80", "x"},      // no-break space, ideographic space
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},  // zero-width space is not White_Space
+      {"\xC2 a", "\xC2 a"},                // a stray lead byte stops the trim
+      {"a \xE2\x80\xA8", "a"},             // line separator
   };
   for (const Case& c : cases) EXPECT_EQ(trim_unicode(c.in), c.out) << c.in;
 }
@@ -29,7 +29,10 @@ TEST(Unicode, SplitAtUnicodeWhiteSpace) {
   EXPECT_EQ(split_unicode_whitespace("  \t "), Runs{});
   EXPECT_EQ(split_unicode_whitespace(" rust\xC2\xA0{.x}  b "), (Runs{"rust", "{.x}", "b"}));
   // An overlong encoding of a space is not a space.
-  EXPECT_EQ(split_unicode_whitespace("a\xC0\xA0" "b"), Runs{"a\xC0\xA0" "b"});
+  EXPECT_EQ(split_unicode_whitespace("a\xC0\xA0"
+                                     "b"),
+            Runs{"a\xC0\xA0"
+                 "b"});
 }
 
 TEST(Unicode, LossyDecodingReplacesEachMaximalSubpartAndValidityAgrees) {
@@ -41,10 +44,12 @@ TEST(Unicode, LossyDecodingReplacesEachMaximalSubpartAndValidityAgrees) {
   const Case cases[] = {
       {"plain", "plain"},
       {"\xC3\xA9", "\xC3\xA9"},
-      {"a\xFF" "b", "a" + r + "b"},
-      {"\xE2\x82", r},                  // truncated three-byte sequence: one subpart
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\xE2\x82", r},  // truncated three-byte sequence: one subpart
       {"\xE2\x82x", r + "x"},
-      {"\xED\xA0\x80", r + r + r},      // surrogate: each byte on its own
+      {"\xED\xA0\x80", r + r + r},  // surrogate: each byte on its own
       {"\xF0\x9F\x98", r},
       {"\xC0\xAF", r + r},
       {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "edit/commit.h"
-#include "wiki_engine/edit/lines.h"
 #include "index/query_pages.h"
+#include "wiki_engine/edit/lines.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"

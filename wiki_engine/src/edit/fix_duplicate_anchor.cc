@@ -5,8 +5,8 @@
 #include <string>
 
 #include "block_lines.h"
-#include "index/duplicate_anchors.h"
 #include "edit/commit.h"
+#include "index/duplicate_anchors.h"
 #include "wiki_engine/edit/page_locks.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/file_io.h"

@@ -5,8 +5,8 @@
 
 #include "block_edits.h"
 #include "block_lines.h"
-#include "index/blocks_table.h"
 #include "edit/commit.h"
+#include "index/blocks_table.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/edit/page_locks.h"
 #include "wiki_engine/util/file_io.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "index/query_pages.h"
 #include "index/review_history_table.h"
 #include "sqlite/collect_rows.h"
-#include "index/query_pages.h"
 
 namespace wiki {
 namespace {

@@ -66,9 +66,9 @@ size_t trailing_space_len(std::string_view text, size_t end) {
 }  // namespace
 
 bool is_unicode_whitespace(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 ||
-         cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-         cp == 0x202F || cp == 0x205F || cp == 0x3000;
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
 }
 
 std::string_view trim_unicode(std::string_view text) {
@@ -98,7 +98,8 @@ std::vector<std::string_view> split_unicode_whitespace(std::string_view text) {
     bool ok;
     const size_t n = decode_at(text, i, cp, ok);
     if (ok && is_unicode_whitespace(cp)) {
-      if (run_start != std::string_view::npos) runs.push_back(text.substr(run_start, i - run_start));
+      if (run_start != std::string_view::npos)
+        runs.push_back(text.substr(run_start, i - run_start));
       run_start = std::string_view::npos;
     } else if (run_start == std::string_view::npos) {
       run_start = i;

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "support/index_fixture.h"
 #include "index/ingest.h"
+#include "support/index_fixture.h"
 #include "wiki_engine/util/file_io.h"
 
 namespace wiki::testing {

@@ -77,7 +77,9 @@ bool each_field(const Tuple& fields, F&& f) {
 }  // namespace json_detail
 
 template <typename R>
-inline constexpr bool kHasRecordTraits = requires { RecordTraits<R>::fields; };
+inline constexpr bool kHasRecordTraits = requires {
+  RecordTraits<R>::fields;
+};
 
 template <typename R>
 struct Codec<R, std::enable_if_t<kHasRecordTraits<R>>> {

@@ -27,9 +27,8 @@ class [[nodiscard]] Result {
   using value_type = T;
   using error_type = E;
 
-  template <typename U = T,
-            typename = std::enable_if_t<std::is_constructible_v<T, U&&> &&
-                                        !std::is_same_v<std::decay_t<U>, Result>>>
+  template <typename U = T, typename = std::enable_if_t<std::is_constructible_v<T, U&&> &&
+                                                        !std::is_same_v<std::decay_t<U>, Result>>>
   Result(U&& value) : v_(std::in_place_index<0>, std::forward<U>(value)) {}
   template <typename G>
   Result(Failure<G> f) : v_(std::in_place_index<1>, std::move(f.error)) {}
@@ -37,18 +36,36 @@ class [[nodiscard]] Result {
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { assert(ok()); return std::get<0>(v_); }
-  const T& value() const& { assert(ok()); return std::get<0>(v_); }
-  T&& value() && { assert(ok()); return std::get<0>(std::move(v_)); }
+  T& value() & {
+    assert(ok());
+    return std::get<0>(v_);
+  }
+  const T& value() const& {
+    assert(ok());
+    return std::get<0>(v_);
+  }
+  T&& value() && {
+    assert(ok());
+    return std::get<0>(std::move(v_));
+  }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  E& error() & { assert(!ok()); return std::get<1>(v_); }
-  const E& error() const& { assert(!ok()); return std::get<1>(v_); }
-  E&& error() && { assert(!ok()); return std::get<1>(std::move(v_)); }
+  E& error() & {
+    assert(!ok());
+    return std::get<1>(v_);
+  }
+  const E& error() const& {
+    assert(!ok());
+    return std::get<1>(v_);
+  }
+  E&& error() && {
+    assert(!ok());
+    return std::get<1>(std::move(v_));
+  }
 
  private:
   std::variant<T, E> v_;
@@ -68,9 +85,18 @@ class [[nodiscard]] Result<void, E> {
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  E& error() & { assert(!ok()); return std::get<1>(v_); }
-  const E& error() const& { assert(!ok()); return std::get<1>(v_); }
-  E&& error() && { assert(!ok()); return std::get<1>(std::move(v_)); }
+  E& error() & {
+    assert(!ok());
+    return std::get<1>(v_);
+  }
+  const E& error() const& {
+    assert(!ok());
+    return std::get<1>(v_);
+  }
+  E&& error() && {
+    assert(!ok());
+    return std::get<1>(std::move(v_));
+  }
 
  private:
   std::variant<std::monostate, E> v_;
@@ -80,11 +106,10 @@ class [[nodiscard]] Result<void, E> {
 
 // Returns the error of a Result-valued expression from the enclosing
 // function, which must return a Result with the same error type.
-#define WIKI_TRY(expr)                                   \
-  do {                                                   \
-    auto wiki_try_r_ = (expr);                           \
-    if (!wiki_try_r_.ok())                               \
-      return ::wiki::failure(std::move(wiki_try_r_).error()); \
+#define WIKI_TRY(expr)                                                             \
+  do {                                                                             \
+    auto wiki_try_r_ = (expr);                                                     \
+    if (!wiki_try_r_.ok()) return ::wiki::failure(std::move(wiki_try_r_).error()); \
   } while (0)
 
 // Evaluates a Result-valued expression; on success moves its value into
@@ -93,7 +118,7 @@ class [[nodiscard]] Result<void, E> {
   WIKI_ASSIGN_OR_RETURN_IMPL_(WIKI_CONCAT_(wiki_aor_, __LINE__), lhs, expr)
 #define WIKI_CONCAT_INNER_(a, b) a##b
 #define WIKI_CONCAT_(a, b) WIKI_CONCAT_INNER_(a, b)
-#define WIKI_ASSIGN_OR_RETURN_IMPL_(tmp, lhs, expr)       \
-  auto tmp = (expr);                                      \
+#define WIKI_ASSIGN_OR_RETURN_IMPL_(tmp, lhs, expr)              \
+  auto tmp = (expr);                                             \
   if (!tmp.ok()) return ::wiki::failure(std::move(tmp).error()); \
   lhs = std::move(tmp).value()

@@ -151,6 +151,17 @@ TEST_F(BlockCommandsCall, AnchorsAndTheirRepair) {
             "other: duplicate anchor not found: b-dddddddd");
 }
 
+TEST_F(BlockCommandsCall, BlockWritesThroughALinkOutOfTheRootAreRefused) {
+  testing::ScratchDir outside;
+  std::filesystem::create_directories(file("pages"));
+  std::filesystem::create_directory_symlink(outside.path(), file("pages/out"));
+  EXPECT_EQ(
+      fails("wiki_write_block", R"({"op":{"page":"pages/out/x.md","position":{"type":"last"},)"
+                                R"("kind":"paragraph","content":"x"}})"),
+      "other: invalid page path: pages/out/x.md");
+  EXPECT_FALSE(std::filesystem::exists(outside.path() / "x.md"));
+}
+
 TEST_F(BlockCommandsCall, ArgumentErrorsNameTheKeyTheCommandAndTheCause) {
   indexed_page("pages/p.md", "a ^b-aaaaaaaa\n");
   const std::string before = read_file("pages/p.md");

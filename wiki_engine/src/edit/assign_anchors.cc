@@ -6,7 +6,7 @@
 #include "block_lines.h"
 #include "edit/commit.h"
 #include "wiki_engine/edit/lines.h"
-#include "wiki_engine/edit/page_locks.h"
+#include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/file_io.h"
@@ -151,8 +151,11 @@ bool table_row_ends_with_anchor(std::string_view line) {
 WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
                                                     std::string_view page_id) {
   WIKI_TRY(validate_page_path(page_id));
-  const std::filesystem::path file = wiki_file_path(index.root(), page_id);
-  PageLock lock = lock_page(file);
+  // Held across processes from the read to the re-index; the file is
+  // refused when a link would take it out of the root.
+  WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(index.root(), page_id));
+  WIKI_ASSIGN_OR_RETURN(const std::filesystem::path file,
+                        page_file_inside_root(index.root(), page_id));
   WIKI_ASSIGN_OR_RETURN(std::string text, read_text_file(file));
   const ParsedPage parsed = parse_page(text);
   std::vector<std::string> added;

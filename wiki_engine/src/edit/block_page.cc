@@ -16,8 +16,9 @@ WikiResult<BlockPage> open_block_page(const WikiIndex& index, std::string_view b
   WIKI_ASSIGN_OR_RETURN(Block block, get_block(index, block_id, false));
   // The page id comes from the index, which only holds ids that passed the
   // page-path rule.
-  std::filesystem::path file = wiki_file_path(index.root(), block.page_id);
-  PageLock lock = lock_page(file);
+  WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(index.root(), block.page_id));
+  WIKI_ASSIGN_OR_RETURN(std::filesystem::path file,
+                        page_file_inside_root(index.root(), block.page_id));
   WIKI_ASSIGN_OR_RETURN(std::string text, read_text_file(file));
   std::optional<std::string_view> expected;
   if (expected_hash) expected = *expected_hash;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "wiki_engine/edit/page_locks.h"
+#include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/index/engine.h"
 #include "wiki_engine/parser/parsed_page.h"
 #include "wiki_engine/records/block.h"
@@ -20,7 +20,7 @@ namespace wiki {
 struct BlockPage {
   Block block;  // as indexed, without its subtree
   std::filesystem::path file;
-  PageLock lock;  // held until the edit is committed
+  PageFileLock lock;  // held until the edit is committed
   std::string text;
   ParsedPage parsed;
 };

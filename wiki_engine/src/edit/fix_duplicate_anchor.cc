@@ -7,7 +7,7 @@
 #include "block_lines.h"
 #include "edit/commit.h"
 #include "index/duplicate_anchors.h"
-#include "wiki_engine/edit/page_locks.h"
+#include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"
@@ -66,8 +66,11 @@ WikiResult<FixDuplicateAnchorWorkflowResult> fix_duplicate_anchor(const WikiInde
     size_t end = i;
     while (end < entry->locations.size() && entry->locations[end].page == page) ++end;
     WIKI_TRY(validate_page_path(page));
-    const std::filesystem::path file = wiki_file_path(index.root(), page);
-    PageLock lock = lock_page(file);
+    // Held across processes from the read to the re-index; the file is
+    // refused when a link would take it out of the root.
+    WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(index.root(), page));
+    WIKI_ASSIGN_OR_RETURN(const std::filesystem::path file,
+                          page_file_inside_root(index.root(), page));
     WikiResult<std::string> text = read_text_file(file);
     if (text.ok()) {
       std::string renamed = *text;

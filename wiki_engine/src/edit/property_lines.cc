@@ -8,7 +8,7 @@
 #include "edit/commit.h"
 #include "index/blocks_table.h"
 #include "wiki_engine/edit/lines.h"
-#include "wiki_engine/edit/page_locks.h"
+#include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/lines.h"
 #include "wiki_engine/util/paths.h"
@@ -121,8 +121,11 @@ WikiResult<void> set_property(const WikiIndex& index, std::string_view block_id,
   WIKI_TRY(check_property_text(trimmed_key, trimmed_value));
 
   WIKI_ASSIGN_OR_RETURN(BlockLocation location, query_block_location(index, block_id));
-  const std::filesystem::path file = wiki_file_path(index.root(), location.page_id);
-  PageLock lock = lock_page(file);
+  // Held across processes from the read to the re-index; the file is
+  // refused when a link would take it out of the root.
+  WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(index.root(), location.page_id));
+  WIKI_ASSIGN_OR_RETURN(const std::filesystem::path file,
+                        page_file_inside_root(index.root(), location.page_id));
   WIKI_ASSIGN_OR_RETURN(std::string text, read_text_file(file));
   std::vector<std::string> lines = collect_owned_lines(text);
   const std::optional<size_t> anchor = find_anchor_line(lines, block_id, location.src_line);

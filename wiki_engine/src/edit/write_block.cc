@@ -11,7 +11,7 @@
 #include "block_render.h"
 #include "edit/commit.h"
 #include "wiki_engine/edit/lines.h"
-#include "wiki_engine/edit/page_locks.h"
+#include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/parser/front_matter.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/syntax/anchors.h"
@@ -220,8 +220,11 @@ WikiResult<void> record_metas(const WikiIndex& index, const WriteBlockOp& op,
 WikiResult<WriteBlockResult> write_block(const WikiIndex& index, const WriteBlockOp& op) {
   WIKI_TRY(validate_page_path(op.page));
   WIKI_TRY(check_op_properties(op));
-  const std::filesystem::path file = wiki_file_path(index.root(), op.page);
-  PageLock lock = lock_page(file);
+  // Held across processes from the read to the re-index; the file is
+  // refused when a link would take it out of the root.
+  WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(index.root(), op.page));
+  WIKI_ASSIGN_OR_RETURN(const std::filesystem::path file,
+                        page_file_inside_root(index.root(), op.page));
   // Only a missing file is an empty page; anything unreadable is an error,
   // so a page is never overwritten with what could not be read.
   WIKI_ASSIGN_OR_RETURN(std::optional<std::string> existing, read_text_file_if_exists(file));

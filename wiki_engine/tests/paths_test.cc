@@ -170,5 +170,24 @@ TEST(Paths, WikiFilePathUsesSlashesOnly) {
   EXPECT_EQ(*page_id_from_path(root, wiki_file_path(root, "notes\\a.md")), "notes/a.md");
 }
 
+TEST(Paths, PageAssetsDirSitsBesideThePageFile) {
+  const std::filesystem::path root = "/tmp/wiki";
+  struct Case {
+    std::string page_id;
+    std::string dir;
+  };
+  const Case cases[] = {
+      {"note.md", "/tmp/wiki/note.assets"},
+      {"concepts/graph-theory.md", "/tmp/wiki/concepts/graph-theory.assets"},
+      {"daily\\2024-01-01.md", "/tmp/wiki/daily/2024-01-01.assets"},
+      {"a/v1.2.md", "/tmp/wiki/a/v1.2.assets"},
+      {"a/.md", "/tmp/wiki/a/.md.assets"},
+      {"a/\xFF.md", "/tmp/wiki/a/page.assets"},
+      {"", "/tmp/wiki/page.assets"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(page_assets_dir(root, c.page_id).native(), c.dir) << c.page_id;
+}
+
 }  // namespace
 }  // namespace wiki

@@ -203,4 +203,15 @@ WikiResult<std::filesystem::path> page_file_inside_root(const std::filesystem::p
   return file;
 }
 
+std::filesystem::path page_assets_dir(const std::filesystem::path& root, std::string_view page_id) {
+  ParsedPath parsed = parse_path(page_id);
+  const std::optional<std::string_view> name = file_name(parsed);
+  std::string_view stem = name ? split_file_name(*name).stem : std::string_view();
+  if (stem.empty() || !is_utf8(stem)) stem = "page";
+  if (name) parsed.parts.pop_back();
+  const std::string folder = join_parts(parsed.parts, 0);
+  const std::string assets = std::string(stem) + ".assets";
+  return folder.empty() ? root / assets : root / folder / assets;
+}
+
 }  // namespace wiki

@@ -44,4 +44,10 @@ std::filesystem::path wiki_file_path(const std::filesystem::path& root, std::str
 WikiResult<std::filesystem::path> page_file_inside_root(const std::filesystem::path& root,
                                                         std::string_view page_id);
 
+// The attachments folder of a page: "<stem>.assets" beside the page file,
+// where the stem is the file name without its last extension ("page" when
+// the id has no file name or its stem is not valid UTF-8). No check and no
+// file access: callers validate the page id first.
+std::filesystem::path page_assets_dir(const std::filesystem::path& root, std::string_view page_id);
+
 }  // namespace wiki

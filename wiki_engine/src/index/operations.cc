@@ -17,6 +17,8 @@
 #include "index/workflow_store.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"
+// Page attachments.
+#include "edit/attachments.h"
 
 namespace wiki {
 
@@ -140,6 +142,23 @@ WikiResult<WikiMetadataBackup> WikiIndex::export_metadata() const {
 WikiResult<MetadataImportReport> WikiIndex::import_metadata(const WikiMetadataBackup& backup,
                                                             bool replace, bool dry_run) const {
   return wiki::import_metadata(*this, backup, replace, dry_run);
+}
+
+// Page attachments.
+
+WikiResult<std::vector<Attachment>> WikiIndex::list_attachments(std::string_view page_id) const {
+  return wiki::list_attachments(*this, page_id);
+}
+
+WikiResult<void> WikiIndex::delete_attachment(std::string_view page_id,
+                                              std::string_view relative_path) const {
+  return wiki::delete_attachment(*this, page_id, relative_path);
+}
+
+WikiResult<AttachmentRename> WikiIndex::rename_attachment(std::string_view page_id,
+                                                          std::string_view relative_path,
+                                                          std::string_view new_name) const {
+  return wiki::rename_attachment(*this, page_id, relative_path, new_name);
 }
 
 }  // namespace wiki

@@ -227,4 +227,24 @@ WikiResult<void> create_dirs(const fs::path& path) {
   return {};
 }
 
+// New files that never replace anything.
+
+WikiResult<CreateOutcome> create_file_exclusive(const fs::path& path, std::string_view bytes) {
+  FileDescriptor fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (fd.get() < 0) {
+    if (errno == EEXIST) return CreateOutcome::NameTaken;
+    return failure(errno_error(errno));
+  }
+  WikiResult<void> written = write_all(fd.get(), bytes);
+  if (written.ok() && ::fsync(fd.get()) != 0) written = failure(errno_error(errno));
+  if (written.ok() && ::close(fd.release()) != 0) written = failure(errno_error(errno));
+  if (!written.ok()) {
+    // The file is ours alone: nobody has been told its name yet.
+    ::unlink(path.c_str());
+    return failure(std::move(written).error());
+  }
+  return CreateOutcome::Created;
+}
+
 }  // namespace wiki

@@ -66,19 +66,6 @@ std::optional<std::string_view> file_name(const ParsedPath& path) {
   return path.parts.back().text;
 }
 
-// Splits a file name at its last dot; a dot that begins the name starts no
-// extension (".md" is a stem only).
-struct NameSplit {
-  std::string_view stem;
-  std::optional<std::string_view> extension;
-};
-
-NameSplit split_file_name(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {name, std::nullopt};
-  return {name.substr(0, dot), name.substr(dot + 1)};
-}
-
 bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -181,37 +168,82 @@ WikiResult<std::filesystem::path> page_file_inside_root(const std::filesystem::p
     if (part.text == ".index") return failure(WikiError::other(invalid_page_path(page_id)));
   }
   const std::filesystem::path file = wiki_file_path(root, page_id);
-  std::error_code ec;
-  const std::filesystem::path real_root = std::filesystem::canonical(root, ec);
-  if (ec) return failure(WikiError::io(ec.message()));
-  // The existing part of the path with its links resolved, the rest as
-  // written; the rest holds no "..", so only a link can lead out.
-  // A link whose target does not exist yet would be created by a write.
-  std::filesystem::path followed = file;
-  if (std::filesystem::is_symlink(file, ec)) {
-    const std::filesystem::path target = std::filesystem::read_symlink(file, ec);
-    if (ec) return failure(WikiError::io(ec.message()));
-    followed = target.is_absolute() ? target : file.parent_path() / target;
-  }
-  const std::filesystem::path real_file = std::filesystem::weakly_canonical(followed, ec);
-  if (ec) return failure(WikiError::io(ec.message()));
-  auto [root_end, file_it] =
-      std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end());
-  if (root_end != real_root.end() || file_it == real_file.end()) {
+  WIKI_ASSIGN_OR_RETURN(const std::optional<ResolvedPath> resolved, resolve_below_root(root, file));
+  if (!resolved || resolved->below.empty()) {
     return failure(WikiError::other(invalid_page_path(page_id)));
   }
   return file;
 }
 
 std::filesystem::path page_assets_dir(const std::filesystem::path& root, std::string_view page_id) {
+  const std::string folder = page_folder_part(page_id);
+  const std::string assets = page_assets_folder_name(page_id);
+  return folder.empty() ? root / assets : root / folder / assets;
+}
+
+// Attachment and media names.
+
+FileNameParts split_file_name(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {name, std::nullopt};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+std::optional<std::string_view> last_plain_name(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return std::nullopt;
+  return file_name(parse_path(path));
+}
+
+std::string page_folder_part(std::string_view page_id) {
   ParsedPath parsed = parse_path(page_id);
-  const std::optional<std::string_view> name = file_name(parsed);
+  if (file_name(parsed)) parsed.parts.pop_back();
+  return join_parts(parsed.parts, 0);
+}
+
+std::string page_assets_folder_name(std::string_view page_id) {
+  const std::optional<std::string_view> name = file_name(parse_path(page_id));
   std::string_view stem = name ? split_file_name(*name).stem : std::string_view();
   if (stem.empty() || !is_utf8(stem)) stem = "page";
-  if (name) parsed.parts.pop_back();
-  const std::string folder = join_parts(parsed.parts, 0);
-  const std::string assets = std::string(stem) + ".assets";
-  return folder.empty() ? root / assets : root / folder / assets;
+  return std::string(stem) + ".assets";
+}
+
+WikiResult<std::optional<ResolvedPath>> resolve_below_root(const std::filesystem::path& root,
+                                                           const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path real_root = std::filesystem::canonical(root, ec);
+  if (ec) return failure(WikiError::io(ec.message()));
+  // The existing part of the path with its links resolved, the rest as
+  // written; the rest holds no "..", so only a link can lead out.
+  // A link whose target does not exist yet would be created by a write.
+  std::filesystem::path followed = path;
+  if (std::filesystem::is_symlink(path, ec)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    if (ec) return failure(WikiError::io(ec.message()));
+    followed = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  ResolvedPath resolved;
+  resolved.real = std::filesystem::weakly_canonical(followed, ec);
+  if (ec) return failure(WikiError::io(ec.message()));
+  auto [root_end, path_it] =
+      std::mismatch(real_root.begin(), real_root.end(), resolved.real.begin(), resolved.real.end());
+  if (root_end != real_root.end()) return std::optional<ResolvedPath>();
+  for (; path_it != resolved.real.end(); ++path_it) resolved.below /= *path_it;
+  return std::optional<ResolvedPath>(std::move(resolved));
+}
+
+WikiResult<std::filesystem::path> page_assets_dir_inside_root(const std::filesystem::path& root,
+                                                              std::string_view page_id) {
+  std::filesystem::path folder = page_assets_dir(root, page_id);
+  WIKI_ASSIGN_OR_RETURN(const std::optional<ResolvedPath> resolved,
+                        resolve_below_root(root, folder));
+  // A link to the root itself would make every file of the root an
+  // attachment.
+  if (!resolved || resolved->below.empty()) {
+    const std::string part = page_folder_part(page_id);
+    const std::string name = page_assets_folder_name(page_id);
+    return failure(WikiError::outside_root(part.empty() ? name : part + "/" + name));
+  }
+  return folder;
 }
 
 }  // namespace wiki

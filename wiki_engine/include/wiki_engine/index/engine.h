@@ -47,6 +47,9 @@ struct WikiWorkflowEvent;
 struct WikiWorkflowTask;
 struct WriteBlockOp;
 struct WriteBlockResult;
+// Page attachments.
+struct Attachment;
+struct AttachmentRename;
 
 class WikiIndex {
  public:
@@ -112,6 +115,14 @@ class WikiIndex {
   WikiResult<WikiMetadataBackup> export_metadata() const;
   WikiResult<MetadataImportReport> import_metadata(const WikiMetadataBackup& backup, bool replace,
                                                    bool dry_run) const;
+
+  // Page attachments: the files of a page's "<stem>.assets" folder.
+  WikiResult<std::vector<Attachment>> list_attachments(std::string_view page_id) const;
+  WikiResult<void> delete_attachment(std::string_view page_id,
+                                     std::string_view relative_path) const;
+  WikiResult<AttachmentRename> rename_attachment(std::string_view page_id,
+                                                 std::string_view relative_path,
+                                                 std::string_view new_name) const;
 
  private:
   const std::filesystem::path root_;

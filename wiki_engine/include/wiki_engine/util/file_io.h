@@ -49,4 +49,17 @@ WikiResult<RenameOutcome> rename_no_replace(const std::filesystem::path& from,
 // Creates `path` and every missing folder above it; an existing folder is fine.
 WikiResult<void> create_dirs(const std::filesystem::path& path);
 
+// New files that never replace anything.
+
+enum class CreateOutcome {
+  Created,
+  NameTaken,  // an entry of that name exists (a dangling link included)
+};
+
+// Creates `path` with `bytes` (mode 0666 less the umask), never replacing,
+// and never following, whatever already has that name. The bytes are synced;
+// a failed write removes the part written.
+WikiResult<CreateOutcome> create_file_exclusive(const std::filesystem::path& path,
+                                                std::string_view bytes);
+
 }  // namespace wiki

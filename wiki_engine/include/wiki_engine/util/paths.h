@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,5 +50,46 @@ WikiResult<std::filesystem::path> page_file_inside_root(const std::filesystem::p
 // the id has no file name or its stem is not valid UTF-8). No check and no
 // file access: callers validate the page id first.
 std::filesystem::path page_assets_dir(const std::filesystem::path& root, std::string_view page_id);
+
+// Attachment and media names.
+
+// A file name split at its last dot. A name whose only dot is its first
+// character (".png") is all stem; "x." has the stem "x" and an empty
+// extension.
+struct FileNameParts {
+  std::string_view stem;
+  std::optional<std::string_view> extension;
+};
+FileNameParts split_file_name(std::string_view name);
+
+// The last part of `path` ("/" and "\" both separate, trailing separators
+// ignored) when it is a plain name: none for "", ".", "..", "a/..", a bare
+// root or drive, and for any path holding NUL. "C:\pics\cat.png" gives
+// "cat.png".
+std::optional<std::string_view> last_plain_name(std::string_view path);
+
+// The folder part of a checked page id, its parts joined by "/" ("" for a
+// page at the root), and the name of its attachments folder ("<stem>.assets",
+// the stem as page_assets_dir takes it).
+std::string page_folder_part(std::string_view page_id);
+std::string page_assets_folder_name(std::string_view page_id);
+
+// Where a path below `root` really leads once the links of its existing
+// part are resolved (a last part that is a link is followed even when its
+// target does not exist yet): `real`, and `below`, its part below the
+// canonical root (empty for the root itself). No value when a link leads
+// out of the root.
+struct ResolvedPath {
+  std::filesystem::path real;
+  std::filesystem::path below;
+};
+WikiResult<std::optional<ResolvedPath>> resolve_below_root(const std::filesystem::path& root,
+                                                           const std::filesystem::path& path);
+
+// page_assets_dir, refused with OutsideRoot ("path outside wiki root: {}",
+// the folder as a wiki-relative path) when a link takes it out of the root
+// or onto the root itself.
+WikiResult<std::filesystem::path> page_assets_dir_inside_root(const std::filesystem::path& root,
+                                                              std::string_view page_id);
 
 }  // namespace wiki

@@ -17,17 +17,6 @@ constexpr std::string_view kPartSeparator = "\n\n---\n\n";
 
 std::string trimmed(std::string_view text) { return std::string(trim_unicode(text)); }
 
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string normalise_line_ends(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -61,7 +50,7 @@ std::string boundary_of(std::string_view content_type) {
     start = end;
     const size_t eq = piece.find('=');
     if (eq == std::string_view::npos) continue;
-    if (!iequals_ascii(trim_unicode(piece.substr(0, eq)), "boundary")) continue;
+    if (!equals_ignoring_ascii_case(trim_unicode(piece.substr(0, eq)), "boundary")) continue;
     std::string_view value = trim_unicode(piece.substr(eq + 1));
     while (!value.empty() && value.front() == '"') value.remove_prefix(1);
     while (!value.empty() && value.back() == '"') value.remove_suffix(1);
@@ -136,7 +125,7 @@ MailHeaders parse_mail_headers(std::string_view header_text) {
 
 std::string header_value(const MailHeaders& headers, std::string_view name) {
   for (const auto& [key, value] : headers)
-    if (iequals_ascii(key, name)) return value;
+    if (equals_ignoring_ascii_case(key, name)) return value;
   return {};
 }
 

@@ -15,6 +15,9 @@
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"
 
+// Source import
+#include "import/import_source.h"
+
 namespace wiki {
 
 WikiResult<std::vector<Page>> WikiIndex::list_pages() const { return wiki::list_pages(*this); }
@@ -123,6 +126,11 @@ WikiResult<WikiMetadataBackup> WikiIndex::export_metadata() const {
 WikiResult<MetadataImportReport> WikiIndex::import_metadata(const WikiMetadataBackup& backup,
                                                             bool replace, bool dry_run) const {
   return wiki::import_metadata(*this, backup, replace, dry_run);
+}
+
+// Source import
+Result<WikiImportResult, std::string> WikiIndex::import_source(std::string_view source_path) const {
+  return wiki::import_source(*this, source_path, Doc2mdSearch::for_this_process());
 }
 
 }  // namespace wiki

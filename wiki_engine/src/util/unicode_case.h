@@ -11,4 +11,7 @@ namespace wiki {
 // become U+FFFD first.
 std::string lowercase_unicode(std::string_view text);
 
+// Byte-wise equality with ASCII letters compared without case.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 }  // namespace wiki

@@ -42,6 +42,7 @@ struct UpdateBlockOp;
 struct UpsertOutcome;
 struct WikiMetadataBackup;
 struct WikiWorkflowEvent;
+struct WikiImportResult;
 struct WikiWorkflowTask;
 struct WriteBlockOp;
 struct WriteBlockResult;
@@ -103,6 +104,11 @@ class WikiIndex {
   WikiResult<WikiMetadataBackup> export_metadata() const;
   WikiResult<MetadataImportReport> import_metadata(const WikiMetadataBackup& backup, bool replace,
                                                    bool dry_run) const;
+
+  // Source import: one file or folder into the raw area, its record, and
+  // for a document the extracted page with its blocks' provenance. Errors
+  // are message texts.
+  Result<WikiImportResult, std::string> import_source(std::string_view source_path) const;
 
  private:
   const std::filesystem::path root_;

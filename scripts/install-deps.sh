@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
   sqlite3
+  # Document import: Pandoc as a converter, our own PDF, DOCX and ZIP readers.
+  pandoc libpoppler-cpp-dev libqpdf-dev libzip-dev libpugixml-dev
   # The desktop window and its tests on a virtual display.
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth x11-utils
   # Maximise and drag need a window manager; the flow test clicks with

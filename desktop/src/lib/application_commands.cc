@@ -5,6 +5,7 @@
 
 #include "desktop/settings/settings_commands.h"
 #include "wiki_commands/block_commands.h"
+#include "wiki_commands/import_commands.h"
 #include "wiki_commands/media_commands.h"
 #include "wiki_commands/page_commands.h"
 #include "wiki_commands/reply.h"
@@ -39,7 +40,7 @@ std::vector<CommandEntry> application_command_table(DesktopServices services) {
   for (std::vector<CommandEntry> entries :
        {root_command_entries(), page_command_entries(), block_command_entries(),
         review_command_entries(), anchor_command_entries(), structure_command_entries(),
-        media_command_entries(), attachment_command_entries(),
+        media_command_entries(), attachment_command_entries(), import_command_entries(),
         settings_command_entries(std::move(services.settings), std::move(services.credentials)),
         restart_command_entries(std::move(services.restart))}) {
     table.insert(table.end(), std::make_move_iterator(entries.begin()),

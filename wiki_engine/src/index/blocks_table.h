@@ -30,6 +30,14 @@ inline constexpr char kInsertHead[] =
 inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 inline constexpr char kDeleteByPage[] = "DELETE FROM blocks WHERE page_id = ?";
 inline constexpr char kDeleteAll[] = "DELETE FROM blocks";
+// Import provenance: a page's blocks with what their metadata already holds.
+inline constexpr char kCountByPage[] = "SELECT COUNT(*) FROM blocks WHERE page_id = ?";
+inline constexpr char kSelectProvenanceByPage[] =
+    "SELECT b.id, b.src_line, m.block_id, m.source_doc, m.source_locator, m.confidence\n"
+    "FROM blocks b\n"
+    "LEFT JOIN block_meta m ON m.block_id = b.id\n"
+    "WHERE b.page_id = ?\n"
+    "ORDER BY b.position";
 
 }  // namespace blocks_table
 

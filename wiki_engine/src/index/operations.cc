@@ -20,6 +20,9 @@
 // Page attachments.
 #include "edit/attachments.h"
 
+// Source import
+#include "import/import_source.h"
+
 namespace wiki {
 
 WikiResult<std::vector<Page>> WikiIndex::list_pages() const { return wiki::list_pages(*this); }
@@ -159,6 +162,11 @@ WikiResult<AttachmentRename> WikiIndex::rename_attachment(std::string_view page_
                                                           std::string_view relative_path,
                                                           std::string_view new_name) const {
   return wiki::rename_attachment(*this, page_id, relative_path, new_name);
+}
+
+// Source import
+Result<WikiImportResult, std::string> WikiIndex::import_source(std::string_view source_path) const {
+  return wiki::import_source(*this, source_path, Doc2mdSearch::for_this_process());
 }
 
 }  // namespace wiki

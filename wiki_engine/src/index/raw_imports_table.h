@@ -15,6 +15,10 @@ inline constexpr char kWrite[] =
     "INSERT OR REPLACE INTO raw_imports (raw_path, source_path, content_hash, imported_at)\n"
     "VALUES (?, ?, ?, ?)";
 inline constexpr char kDeleteAll[] = "DELETE FROM raw_imports";
+// Source import: an earlier copy of the same content, and dropping a copy
+// whose import failed.
+inline constexpr char kFindRawPathByHash[] =
+    "SELECT raw_path FROM raw_imports WHERE content_hash = ? LIMIT 1";
 
 }  // namespace raw_imports_table
 

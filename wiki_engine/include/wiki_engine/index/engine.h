@@ -44,6 +44,7 @@ struct UpdateBlockOp;
 struct UpsertOutcome;
 struct WikiMetadataBackup;
 struct WikiWorkflowEvent;
+struct WikiImportResult;
 struct WikiWorkflowTask;
 struct WriteBlockOp;
 struct WriteBlockResult;
@@ -123,6 +124,10 @@ class WikiIndex {
   WikiResult<AttachmentRename> rename_attachment(std::string_view page_id,
                                                  std::string_view relative_path,
                                                  std::string_view new_name) const;
+  // Source import: one file or folder into the raw area, its record, and
+  // for a document the extracted page with its blocks' provenance. Errors
+  // are message texts.
+  Result<WikiImportResult, std::string> import_source(std::string_view source_path) const;
 
  private:
   const std::filesystem::path root_;

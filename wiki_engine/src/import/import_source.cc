@@ -1,0 +1,230 @@
+#include "import/import_source.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "extract/extract_document.h"
+#include "extract/extract_log.h"
+#include "import/extracted_page.h"
+#include "import/import_provenance.h"
+#include "import/raw_area.h"
+#include "index/ingest.h"
+#include "index/raw_imports_table.h"
+#include "util/unicode_case.h"
+#include "wiki_engine/records/upsert_outcome.h"
+#include "wiki_engine/util/clock.h"
+#include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/paths.h"
+#include "wiki_engine/util/unicode.h"
+
+namespace wiki {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_within(const fs::path& inner, const fs::path& outer) {
+  auto o = outer.begin(), i = inner.begin();
+  for (; o != outer.end(); ++o, ++i) {
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+// A source holding the wiki root would copy the raw area into itself; one
+// inside the index folder would copy the database.
+Result<void, std::string> check_source_place(const fs::path& source, const fs::path& root) {
+  std::error_code ec;
+  const fs::path real_source = fs::canonical(source, ec);
+  if (ec) return {};
+  const fs::path real_root = fs::canonical(root, ec);
+  if (ec) return {};
+  if (is_within(real_root, real_source))
+    return failure("source contains the wiki root: " + utf8_lossy(source.string()));
+  if (is_within(real_source, real_root / ".index"))
+    return failure("source is inside the index folder: " + utf8_lossy(source.string()));
+  return {};
+}
+
+std::optional<std::string> earlier_import(const WikiIndex& index, const std::string& hash) {
+  auto conn = index.connection();
+  if (!conn.ok()) return std::nullopt;
+  auto stmt = conn->get().prepare(raw_imports_table::kFindRawPathByHash);
+  if (!stmt.ok() || !stmt->bind(1, hash).ok()) return std::nullopt;
+  auto more = stmt->step();
+  if (!more.ok() || !*more) return std::nullopt;
+  auto path = stmt->row().text(0);
+  if (!path.ok()) return std::nullopt;
+  return *path;
+}
+
+Result<void, std::string> insert_raw_import(const WikiIndex& index, const std::string& raw_path,
+                                            const std::string& source, const std::string& hash) {
+  auto conn = index.connection();
+  if (!conn.ok()) return failure(conn.error().display());
+  auto stmt = conn->get().prepare(raw_imports_table::kWrite);
+  if (!stmt.ok()) return failure(stmt.error().display());
+  auto bound = stmt->bind_all(raw_path, source, hash, now_unix_seconds());
+  if (!bound.ok()) return failure(bound.error().display());
+  auto ran = stmt->step();
+  if (!ran.ok()) return failure(ran.error().display());
+  return {};
+}
+
+// What a new import has put down so far; removed unless the import keeps it.
+class Leftovers {
+ public:
+  void add(fs::path p) { paths_.push_back(std::move(p)); }
+  void keep() { paths_.clear(); }
+  ~Leftovers() {
+    for (const fs::path& p : paths_) {
+      std::error_code ec;
+      fs::remove_all(p, ec);
+    }
+  }
+
+ private:
+  std::vector<fs::path> paths_;
+};
+
+// A fresh folder for one conversion inside the index folder, which the
+// page walk never enters, on the same file system as the raw area.
+Result<fs::path, std::string> make_work_dir(const fs::path& root) {
+  const fs::path base = root / ".index";
+  if (auto made = create_dirs(base); !made.ok()) return failure(made.error().message);
+  std::string pattern = (base / "import-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return failure(os_error_text(errno));
+  return fs::path(pattern);
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  for (size_t pos = text.find(from); pos != std::string::npos;
+       pos = text.find(from, pos + to.size()))
+    text.replace(pos, from.size(), to);
+  return text;
+}
+
+Result<WikiImportResult, std::string> finish(const WikiIndex& index, WikiImportResult result) {
+  const ImportedPageSummary summary = imported_page_summary(index, result.page_id);
+  result.blocks = summary.blocks;
+  result.title_guess = summary.title_guess;
+  return result;
+}
+
+Result<void, std::string> index_with_provenance(const WikiIndex& index, const fs::path& file,
+                                                const std::string& page_id,
+                                                const std::string& source_name) {
+  if (auto up = upsert_page(index, file); !up.ok()) return failure(up.error().display());
+  if (auto rec = record_import_provenance(index, page_id, source_name); !rec.ok())
+    return failure(rec.error().display());
+  return {};
+}
+
+}  // namespace
+
+Result<WikiImportResult, std::string> import_source(const WikiIndex& index,
+                                                    std::string_view source_path,
+                                                    const Doc2mdSearch& search) {
+  const fs::path root = index.root();
+  const fs::path source{std::string(source_path)};
+  struct stat st;
+  if (::stat(source.c_str(), &st) != 0)
+    return failure("source not found: " + std::string(source_path));
+  WIKI_TRY(check_source_place(source, root));
+  const fs::path raw_dir = root / "raw";
+  if (auto made = create_dirs(raw_dir); !made.ok()) return failure(made.error().message);
+
+  const bool is_file = S_ISREG(st.st_mode);
+  WIKI_ASSIGN_OR_RETURN(std::string hash,
+                        is_file ? file_content_hash(source) : folder_content_hash(source));
+
+  WikiImportResult result;
+  if (std::optional<std::string> earlier = earlier_import(index, hash)) {
+    const std::string candidate = *earlier + ".md";
+    std::error_code ec;
+    if (fs::exists(wiki_file_path(root, candidate), ec)) result.extracted_path = candidate;
+    result.page_id = result.extracted_path.value_or(*earlier);
+    if (auto rec = record_import_provenance(index, *result.page_id, *earlier); !rec.ok())
+      return failure(rec.error().display());
+    result.raw_path = *earlier;
+    result.duplicate = true;
+    return finish(index, std::move(result));
+  }
+
+  const fs::path name_part = source.filename();
+  if (name_part.empty() || name_part == "." || name_part == "..")
+    return failure(std::string("invalid file name"));
+  const std::string name = raw_safe_name(name_part.string());
+  WIKI_ASSIGN_OR_RETURN(RawCopyName claimed,
+                        claim_raw_name(raw_dir, import_stamp(std::time(nullptr)), name, !is_file));
+  Leftovers leftovers;
+  leftovers.add(claimed.copy);
+  if (is_file) {
+    std::error_code ec;
+    fs::copy_file(source, claimed.copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) return failure(os_error_text(ec.value()));
+  } else {
+    WIKI_TRY(copy_dir_recursive(source, claimed.copy));
+  }
+  result.raw_path = "raw/" + claimed.stored_name;
+  const std::string source_text = utf8_lossy(std::string(source_path));
+
+  const std::string extension = file_extension(source);
+  const DocumentFormat format = document_format_from_extension(extension);
+  const bool markdown_copy = extension.size() == 2 && equals_ignoring_ascii_case(extension, "md");
+  if (!is_file || format == DocumentFormat::Unsupported || markdown_copy) {
+    WIKI_TRY(insert_raw_import(index, result.raw_path, source_text, hash));
+    leftovers.keep();
+    if (markdown_copy) {
+      WIKI_TRY(index_with_provenance(index, claimed.copy, result.raw_path, name));
+      result.page_id = result.raw_path;
+    }
+    return finish(index, std::move(result));
+  }
+
+  WIKI_ASSIGN_OR_RETURN(fs::path work, make_work_dir(root));
+  leftovers.add(work);
+  const fs::path work_media = work / "media";
+  auto extracted = extract_document(source, work / "out.md", work_media, search);
+  if (!extracted.ok()) {
+    extract_logger()->warn("import of {} failed: {}", source_text, extracted.error());
+    return failure(std::move(extracted).error());
+  }
+
+  std::string markdown = std::move(extracted->markdown);
+  std::error_code ec;
+  if (fs::is_directory(work_media, ec) && !fs::is_empty(work_media, ec)) {
+    const fs::path media = raw_dir / (claimed.stored_name + "_media");
+    auto moved = rename_no_replace(work_media, media);
+    if (!moved.ok()) return failure(moved.error().message);
+    if (*moved != RenameOutcome::Renamed)
+      return failure("media folder already exists: " + utf8_lossy(media.string()));
+    leftovers.add(media);
+    markdown = replace_all(std::move(markdown), work_media.string(), media.string());
+  }
+  const std::string note_id = result.raw_path + ".md";
+  const fs::path note = raw_dir / (claimed.stored_name + ".md");
+  const std::string page =
+      render_extracted_page(name, claimed.stored_name, extraction_method_text(extracted->method),
+                            document_format_text(extracted->format), markdown);
+  leftovers.add(note);
+  if (auto written = write_file_atomic(note, page); !written.ok())
+    return failure(written.error().message);
+  WIKI_TRY(insert_raw_import(index, result.raw_path, source_text, hash));
+  // From here on the copy is recorded; what follows leaves it in place.
+  leftovers.keep();
+  {
+    std::error_code gone;
+    fs::remove_all(work, gone);
+  }
+  WIKI_TRY(index_with_provenance(index, note, note_id, name));
+  result.extracted_path = note_id;
+  result.page_id = note_id;
+  return finish(index, std::move(result));
+}
+
+}  // namespace wiki

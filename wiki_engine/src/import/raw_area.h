@@ -1,0 +1,44 @@
+// The raw area's side of an import: content hashes of a source (a file's
+// bytes; a folder's sorted relative paths and their bytes), a fresh stored
+// name that never replaces an earlier copy, and copying a folder. Reads
+// are streamed, so a source is never held in memory whole. Symbolic links
+// inside a source folder are neither followed nor copied.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "wiki_engine/util/result.h"
+
+namespace wiki {
+
+// The local time as "%Y%m%d_%H%M%S".
+std::string import_stamp(std::time_t now);
+
+// A file name as it may stand in the raw area: invalid UTF-8 replaced and
+// control characters turned into spaces.
+std::string raw_safe_name(std::string_view name);
+
+Result<std::string, std::string> file_content_hash(const std::filesystem::path& file);
+Result<std::string, std::string> folder_content_hash(const std::filesystem::path& folder);
+
+struct RawCopyName {
+  std::string stored_name;     // "<stamp>_<name>", or "<stamp>_<n>_<name>" when that was taken
+  std::filesystem::path copy;  // raw folder / stored name, now created (empty file or folder)
+};
+
+// Claims the first free stored name: its copy is created exclusively (a
+// file, or a folder when `folder`), and neither its note page nor its media
+// folder exists yet.
+Result<RawCopyName, std::string> claim_raw_name(const std::filesystem::path& raw_dir,
+                                                std::string_view stamp, std::string_view name,
+                                                bool folder);
+
+// Copies the folder's files and folders below `target` (which may exist),
+// in name order; the first failure ends the copy.
+Result<void, std::string> copy_dir_recursive(const std::filesystem::path& source,
+                                             const std::filesystem::path& target);
+
+}  // namespace wiki

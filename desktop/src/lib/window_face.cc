@@ -9,6 +9,7 @@
 #include "desktop/process_stop.h"
 #include "desktop/setup_hook.h"
 #include "desktop/shell/window_app.h"
+#include "desktop/window_module_loader.h"
 
 namespace wiki {
 namespace {
@@ -45,24 +46,30 @@ void place_window(shell::WindowHandle& window) {
 }  // namespace
 
 int run_window_face(const WindowStart& start) {
+  // Only now are GTK and WebKitGTK mapped: the headless faces never get here.
+  Result<const shell::WindowModule*, std::string> loaded = load_window_module(window_module_path());
+  if (!loaded.ok()) stop_process(loaded.error());
+  const shell::WindowModule* module = *loaded;
+
   shell::ShellConfig config;
   Dispatcher* dispatcher = start.dispatcher;
   config.dispatcher = [dispatcher](shell::Call call) {
     dispatch_window_call(*dispatcher, std::move(call));
   };
   config.assets = find_asset;
-  config.on_window_ready = [setup = start.setup](std::shared_ptr<shell::WindowHandle> window) {
+  config.on_window_ready = [setup = start.setup,
+                            module](std::shared_ptr<shell::WindowHandle> window) {
     // Placed now and again after 250 ms: some window managers move a new
     // window once more after mapping it. A refused move does nothing.
-    auto place = [window] {
+    auto place = [window, module] {
       place_window(*window);
-      shell::post_to_main([window] { place_window(*window); }, std::chrono::milliseconds(250));
+      module->post_to_main([window] { place_window(*window); }, std::chrono::milliseconds(250));
     };
     if (Result<void, std::string> done = setup(place); !done.ok()) {
       stop_process(setup_failure_text(done.error()));
     }
   };
-  return shell::run_window_app(config);
+  return module->run_window_app(config);
 }
 
 }  // namespace wiki

@@ -1,5 +1,7 @@
 // The desktop window: a GTK window holding a WebKit view of the embedded
-// front end, the three schemes behind it and the built-in commands.
+// front end, the three schemes behind it and the built-in commands. The
+// functions are defined in the window module (desktop_window); the
+// application reaches them through its table (window_module.h).
 #pragma once
 
 #include <chrono>

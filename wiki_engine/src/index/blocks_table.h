@@ -25,6 +25,12 @@ inline constexpr char kInsertHead[] =
 inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 inline constexpr char kDeleteByPage[] = "DELETE FROM blocks WHERE page_id = ?";
 inline constexpr char kDeleteAll[] = "DELETE FROM blocks";
+// Search: the nearest heading before a block (page id, position, depth).
+inline constexpr char kSelectHeadingAbove[] =
+    "SELECT content FROM blocks\n"
+    "WHERE page_id = ? AND kind = 'heading' AND position < ? AND depth <= ?\n"
+    "ORDER BY position DESC\n"
+    "LIMIT 1";
 
 }  // namespace blocks_table
 

@@ -15,6 +15,11 @@
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"
 
+// Search.
+#include "index/block_search.h"
+#include "index/property_query.h"
+#include "index/unified_search.h"
+
 namespace wiki {
 
 WikiResult<std::vector<Page>> WikiIndex::list_pages() const { return wiki::list_pages(*this); }
@@ -29,6 +34,20 @@ WikiResult<OutlineNode> WikiIndex::page_outline(std::string_view page_id) const 
 
 WikiResult<Block> WikiIndex::get_block(std::string_view block_id, bool include_subtree) const {
   return wiki::get_block(*this, block_id, include_subtree);
+}
+
+// Search.
+WikiResult<std::vector<SearchHit>> WikiIndex::search_blocks(const SearchQuery& query) const {
+  return wiki::search_blocks(*this, query);
+}
+
+WikiResult<UnifiedSearchResult> WikiIndex::search_unified(const UnifiedSearchQuery& query) const {
+  return wiki::search_unified(*this, query);
+}
+
+WikiResult<std::vector<Block>> WikiIndex::query_properties(
+    const std::vector<PropertyFilter>& filters) const {
+  return wiki::query_properties(*this, filters);
 }
 
 WikiResult<void> WikiIndex::write_page(std::string_view page_id, std::string_view content) const {

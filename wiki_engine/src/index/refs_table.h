@@ -18,6 +18,8 @@ inline constexpr char kInsertHead[] =
     "VALUES ";
 inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?)";
 inline constexpr char kDeleteAll[] = "DELETE FROM refs";
+// Search.
+inline constexpr char kCountBySource[] = "SELECT COUNT(*) FROM refs WHERE src_block = ?";
 
 }  // namespace refs_table
 

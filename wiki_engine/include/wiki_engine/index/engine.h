@@ -36,8 +36,13 @@ struct MetadataImportReport;
 struct MoveBlockOp;
 struct OutlineNode;
 struct Page;
+struct PropertyFilter;
 struct ReindexReport;
 struct ReviewHistoryEntry;
+struct SearchHit;
+struct SearchQuery;
+struct UnifiedSearchQuery;
+struct UnifiedSearchResult;
 struct UpdateBlockOp;
 struct UpsertOutcome;
 struct WikiMetadataBackup;
@@ -70,6 +75,11 @@ class WikiIndex {
   WikiResult<Page> get_page(std::string_view page_id) const;
   WikiResult<OutlineNode> page_outline(std::string_view page_id) const;
   WikiResult<Block> get_block(std::string_view block_id, bool include_subtree) const;
+
+  // Search.
+  WikiResult<std::vector<SearchHit>> search_blocks(const SearchQuery& query) const;
+  WikiResult<UnifiedSearchResult> search_unified(const UnifiedSearchQuery& query) const;
+  WikiResult<std::vector<Block>> query_properties(const std::vector<PropertyFilter>& filters) const;
 
   WikiResult<void> write_page(std::string_view page_id, std::string_view content) const;
   WikiResult<std::optional<HashMismatch>> write_page_if_current(

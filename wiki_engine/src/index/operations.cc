@@ -23,6 +23,11 @@
 // Source import
 #include "import/import_source.h"
 
+// Search.
+#include "index/block_search.h"
+#include "index/property_query.h"
+#include "index/unified_search.h"
+
 namespace wiki {
 
 WikiResult<std::vector<Page>> WikiIndex::list_pages() const { return wiki::list_pages(*this); }
@@ -51,6 +56,20 @@ WikiResult<Graph> WikiIndex::build_graph(std::optional<std::string_view> scope) 
 WikiResult<Graph> WikiIndex::block_neighbors(std::string_view id, std::optional<uint32_t> depth,
                                              std::optional<uint32_t> limit) const {
   return wiki::block_neighbors(*this, id, depth, limit);
+}
+
+// Search.
+WikiResult<std::vector<SearchHit>> WikiIndex::search_blocks(const SearchQuery& query) const {
+  return wiki::search_blocks(*this, query);
+}
+
+WikiResult<UnifiedSearchResult> WikiIndex::search_unified(const UnifiedSearchQuery& query) const {
+  return wiki::search_unified(*this, query);
+}
+
+WikiResult<std::vector<Block>> WikiIndex::query_properties(
+    const std::vector<PropertyFilter>& filters) const {
+  return wiki::query_properties(*this, filters);
 }
 
 WikiResult<void> WikiIndex::write_page(std::string_view page_id, std::string_view content) const {

@@ -20,6 +20,8 @@ inline constexpr char kUpsertReviewNote[] =
 inline constexpr char kDeleteReviewNote[] =
     "DELETE FROM properties WHERE block_id = ? AND key = 'review_note'";
 inline constexpr char kDeleteAll[] = "DELETE FROM properties";
+// Search.
+inline constexpr char kCountByBlock[] = "SELECT COUNT(*) FROM properties WHERE block_id = ?";
 
 }  // namespace properties_table
 }  // namespace wiki

@@ -18,6 +18,8 @@ inline constexpr char kInsertHead[] =
     "VALUES ";
 inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?)";
 inline constexpr char kDeleteAll[] = "DELETE FROM refs";
+// Search.
+inline constexpr char kCountBySource[] = "SELECT COUNT(*) FROM refs WHERE src_block = ?";
 
 // The tail of a reference's target: the text after its last "#", the whole
 // target when it has none. A target that ends with "#" and a text X has the

@@ -38,8 +38,13 @@ struct MetadataImportReport;
 struct MoveBlockOp;
 struct OutlineNode;
 struct Page;
+struct PropertyFilter;
 struct ReindexReport;
 struct ReviewHistoryEntry;
+struct SearchHit;
+struct SearchQuery;
+struct UnifiedSearchQuery;
+struct UnifiedSearchResult;
 struct UpdateBlockOp;
 struct UpsertOutcome;
 struct WikiMetadataBackup;
@@ -83,6 +88,11 @@ class WikiIndex {
   WikiResult<Graph> build_graph(std::optional<std::string_view> scope) const;
   WikiResult<Graph> block_neighbors(std::string_view id, std::optional<uint32_t> depth,
                                     std::optional<uint32_t> limit) const;
+
+  // Search.
+  WikiResult<std::vector<SearchHit>> search_blocks(const SearchQuery& query) const;
+  WikiResult<UnifiedSearchResult> search_unified(const UnifiedSearchQuery& query) const;
+  WikiResult<std::vector<Block>> query_properties(const std::vector<PropertyFilter>& filters) const;
 
   WikiResult<void> write_page(std::string_view page_id, std::string_view content) const;
   WikiResult<std::optional<HashMismatch>> write_page_if_current(

@@ -1,0 +1,36 @@
+// The conditions a block listing is filtered by, built as constant SQL
+// texts joined by AND with their values bound in order: nothing a caller
+// sends is ever written into the SQL text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wiki_engine/records/search.h"
+#include "wiki_engine/sqlite/statement.h"
+#include "wiki_engine/wiki_error.h"
+
+namespace wiki {
+
+class BlockConditions {
+ public:
+  // `clause` holds one "?" for each of `values`; `b` names the block row.
+  void add(std::string_view clause, std::vector<std::string> values);
+  // The block has the filter's key, and its value when one is given.
+  void add_property(const PropertyFilter& filter);
+  // The block holds a tag reference whose target is `tag` exactly.
+  void add_tag(const std::string& tag);
+
+  bool empty() const { return clauses_.empty(); }
+  // "WHERE c1 AND c2 ...", or "" without conditions.
+  std::string where_clause() const;
+  // Binds the values from parameter 1 on; returns the next free position.
+  WikiResult<int> bind(Statement& stmt) const;
+
+ private:
+  std::vector<std::string_view> clauses_;
+  std::vector<std::string> values_;
+};
+
+}  // namespace wiki

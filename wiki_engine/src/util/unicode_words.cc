@@ -1,0 +1,87 @@
+#include "wiki_engine/util/unicode_words.h"
+
+#include <algorithm>
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include "wiki_engine/util/unicode.h"
+
+namespace wiki {
+namespace {
+
+// The character at text[*i], moving *i past it; negative for an invalid
+// byte, which is then passed alone.
+UChar32 next_char(std::string_view text, size_t* i) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  auto pos = static_cast<int32_t>(*i);
+  UChar32 c;
+  U8_NEXT(s, pos, static_cast<int32_t>(text.size()), c);
+  *i = static_cast<size_t>(pos);
+  return c;
+}
+
+}  // namespace
+
+bool is_word_char(char32_t cp) {
+  const auto c = static_cast<UChar32>(cp);
+  if (c == '_' || u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+  const int8_t type = u_charType(c);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+std::vector<std::string_view> word_runs(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t at = i;
+    const UChar32 c = next_char(text, &i);
+    if (c >= 0 && is_word_char(static_cast<char32_t>(c))) continue;
+    if (at > start) words.push_back(text.substr(start, at - start));
+    start = i;
+  }
+  if (text.size() > start) words.push_back(text.substr(start));
+  return words;
+}
+
+bool has_non_word_chars(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const UChar32 c = next_char(text, &i);
+    if (c < 0) return true;
+    const auto cp = static_cast<char32_t>(c);
+    if (!is_word_char(cp) && !is_unicode_whitespace(cp)) return true;
+  }
+  return false;
+}
+
+size_t count_chars(std::string_view text) {
+  size_t n = 0;
+  for (char byte : text) n += (static_cast<uint8_t>(byte) & 0xC0) != 0x80;
+  return n;
+}
+
+std::string lower_unicode(std::string_view text) {
+  // ASCII text, by far the most common, maps byte by byte.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+  }
+  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  std::string lowered;
+  wide.toLower(icu::Locale::getRoot()).toUTF8String(lowered);
+  return lowered;
+}
+
+bool contains_lowered(std::string_view text, std::string_view lowered_needle) {
+  return lower_unicode(text).find(lowered_needle) != std::string::npos;
+}
+
+}  // namespace wiki

@@ -6,9 +6,12 @@
 #include "wiki_engine/index/engine.h"
 
 #include "edit/commit.h"
+#include "edit/page_rename.h"
+#include "edit/ref_rewrite.h"
 #include "index/ingest.h"
 #include "index/metadata_backup.h"
 #include "index/outline.h"
+#include "index/page_links.h"
 #include "index/query_pages.h"
 #include "index/rescan.h"
 #include "index/workflow_store.h"
@@ -123,6 +126,30 @@ WikiResult<WikiMetadataBackup> WikiIndex::export_metadata() const {
 WikiResult<MetadataImportReport> WikiIndex::import_metadata(const WikiMetadataBackup& backup,
                                                             bool replace, bool dry_run) const {
   return wiki::import_metadata(*this, backup, replace, dry_run);
+}
+
+// Pages as files.
+WikiResult<RenamePageResult> WikiIndex::rename_page(std::string_view from,
+                                                    std::string_view to) const {
+  return wiki::rename_page(*this, from, to);
+}
+
+WikiResult<DeletePageResult> WikiIndex::delete_page(std::string_view page_id) const {
+  return wiki::delete_page(*this, page_id);
+}
+
+WikiResult<uint64_t> WikiIndex::count_inbound_refs(std::string_view page_id) const {
+  return wiki::count_inbound_refs(*this, page_id);
+}
+
+WikiResult<uint64_t> WikiIndex::rewrite_block_refs(std::string_view from,
+                                                   std::string_view to) const {
+  return wiki::rewrite_block_refs(*this, from, to);
+}
+
+WikiResult<uint64_t> WikiIndex::rewrite_page_links(std::string_view from,
+                                                   std::string_view to) const {
+  return wiki::rewrite_page_links(*this, from, to);
 }
 
 }  // namespace wiki

@@ -174,13 +174,9 @@ std::filesystem::path wiki_file_path(const std::filesystem::path& root, std::str
   return joined.empty() ? root : root / joined;
 }
 
-WikiResult<std::filesystem::path> page_file_inside_root(const std::filesystem::path& root,
-                                                        std::string_view page_id) {
-  const ParsedPath parsed = parse_path(page_id);
-  for (const PathPart& part : parsed.parts) {
-    if (part.text == ".index") return failure(WikiError::other(invalid_page_path(page_id)));
-  }
-  const std::filesystem::path file = wiki_file_path(root, page_id);
+WikiResult<std::optional<std::filesystem::path>> path_inside_root(const std::filesystem::path& root,
+                                                                  std::string_view rel) {
+  const std::filesystem::path file = wiki_file_path(root, rel);
   std::error_code ec;
   const std::filesystem::path real_root = std::filesystem::canonical(root, ec);
   if (ec) return failure(WikiError::io(ec.message()));
@@ -197,10 +193,23 @@ WikiResult<std::filesystem::path> page_file_inside_root(const std::filesystem::p
   if (ec) return failure(WikiError::io(ec.message()));
   auto [root_end, file_it] =
       std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end());
-  if (root_end != real_root.end() || file_it == real_file.end()) {
-    return failure(WikiError::other(invalid_page_path(page_id)));
+  // Only the path that names the root by its text may resolve to the root.
+  if (root_end != real_root.end() || (file_it == real_file.end() && file != root)) {
+    return std::optional<std::filesystem::path>();
   }
-  return file;
+  return std::optional<std::filesystem::path>(file);
+}
+
+WikiResult<std::filesystem::path> page_file_inside_root(const std::filesystem::path& root,
+                                                        std::string_view page_id) {
+  const ParsedPath parsed = parse_path(page_id);
+  for (const PathPart& part : parsed.parts) {
+    if (part.text == ".index") return failure(WikiError::other(invalid_page_path(page_id)));
+  }
+  WIKI_ASSIGN_OR_RETURN(std::optional<std::filesystem::path> file, path_inside_root(root, page_id));
+  // The root itself is no page file.
+  if (!file || *file == root) return failure(WikiError::other(invalid_page_path(page_id)));
+  return *file;
 }
 
 std::filesystem::path page_assets_dir(const std::filesystem::path& root, std::string_view page_id) {

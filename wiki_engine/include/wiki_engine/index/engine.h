@@ -30,6 +30,7 @@ struct HashMismatch;
 struct BlockEditResult;
 struct BlockMetaUpdate;
 struct DeleteBlockOp;
+struct DeletePageResult;
 struct DuplicateAnchor;
 struct FixDuplicateAnchorWorkflowResult;
 struct MetadataImportReport;
@@ -37,6 +38,7 @@ struct MoveBlockOp;
 struct OutlineNode;
 struct Page;
 struct ReindexReport;
+struct RenamePageResult;
 struct ReviewHistoryEntry;
 struct UpdateBlockOp;
 struct UpsertOutcome;
@@ -103,6 +105,14 @@ class WikiIndex {
   WikiResult<WikiMetadataBackup> export_metadata() const;
   WikiResult<MetadataImportReport> import_metadata(const WikiMetadataBackup& backup, bool replace,
                                                    bool dry_run) const;
+
+  // Pages as files: rename and delete, and rewriting the references to a
+  // page or a block across the wiki.
+  WikiResult<RenamePageResult> rename_page(std::string_view from, std::string_view to) const;
+  WikiResult<DeletePageResult> delete_page(std::string_view page_id) const;
+  WikiResult<uint64_t> count_inbound_refs(std::string_view page_id) const;
+  WikiResult<uint64_t> rewrite_block_refs(std::string_view from, std::string_view to) const;
+  WikiResult<uint64_t> rewrite_page_links(std::string_view from, std::string_view to) const;
 
  private:
   const std::filesystem::path root_;

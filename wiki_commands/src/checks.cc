@@ -13,7 +13,11 @@ Result<void, std::string> validate_page_arg(std::string_view page) {
 
 Result<void, std::string> validate_wiki_path_arg(std::string_view path, std::string_view label) {
   if (is_wiki_relative_path(path)) return {};
-  return failure(fmt::format("invalid {}: {}", label, path));
+  return failure(invalid_path_arg_text(label, path));
+}
+
+std::string invalid_path_arg_text(std::string_view label, std::string_view path) {
+  return fmt::format("invalid {}: {}", label, path);
 }
 
 }  // namespace wiki

@@ -18,4 +18,7 @@ Result<void, std::string> validate_page_arg(std::string_view page);
 // "invalid {label}: {path}".
 Result<void, std::string> validate_wiki_path_arg(std::string_view path, std::string_view label);
 
+// The refusal text of a caller's path: "invalid {label}: {path}".
+std::string invalid_path_arg_text(std::string_view label, std::string_view path);
+
 }  // namespace wiki

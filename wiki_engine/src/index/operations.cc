@@ -6,11 +6,14 @@
 #include "wiki_engine/index/engine.h"
 
 #include "edit/commit.h"
+#include "edit/page_rename.h"
+#include "edit/ref_rewrite.h"
 #include "index/backlinks.h"
 #include "index/ingest.h"
 #include "index/metadata_backup.h"
 #include "index/neighbourhood.h"
 #include "index/outline.h"
+#include "index/page_links.h"
 #include "index/query_pages.h"
 #include "index/reference_graph.h"
 #include "index/rescan.h"
@@ -186,6 +189,30 @@ WikiResult<AttachmentRename> WikiIndex::rename_attachment(std::string_view page_
 // Source import
 Result<WikiImportResult, std::string> WikiIndex::import_source(std::string_view source_path) const {
   return wiki::import_source(*this, source_path, Doc2mdSearch::for_this_process());
+}
+
+// Pages as files.
+WikiResult<RenamePageResult> WikiIndex::rename_page(std::string_view from,
+                                                    std::string_view to) const {
+  return wiki::rename_page(*this, from, to);
+}
+
+WikiResult<DeletePageResult> WikiIndex::delete_page(std::string_view page_id) const {
+  return wiki::delete_page(*this, page_id);
+}
+
+WikiResult<uint64_t> WikiIndex::count_inbound_refs(std::string_view page_id) const {
+  return wiki::count_inbound_refs(*this, page_id);
+}
+
+WikiResult<uint64_t> WikiIndex::rewrite_block_refs(std::string_view from,
+                                                   std::string_view to) const {
+  return wiki::rewrite_block_refs(*this, from, to);
+}
+
+WikiResult<uint64_t> WikiIndex::rewrite_page_links(std::string_view from,
+                                                   std::string_view to) const {
+  return wiki::rewrite_page_links(*this, from, to);
 }
 
 }  // namespace wiki

@@ -67,11 +67,6 @@ class ClaimedRanges {
   std::map<size_t, size_t> by_start_;
 };
 
-std::string strip_md_suffixes(std::string_view name) {
-  while (name.size() >= 3 && name.substr(name.size() - 3) == ".md") name.remove_suffix(3);
-  return std::string(name);
-}
-
 RefKind page_link_kind(std::string_view inner) {
   const LinkTarget target = parse_link_target(inner);
   if (target.anchor) return RefKind::BlockRef;
@@ -104,6 +99,11 @@ size_t find_space(std::string_view text, size_t from) {
 }
 
 }  // namespace
+
+std::string strip_md_suffixes(std::string_view name) {
+  while (name.size() >= 3 && name.substr(name.size() - 3) == ".md") name.remove_suffix(3);
+  return std::string(name);
+}
 
 std::vector<ScannedRef> scan_inline_refs(std::string_view text) {
   std::vector<ScannedRef> refs;

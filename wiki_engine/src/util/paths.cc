@@ -161,18 +161,27 @@ std::filesystem::path wiki_file_path(const std::filesystem::path& root, std::str
   return joined.empty() ? root : root / joined;
 }
 
+WikiResult<std::optional<std::filesystem::path>> path_inside_root(const std::filesystem::path& root,
+                                                                  std::string_view rel) {
+  const std::filesystem::path file = wiki_file_path(root, rel);
+  WIKI_ASSIGN_OR_RETURN(const std::optional<ResolvedPath> resolved, resolve_below_root(root, file));
+  // Only the path that names the root by its text may resolve to the root.
+  if (!resolved || (resolved->below.empty() && file != root)) {
+    return std::optional<std::filesystem::path>();
+  }
+  return std::optional<std::filesystem::path>(file);
+}
+
 WikiResult<std::filesystem::path> page_file_inside_root(const std::filesystem::path& root,
                                                         std::string_view page_id) {
   const ParsedPath parsed = parse_path(page_id);
   for (const PathPart& part : parsed.parts) {
     if (part.text == ".index") return failure(WikiError::other(invalid_page_path(page_id)));
   }
-  const std::filesystem::path file = wiki_file_path(root, page_id);
-  WIKI_ASSIGN_OR_RETURN(const std::optional<ResolvedPath> resolved, resolve_below_root(root, file));
-  if (!resolved || resolved->below.empty()) {
-    return failure(WikiError::other(invalid_page_path(page_id)));
-  }
-  return file;
+  WIKI_ASSIGN_OR_RETURN(std::optional<std::filesystem::path> file, path_inside_root(root, page_id));
+  // The root itself is no page file.
+  if (!file || *file == root) return failure(WikiError::other(invalid_page_path(page_id)));
+  return *file;
 }
 
 std::filesystem::path page_assets_dir(const std::filesystem::path& root, std::string_view page_id) {

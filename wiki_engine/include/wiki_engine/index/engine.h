@@ -32,6 +32,7 @@ struct HashMismatch;
 struct BlockEditResult;
 struct BlockMetaUpdate;
 struct DeleteBlockOp;
+struct DeletePageResult;
 struct DuplicateAnchor;
 struct FixDuplicateAnchorWorkflowResult;
 struct MetadataImportReport;
@@ -40,6 +41,7 @@ struct OutlineNode;
 struct Page;
 struct PropertyFilter;
 struct ReindexReport;
+struct RenamePageResult;
 struct ReviewHistoryEntry;
 struct SearchHit;
 struct SearchQuery;
@@ -138,6 +140,13 @@ class WikiIndex {
   // for a document the extracted page with its blocks' provenance. Errors
   // are message texts.
   Result<WikiImportResult, std::string> import_source(std::string_view source_path) const;
+  // Pages as files: rename and delete, and rewriting the references to a
+  // page or a block across the wiki.
+  WikiResult<RenamePageResult> rename_page(std::string_view from, std::string_view to) const;
+  WikiResult<DeletePageResult> delete_page(std::string_view page_id) const;
+  WikiResult<uint64_t> count_inbound_refs(std::string_view page_id) const;
+  WikiResult<uint64_t> rewrite_block_refs(std::string_view from, std::string_view to) const;
+  WikiResult<uint64_t> rewrite_page_links(std::string_view from, std::string_view to) const;
 
  private:
   const std::filesystem::path root_;

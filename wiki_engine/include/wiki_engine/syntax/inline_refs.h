@@ -36,6 +36,9 @@ std::vector<ScannedRef> scan_inline_refs(std::string_view text);
 
 LinkTarget parse_link_target(std::string_view link_text);
 
+// `name` without every trailing ".md" (case-sensitive, repeatedly).
+std::string strip_md_suffixes(std::string_view name);
+
 // Properties of every property line of `text`, in order.
 std::vector<Property> parse_block_properties(std::string_view text);
 

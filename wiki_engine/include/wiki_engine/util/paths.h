@@ -45,6 +45,12 @@ std::filesystem::path wiki_file_path(const std::filesystem::path& root, std::str
 WikiResult<std::filesystem::path> page_file_inside_root(const std::filesystem::path& root,
                                                         std::string_view page_id);
 
+// The file or folder a checked wiki-relative path names below `root`, as
+// page_file_inside_root resolves it; none when a link takes it out of the
+// root. The empty path names the root itself.
+WikiResult<std::optional<std::filesystem::path>> path_inside_root(const std::filesystem::path& root,
+                                                                  std::string_view rel);
+
 // The attachments folder of a page: "<stem>.assets" beside the page file,
 // where the stem is the file name without its last extension ("page" when
 // the id has no file name or its stem is not valid UTF-8). No check and no

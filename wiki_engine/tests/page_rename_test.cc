@@ -1,0 +1,299 @@
+// Page rename and delete: files and attachments folders move or go, the
+// index follows, block state stays with its block ids, and the links of the
+// wiki follow a renamed page; every refusal leaves everything in place.
+#include "edit/page_rename.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/block_fixture.h"
+#include "wiki_engine/records/block_ops.h"
+#include "wiki_engine/records/edit_results.h"
+#include "wiki_engine/records/reindex_report.h"
+
+namespace wiki {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PageRename : public testing::BlockFixture {
+ protected:
+  void review(const std::string& block_id, VerificationStatus verdict, const std::string& note) {
+    BlockMetaUpdate update;
+    update.source = Provenance::LlmGenerated;
+    update.verification = verdict;
+    update.reviewed_by = "ann";
+    update.reviewed_at = 100;
+    update.review_note = note;
+    ASSERT_TRUE(index().set_block_meta(block_id, update).ok());
+  }
+
+  // The state of the given blocks that lives only in the database.
+  std::vector<std::string> block_state(const std::string& ids) {
+    std::vector<std::string> out;
+    for (const std::string& sql :
+         {"SELECT block_id, source, verification, reviewed_by, reviewed_at, created_at"
+          " FROM block_meta WHERE block_id IN (" +
+              ids + ") ORDER BY block_id",
+          "SELECT id, block_id, from_verification, to_verification, note FROM review_history"
+          " WHERE block_id IN (" +
+              ids + ") ORDER BY id",
+          "SELECT block_id, value FROM properties WHERE key = 'review_note' AND block_id IN (" +
+              ids + ") ORDER BY block_id"}) {
+      for (const std::vector<std::string>& row : rows(sql)) {
+        out.push_back(fmt::format("{}", fmt::join(row, "|")));
+      }
+    }
+    return out;
+  }
+
+  WikiResult<RenamePageResult> rename(const std::string& from, const std::string& to) {
+    return index().rename_page(from, to);
+  }
+};
+
+TEST_F(PageRename, MovesFileAssetsAndLinksAndKeepsBlockState) {
+  page("concepts/Foo.md",
+       "# Foo ^b-aaaaaaaa\n\n![img](Foo.assets/a.png) ![[./Foo.assets/b.png]] "
+       "![x](MyFoo.assets/c.png) ^b-bbbbbbbb\n");
+  write("concepts/Foo.assets/a.png", "png");
+  page("pages/a.md", "[[Foo]] [[concepts/Foo#^b-bbbbbbbb]] ![[concepts/Foo.md]] ^b-cccccccc\n");
+  review("b-aaaaaaaa", VerificationStatus::Approved, "checked");
+  review("b-bbbbbbbb", VerificationStatus::Flagged, "");
+  const std::vector<std::string> state = block_state("'b-aaaaaaaa','b-bbbbbbbb'");
+  ASSERT_EQ(state.size(), 5u);
+  // The embed of an image file names no page, before and after.
+  const std::string dead = "SELECT raw_text FROM refs WHERE resolved = 0";
+  ASSERT_EQ(value(dead), "![[./Foo.assets/b.png]]");
+
+  WikiResult<RenamePageResult> renamed = rename("concepts/Foo.md", "concepts/Bar.md");
+  ASSERT_TRUE(renamed.ok()) << renamed.error().display();
+  EXPECT_EQ(renamed->from, "concepts/Foo.md");
+  EXPECT_EQ(renamed->to, "concepts/Bar.md");
+  EXPECT_TRUE(renamed->moved_assets);
+  EXPECT_EQ(renamed->rewritten_refs, 3u);
+
+  EXPECT_FALSE(fs::exists(path("concepts/Foo.md")));
+  EXPECT_FALSE(fs::exists(path("concepts/Foo.assets")));
+  EXPECT_TRUE(fs::exists(path("concepts/Bar.assets/a.png")));
+  // Only a path that begins with the old folder's name changes.
+  EXPECT_EQ(text("concepts/Bar.md"),
+            "# Foo ^b-aaaaaaaa\n\n![img](Bar.assets/a.png) ![[./Bar.assets/b.png]] "
+            "![x](MyFoo.assets/c.png) ^b-bbbbbbbb\n");
+  EXPECT_EQ(text("pages/a.md"),
+            "[[concepts/Bar]] [[concepts/Bar#^b-bbbbbbbb]] ![[concepts/Bar]] ^b-cccccccc\n");
+
+  EXPECT_EQ(value("SELECT COUNT(*) FROM pages WHERE id = 'concepts/Foo.md'"), "0");
+  EXPECT_EQ(value("SELECT page_id FROM blocks WHERE id = 'b-aaaaaaaa'"), "concepts/Bar.md");
+  EXPECT_EQ(block_state("'b-aaaaaaaa','b-bbbbbbbb'"), state);
+  EXPECT_EQ(value(dead), "![[./Bar.assets/b.png]]");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM refs WHERE resolved = 0"), "1");
+}
+
+TEST_F(PageRename, SameStemIntoANewFolderLeavesTheTextAlone) {
+  page("concepts/Foo.md", "![a](Foo.assets/a.png) ^b-aaaaaaaa\n");
+  write("concepts/Foo.assets/a.png", "png");
+  const std::string before = text("concepts/Foo.md");
+  WikiResult<RenamePageResult> renamed = rename("concepts/Foo.md", "pages/new/deep/Foo.md");
+  ASSERT_TRUE(renamed.ok()) << renamed.error().display();
+  EXPECT_TRUE(renamed->moved_assets);
+  EXPECT_EQ(text("pages/new/deep/Foo.md"), before);
+  EXPECT_TRUE(fs::exists(path("pages/new/deep/Foo.assets/a.png")));
+}
+
+TEST_F(PageRename, WithoutAssetsFolder) {
+  page("pages/a.md", "text ^b-aaaaaaaa\n");
+  write("pages/b.assets/keep.png", "png");  // the target's folder is no obstacle
+  WikiResult<RenamePageResult> renamed = rename("pages/a.md", "pages/b.md");
+  ASSERT_TRUE(renamed.ok()) << renamed.error().display();
+  EXPECT_FALSE(renamed->moved_assets);
+  EXPECT_EQ(renamed->rewritten_refs, 0u);
+  EXPECT_TRUE(fs::exists(path("pages/b.assets/keep.png")));
+}
+
+TEST_F(PageRename, RefusalsMoveNothing) {
+  page("pages/a.md", "a ^b-aaaaaaaa\n");
+  write("pages/a.assets/x.png", "png");
+  page("pages/taken.md", "t ^b-bbbbbbbb\n");
+  write("pages/free.assets/y.png", "png");
+  fs::create_directories(path("pages/folder.md"));
+  const fs::path outside = root().parent_path() / (root().filename().string() + "-outside");
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, path("pages/out"));
+  struct Case {
+    std::string from;
+    std::string to;
+    std::string shown;
+  };
+  const std::string with_nul("pages/b\0.md", 11);
+  const std::vector<Case> cases = {
+      {"../a.md", "pages/b.md", "other: invalid page path: ../a.md"},
+      {"pages/a.md", "/abs/b.md", "other: invalid page path: /abs/b.md"},
+      {"pages/a.md", "C:\\b.md", "other: invalid page path: C:\\b.md"},
+      {"pages/a.md", with_nul, "other: invalid page path: " + with_nul},
+      {"pages/a.md", "pages/b.txt", "other: page must be a markdown file: pages/b.txt"},
+      {"pages/a.md", "pages/b]]c.md", "other: invalid reference target: pages/b]]c"},
+      {"pages/a.md", "pages/out/b.md", "other: invalid page path: pages/out/b.md"},
+      {"pages/missing.md", "pages/b.md", "page not found: pages/missing.md"},
+      {"pages/a.md", "pages/a.md", "other: target page already exists: pages/a.md"},
+      {"pages/a.md", "pages/taken.md", "other: target page already exists: pages/taken.md"},
+      {"pages/a.md", "pages/folder.md", "other: target page already exists: pages/folder.md"},
+      {"pages/a.md", "pages/free.md",
+       "other: target assets directory already exists: " + path("pages/free.assets").string()},
+  };
+  for (const Case& c : cases) {
+    WikiResult<RenamePageResult> refused = rename(c.from, c.to);
+    ASSERT_FALSE(refused.ok()) << c.to;
+    EXPECT_EQ(refused.error().display(), c.shown);
+  }
+  EXPECT_EQ(text("pages/a.md"), "a ^b-aaaaaaaa\n");
+  EXPECT_TRUE(fs::exists(path("pages/a.assets/x.png")));
+  EXPECT_EQ(value("SELECT page_id FROM blocks WHERE id = 'b-aaaaaaaa'"), "pages/a.md");
+  EXPECT_TRUE(fs::is_empty(outside));
+  fs::remove_all(outside);
+}
+
+TEST_F(PageRename, DeleteRemovesFileFolderAndRowsAndCountsInboundRefs) {
+  page("concepts/Foo.md", "# Foo ^b-aaaaaaaa\n\n[[#Foo]] ^b-bbbbbbbb\n");
+  write("concepts/Foo.assets/a.png", "png");
+  page("pages/a.md",
+       "[[Foo]] [[concepts/Foo.md#^b-aaaaaaaa]] [[concepts/Foo#Foo]] [[foo]] ^b-cccccccc\n");
+  WikiResult<DeletePageResult> deleted = index().delete_page("concepts/Foo.md");
+  ASSERT_TRUE(deleted.ok()) << deleted.error().display();
+  EXPECT_EQ(deleted->page, "concepts/Foo.md");
+  EXPECT_TRUE(deleted->deleted_assets);
+  // The page's own heading link counts; "foo" names another page.
+  EXPECT_EQ(deleted->inbound_refs, 4u);
+  EXPECT_FALSE(fs::exists(path("concepts/Foo.md")));
+  EXPECT_FALSE(fs::exists(path("concepts/Foo.assets")));
+  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'concepts/Foo.md'"), "0");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM refs WHERE resolved = 1"), "0");
+  // The linking page keeps its links, which are dead now.
+  EXPECT_EQ(text("pages/a.md"),
+            "[[Foo]] [[concepts/Foo.md#^b-aaaaaaaa]] [[concepts/Foo#Foo]] [[foo]] ^b-cccccccc\n");
+}
+
+TEST_F(PageRename, DeleteOfAGoneFileAndOfAnUnlinkedPage) {
+  page("pages/gone.md", "g ^b-aaaaaaaa\n");
+  page("pages/other.md", "[[gone]] ^b-bbbbbbbb\n");
+  fs::remove(path("pages/gone.md"));
+  WikiResult<DeletePageResult> gone = index().delete_page("pages/gone.md");
+  ASSERT_TRUE(gone.ok()) << gone.error().display();
+  EXPECT_FALSE(gone->deleted_assets);
+  EXPECT_EQ(gone->inbound_refs, 1u);
+  EXPECT_EQ(value("SELECT COUNT(*) FROM pages WHERE id = 'pages/gone.md'"), "0");
+
+  WikiResult<DeletePageResult> lonely = index().delete_page("pages/other.md");
+  ASSERT_TRUE(lonely.ok());
+  EXPECT_EQ(lonely->inbound_refs, 0u);
+
+  WikiResult<DeletePageResult> refused = index().delete_page("../x.md");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().display(), "other: invalid page path: ../x.md");
+}
+
+TEST_F(PageRename, DeleteOfALinkedAssetsFolderKeepsWhatItPointsAt) {
+  const fs::path outside = root().parent_path() / (root().filename().string() + "-assets");
+  fs::create_directories(outside);
+  std::ofstream(outside / "keep.png") << "png";
+  page("pages/a.md", "a ^b-aaaaaaaa\n");
+  fs::create_directory_symlink(outside, path("pages/a.assets"));
+  WikiResult<DeletePageResult> deleted = index().delete_page("pages/a.md");
+  ASSERT_TRUE(deleted.ok()) << deleted.error().display();
+  EXPECT_TRUE(deleted->deleted_assets);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path("pages/a.assets"))));
+  EXPECT_TRUE(fs::exists(outside / "keep.png"));
+  fs::remove_all(outside);
+}
+
+// A wiki of fully anchored pages, many of them linking to one hub page in
+// every spelling, some with dead links of their own.
+class GeneratedWikiRename : public PageRename {
+ protected:
+  static std::string id(int page, int block) {
+    return fmt::format("b-p{:03d}x{:03d}", page, block);
+  }
+
+  void generate(int pages) {
+    page("concepts/Hub.md", fmt::format("# Hub ^{}\n\n## Section ^{}\n\nsee [[Hub#Section]] ^{}\n",
+                                        id(0, 0), id(0, 1), id(0, 2)));
+    const char* const forms[] = {"[[Hub]]",         "[[concepts/Hub]]", "[[concepts/Hub.md]]",
+                                 "![[Hub]]",        "[[Hub.md]]",       "[[Hub#Section]]",
+                                 "[[concepts/Hub#^"};
+    for (int p = 1; p < pages; ++p) {
+      std::string t = fmt::format("# Page {} ^{}\n\n", p, id(p, 0));
+      const std::string form = forms[p % std::size(forms)];
+      const std::string hub_link = form.ends_with("^") ? form + id(0, p % 3) + "]]" : form;
+      t += fmt::format("- {} and [[Page {}]] ^{}\n", hub_link, p % (pages - 1) + 1, id(p, 1));
+      t += fmt::format("- (({})) [[Nowhere {}]] ^{}\n", id(0, 1), p % 5, id(p, 2));
+      page(fmt::format("{}/Page {}.md", p % 2 ? "pages" : "sources", p), t);
+    }
+  }
+
+  std::set<std::string> dead_refs() {
+    std::set<std::string> out;
+    for (const std::vector<std::string>& row :
+         rows("SELECT src_block, raw_text FROM refs WHERE resolved = 0")) {
+      out.insert(row[0] + " " + row[1]);
+    }
+    return out;
+  }
+
+  std::vector<std::string> index_dump() {
+    std::vector<std::string> out;
+    for (const char* sql : {
+             "SELECT id, title, kind, frontmatter, size_bytes, content_hash, "
+             "has_unanchored_blocks, parse_error FROM pages ORDER BY id",
+             "SELECT id, page_id, parent_id, position, depth, kind, heading_level, content, "
+             "src_line FROM blocks ORDER BY id",
+             "SELECT src_block, target, kind, raw_text, src_offset, resolved FROM refs "
+             "ORDER BY src_block, src_offset",
+             "SELECT block_id, key, value FROM properties ORDER BY block_id, key",
+             "SELECT block_id, page_id, content, page_title, tags FROM fts ORDER BY block_id",
+             "SELECT * FROM block_meta ORDER BY block_id",
+             "SELECT * FROM review_history ORDER BY id",
+         }) {
+      for (const std::vector<std::string>& row : rows(sql)) {
+        out.push_back(fmt::format("{}", fmt::join(row, "|")));
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(GeneratedWikiRename, NoNewDeadRefsStateKeptAndIndexEqualsRebuild) {
+  generate(120);
+  review(id(0, 0), VerificationStatus::Approved, "hub ok");
+  review(id(0, 1), VerificationStatus::Rejected, "");
+  review(id(0, 1), VerificationStatus::Approved, "second look");
+  const std::string hub_ids = fmt::format("'{}','{}','{}'", id(0, 0), id(0, 1), id(0, 2));
+  const std::vector<std::string> state = block_state(hub_ids);
+  const std::set<std::string> dead_before = dead_refs();
+  ASSERT_EQ(dead_before.size(), 119u) << "one dead link per linking page";
+  const std::string inbound = value(
+      "SELECT COUNT(*) FROM refs r JOIN blocks b ON b.id = r.src_block WHERE r.resolved = 1 "
+      "AND b.page_id <> 'concepts/Hub.md' AND r.target LIKE '%Hub%'");
+
+  WikiResult<RenamePageResult> renamed = rename("concepts/Hub.md", "pages/archive/Center.md");
+  ASSERT_TRUE(renamed.ok()) << renamed.error().display();
+  // Every link of every spelling followed, the hub's own included.
+  EXPECT_EQ(renamed->rewritten_refs, static_cast<uint64_t>(std::stoi(inbound)) + 1);
+  EXPECT_EQ(value("SELECT COUNT(*) FROM refs WHERE target LIKE '%Hub%'"), "0");
+
+  EXPECT_EQ(dead_refs(), dead_before);
+  EXPECT_EQ(block_state(hub_ids), state);
+  const std::vector<std::string> after_rename = index_dump();
+  WikiResult<ReindexReport> rebuilt = index().rebuild_index();
+  ASSERT_TRUE(rebuilt.ok()) << rebuilt.error().display();
+  EXPECT_EQ(rebuilt->errors, 0u);
+  EXPECT_EQ(index_dump(), after_rename);
+}
+
+}  // namespace
+}  // namespace wiki

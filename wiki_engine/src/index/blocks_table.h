@@ -26,6 +26,9 @@ inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)
 inline constexpr char kDeleteByPage[] = "DELETE FROM blocks WHERE page_id = ?";
 inline constexpr char kDeleteAll[] = "DELETE FROM blocks";
 
+// Counts.
+inline constexpr char kCount[] = "SELECT COUNT(*) FROM blocks";
+
 }  // namespace blocks_table
 
 // The block's own row by column name, as page_from_row: children,

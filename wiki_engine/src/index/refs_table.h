@@ -19,6 +19,10 @@ inline constexpr char kInsertHead[] =
 inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?)";
 inline constexpr char kDeleteAll[] = "DELETE FROM refs";
 
+// Counts.
+inline constexpr char kCount[] = "SELECT COUNT(*) FROM refs";
+inline constexpr char kCountUnresolved[] = "SELECT COUNT(*) FROM refs WHERE resolved = 0";
+
 }  // namespace refs_table
 
 // By column name, as page_from_row; a kind text that matches no kind reads

@@ -14,6 +14,7 @@
 
 #include "index/ingest.h"
 #include "index/rescan.h"
+#include "index/wiki_walk.h"
 #include "support/index_fixture.h"
 
 namespace wiki {
@@ -100,6 +101,61 @@ TEST_F(BulkLoadTest, LoadLeavesTheRowsOfBatchedWrites) {
     const auto rows = this->rows(sql);
     EXPECT_FALSE(rows.empty()) << sql;
     EXPECT_EQ(rows, batched.table(sql)) << sql;
+  }
+  EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
+  exec("INSERT INTO fts (fts) VALUES ('integrity-check')");
+}
+
+// What a reader of the full-text table gets: matches, bm25 ranking,
+// snippets and highlights, for each query of the table below.
+std::string search_sql(const std::string& query) {
+  return "SELECT block_id, page_id, printf('%.6f', bm25(fts)), "
+         "snippet(fts, 2, '[', ']', '...', 6), highlight(fts, 3, '<', '>'), "
+         "highlight(fts, 4, '<', '>') FROM fts WHERE fts MATCH '" +
+         query + "' ORDER BY bm25(fts), block_id";
+}
+
+constexpr const char* kQueries[] = {
+    "text",                   // a word of the content
+    "items",                  // stemmed: "item"
+    "page",                   // content and titles
+    "page_title:\"page 7\"",  // a phrase in one column
+    "tags:t1",                // tags alone
+    "tags:t1 AND tags:t2",    // two tags of one block
+    "t0 OR seed",             // tag text and a title word
+    "NEAR(item missing, 2)",  // words close to each other
+    "chil*",                  // a prefix
+    "text NOT page_title:7"   // a column excluded
+};
+
+// Page by page, each file indexed on its own with its references resolved
+// for that page alone, gives the same index as one bulk load of the files.
+TEST_F(BulkLoadTest, LoadEqualsAnIndexWrittenPageByPage) {
+  write_wiki(root());
+  TestWiki by_page;
+  write_wiki(by_page.root());
+
+  auto loaded = rebuild_index(index());
+  ASSERT_TRUE(loaded.ok()) << loaded.error().display();
+  size_t failed = 0;
+  // The walk's order, as the load takes the files in.
+  for (const WalkedFile& file : walk_wiki(by_page.root()).files) {
+    if (!upsert_page(by_page.index(), file.path).ok()) failed += 1;
+  }
+  EXPECT_EQ(failed, loaded->errors);
+
+  for (const char* sql : kDumps) {
+    const auto rows = this->rows(sql);
+    EXPECT_FALSE(rows.empty()) << sql;
+    EXPECT_EQ(rows, by_page.table(sql)) << sql;
+  }
+  // Dead and live links both occur, so the flags are really compared.
+  EXPECT_NE(value("SELECT COUNT(*) FROM refs WHERE resolved = 0"), "0");
+  EXPECT_NE(value("SELECT COUNT(*) FROM refs WHERE resolved = 1 AND kind = 'page_link'"), "0");
+  for (const char* query : kQueries) {
+    const auto found = by_page.table(search_sql(query));
+    EXPECT_FALSE(found.empty()) << query;
+    EXPECT_EQ(rows(search_sql(query)), found) << query;
   }
   EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
   exec("INSERT INTO fts (fts) VALUES ('integrity-check')");

@@ -180,6 +180,32 @@ TEST_F(ResolveTest, SetBasedEqualsTheRule) {
   EXPECT_NE(value("SELECT COUNT(*) FROM refs WHERE resolved = 1 AND kind = 'block_ref'"), "0");
 }
 
+// A rebuild decides the flags in memory as it writes the references; they
+// must be the rule's on a wiki with dead links, shared titles, a title that
+// shadows no file and targets of unusual shapes.
+TEST_F(ResolveTest, BulkLoadEqualsTheRule) {
+  bench::write_synthetic_wiki(root().string(), 300, 7);
+  for (int i = 0; i < 300; i += 7) std::filesystem::remove(path(bench::synthetic_page_id(i)));
+  write("pages/ghost one.md", "---\ntitle: Ghost\n---\n\nfirst ^b-ghost001\n");
+  write("raw/ghost two.md", "---\ntitle: Ghost\n---\n\nsecond\n");
+  write("pages/odd.md",
+        "[[Ghost]] [[ghost]] [[Ghost#h]] [[x/Ghost]] [[ghost one]] [[raw/ghost two.md]] "
+        "[[daily/Topic 00003.md]] ![[daily/Topic 00003]] [[Topic 00003.md]] [[Topic 00007]] "
+        "[[a#b#c]] ![[Topic 00004#^b-zzzzzzzz]] ![[Ghost]] ((b-ghost001)) [[pages/odd#^b-\n"
+        "\n[[\u011Chost/\u015D.md]] [[x.md]] [[.md]] [[ Topic 00005 ]] ![[img/none.png]] #tag\n");
+  ASSERT_TRUE(rebuild_index(index()).ok());
+  const auto loaded = rows("SELECT id, resolved FROM refs ORDER BY id");
+  ASSERT_GT(loaded.size(), 3000u);
+  EXPECT_NE(value("SELECT COUNT(*) FROM refs WHERE resolved = 0"), "0");
+  EXPECT_NE(value("SELECT COUNT(*) FROM refs WHERE resolved = 1 AND target = 'Ghost'"), "0");
+  {
+    auto conn = index().connection();
+    ASSERT_TRUE(conn.ok());
+    resolve_refs_row_by_row(conn->get());
+  }
+  EXPECT_EQ(loaded, rows("SELECT id, resolved FROM refs ORDER BY id"));
+}
+
 // Pages indexed one at a time, each change resolved for its page alone.
 class PageResolveTest : public IndexFixture {
  protected:

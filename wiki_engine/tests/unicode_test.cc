@@ -63,5 +63,24 @@ TEST(Unicode, LossyDecodingReplacesEachMaximalSubpartAndValidityAgrees) {
   }
 }
 
+TEST(Utf8Prefix, CountsCharactersNotBytes) {
+  struct Case {
+    std::string in;
+    size_t chars;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"abc", 2, "ab"},
+      {"abc", 3, "abc"},
+      {"abc", 9, "abc"},
+      {"", 4, ""},
+      {"\xC3\xA9t\xC3\xA9", 2, "\xC3\xA9t"},
+      {"\xF0\x9F\x98\x80x", 1, "\xF0\x9F\x98\x80"},  // four bytes, one character
+      {"\xE2\x82x", 1, "\xE2\x82"},                  // one invalid subpart, one character
+      {"ab", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_prefix(c.in, c.chars), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace wiki

@@ -9,6 +9,7 @@
 #include "wiki_commands/page_commands.h"
 #include "wiki_commands/reply.h"
 #include "wiki_commands/root_command.h"
+#include "wiki_commands/structure_commands.h"
 
 namespace wiki {
 
@@ -37,7 +38,8 @@ std::vector<CommandEntry> application_command_table(DesktopServices services) {
   std::vector<CommandEntry> table;
   for (std::vector<CommandEntry> entries :
        {root_command_entries(), page_command_entries(), block_command_entries(),
-        review_command_entries(), anchor_command_entries(), health_command_entries(),
+        review_command_entries(), anchor_command_entries(), structure_command_entries(),
+        health_command_entries(),
         settings_command_entries(std::move(services.settings), std::move(services.credentials)),
         restart_command_entries(std::move(services.restart))}) {
     table.insert(table.end(), std::make_move_iterator(entries.begin()),

@@ -17,6 +17,11 @@ inline constexpr char kSelectIdsByPage[] = "SELECT id FROM blocks WHERE page_id 
 inline constexpr char kSelectPageOfBlock[] = "SELECT page_id FROM blocks WHERE id = ?";
 inline constexpr char kSelectLocationById[] = "SELECT page_id, src_line FROM blocks WHERE id = ?";
 inline constexpr char kExists[] = "SELECT 1 FROM blocks WHERE id = ?";
+// The reference graph: a block node's label and kind, and the first blocks
+// of a page that the neighbourhood walk links to it.
+inline constexpr char kSelectGraphNode[] = "SELECT content, kind FROM blocks WHERE id = ?";
+inline constexpr char kSelectGraphPageBlocks[] =
+    "SELECT id FROM blocks WHERE page_id = ? ORDER BY position LIMIT 80";
 // Followed by kInsertValues once per row, joined with ", ".
 inline constexpr char kInsertHead[] =
     "INSERT INTO blocks (id, page_id, parent_id, position, depth, kind, heading_level, "

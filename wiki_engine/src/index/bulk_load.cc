@@ -5,12 +5,12 @@
 #include "index/block_meta_table.h"
 #include "index/blocks_table.h"
 #include "index/fts_rows.h"
+#include "index/ingest.h"
 #include "index/pages_table.h"
 #include "index/properties_table.h"
 #include "index/refs_table.h"
 #include "index/review_history_table.h"
 #include "sqlite/collect_rows.h"
-#include "wiki_engine/index/resolve.h"
 
 namespace wiki {
 namespace {
@@ -23,6 +23,21 @@ constexpr char kHasStats[] =
 constexpr char kStats[] = "SELECT tbl, idx, stat FROM sqlite_stat1 WHERE idx IS NOT NULL";
 constexpr char kWriteStat[] = "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (?, ?, ?)";
 constexpr char kFtsSchema[] = "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'fts'";
+// The tags of each block that has any, as the triggers' subquery gives
+// them: the targets of its tag references in id order, joined by spaces.
+constexpr char kCreateTags[] =
+    "CREATE TEMP TABLE bulk_tags (block_id TEXT PRIMARY KEY, tags TEXT NOT NULL) WITHOUT ROWID";
+constexpr char kInsertTags[] = "INSERT INTO temp.bulk_tags (block_id, tags) VALUES (?, ?)";
+constexpr char kDropTags[] = "DROP TABLE temp.bulk_tags";
+// The rows blocks_ai would write, with the refresh of their tags; the page
+// title by the triggers' own subquery.
+constexpr char kInsertFts[] = R"sql(
+INSERT INTO fts (rowid, block_id, page_id, content, page_title, tags)
+SELECT b.rowid, b.id, b.page_id, b.content,
+       (SELECT title FROM pages WHERE id = b.page_id), IFNULL(t.tags, '')
+FROM blocks AS b LEFT JOIN temp.bulk_tags AS t ON t.block_id = b.id
+ORDER BY b.rowid
+)sql";
 // Without triggers or foreign key checks each of these empties its table at
 // once instead of row by row.
 constexpr const char* kEmptyTables[] = {
@@ -83,6 +98,13 @@ WikiResult<void> recreate_fts_table(Connection& conn) {
   return conn.exec(sql);
 }
 
+WikiResult<int64_t> pragma_value(Connection& conn, const char* sql) {
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(sql));
+  WIKI_ASSIGN_OR_RETURN(bool row, stmt.step());
+  if (!row) return failure(WikiError::sql(std::string("no value for ") + sql));
+  return stmt.row().int64(0);
+}
+
 WikiResult<bool> foreign_keys_on(Connection& conn) {
   WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare("PRAGMA foreign_keys"));
   WIKI_ASSIGN_OR_RETURN(bool row, stmt.step());
@@ -106,6 +128,15 @@ ForeignKeysOff::~ForeignKeysOff() {
   if (status_.ok()) (void)conn_.exec("PRAGMA foreign_keys = ON");
 }
 
+SecureDeleteOff::SecureDeleteOff(Connection& conn) : conn_(conn) {
+  auto was = pragma_value(conn_, "PRAGMA secure_delete");
+  if (was.ok() && conn_.exec("PRAGMA secure_delete = OFF").ok()) was_ = *was;
+}
+
+SecureDeleteOff::~SecureDeleteOff() {
+  if (was_ > 0) (void)conn_.exec("PRAGMA secure_delete = " + std::to_string(was_));
+}
+
 WikiResult<BulkLoad> begin_bulk_load(Connection& conn) {
   if (!conn.in_transaction()) return failure(WikiError::sql("bulk load outside a transaction"));
   WIKI_ASSIGN_OR_RETURN(bool checked, foreign_keys_on(conn));
@@ -123,7 +154,14 @@ WikiResult<BulkLoad> begin_bulk_load(Connection& conn) {
   return load;
 }
 
-WikiResult<void> BulkLoad::finish(Connection& conn) const {
+WikiResult<WrittenCounts> BulkLoad::add_page(StatementCache& tx, const PageRows& rows) {
+  WIKI_ASSIGN_OR_RETURN(WrittenCounts written, insert_page_rows_but_refs(tx, rows));
+  targets_.add_page(rows);
+  for (const Ref* ref : page_refs(rows)) refs_.push_back(*ref);
+  return written;
+}
+
+WikiResult<void> BulkLoad::finish(Connection& conn) {
   auto create = [&](bool refs) -> WikiResult<void> {
     for (const SetAsideIndex& index : indexes_) {
       if ((index.table == "refs") == refs) WIKI_TRY(conn.exec(index.sql));
@@ -131,7 +169,7 @@ WikiResult<void> BulkLoad::finish(Connection& conn) const {
     return {};
   };
   WIKI_TRY(create(false));
-  WIKI_TRY(resolve_refs(conn));
+  WIKI_TRY(write_refs(conn));
   WIKI_TRY(create(true));
   if (!stats_.empty()) {
     WIKI_ASSIGN_OR_RETURN(Statement write, conn.prepare(kWriteStat));
@@ -140,12 +178,50 @@ WikiResult<void> BulkLoad::finish(Connection& conn) const {
       WIKI_TRY(write.run());
       write.reset();
     }
-    // Loads the statistics back into this connection's planner before the
-    // fts rows are written: their tag lookups depend on it.
+    // Loads the statistics back into this connection's planner, for the
+    // statements that follow the load.
     WIKI_TRY(conn.exec("ANALYZE sqlite_schema"));
   }
-  WIKI_TRY(insert_missing_fts_rows(conn));
+  WIKI_TRY(write_fts_rows(conn));
   return create_fts_triggers(conn);
+}
+
+// Every page is in by now, so each flag is final when its row is written.
+WikiResult<void> BulkLoad::write_refs(Connection& conn) {
+  std::vector<const Ref*> refs;
+  refs.reserve(refs_.size());
+  for (Ref& ref : refs_) {
+    ref.resolved = targets_.resolves(ref);
+    refs.push_back(&ref);
+  }
+  StatementCache tx(conn);
+  return insert_ref_rows(tx, refs);
+}
+
+WikiResult<void> BulkLoad::write_fts_rows(Connection& conn) {
+  WIKI_TRY(conn.exec(kCreateTags));
+  {
+    StatementCache tx(conn);
+    WIKI_ASSIGN_OR_RETURN(Statement * insert, tx.get(kInsertTags));
+    // The references of one block are next to each other.
+    for (size_t i = 0; i < refs_.size();) {
+      const std::string& block_id = refs_[i].src_block;
+      std::string tags;
+      bool tagged = false;
+      for (; i < refs_.size() && refs_[i].src_block == block_id; ++i) {
+        if (refs_[i].kind != RefKind::Tag) continue;
+        if (tagged) tags += ' ';
+        tags += refs_[i].target;
+        tagged = true;
+      }
+      if (!tagged) continue;
+      WIKI_TRY(insert->bind_all(block_id, tags));
+      WIKI_TRY(insert->run());
+      insert->reset();
+    }
+  }
+  WIKI_TRY(conn.exec(kInsertFts));
+  return conn.exec(kDropTags);
 }
 
 }  // namespace wiki

@@ -4,20 +4,26 @@
 // so a bulk load sets them aside and builds them once at its end:
 //
 //   ForeignKeysOff off(conn);          // before the transaction opens
+//   SecureDeleteOff fast(conn);
 //   BEGIN;  begin_bulk_load(conn) -> BulkLoad;
-//   ... insert every page's rows ...
+//   load.add_page(tx, rows) for every page ...
 //   load.finish(conn);  ...  COMMIT;
 //
 // Between the two calls the tables have their rows but no secondary
-// indexes, no fts rows and no fts triggers, and the reference flags are
-// stale; no other connection sees that state, since both calls run inside
-// the caller's transaction.
+// indexes, no references, no fts rows and no fts triggers; no other
+// connection sees that state, since both calls run inside the caller's
+// transaction. The references wait in memory until every page a reference
+// can name is known, and are written with their flags already decided.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "index/loaded_targets.h"
+#include "index/page_rows.h"
+#include "wiki_engine/records/page.h"
 #include "wiki_engine/sqlite/connection.h"
+#include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {
@@ -54,18 +60,49 @@ struct SetAsideStat {
   std::string stat;
 };
 
+// Turns SQLite's overwriting of freed pages off for the connection's
+// lifetime, then back to what it was. Emptying the tables frees nearly
+// every page of the file, and zeroing each one costs a write of its own;
+// the text it held is written again by the load anyway.
+class SecureDeleteOff {
+ public:
+  explicit SecureDeleteOff(Connection& conn);
+  ~SecureDeleteOff();
+  SecureDeleteOff(const SecureDeleteOff&) = delete;
+  SecureDeleteOff& operator=(const SecureDeleteOff&) = delete;
+
+ private:
+  Connection& conn_;
+  int64_t was_ = -1;  // -1: unknown, left alone
+};
+
 class BulkLoad {
  public:
+  // Writes the page's row, blocks and properties; its references are kept
+  // for finish(). On failure nothing of the page is kept here, and the
+  // caller rolls back what was written.
+  WikiResult<WrittenCounts> add_page(StatementCache& tx, const PageRows& rows);
+
+  // Whether a page added so far has a block of this id.
+  bool holds_block(std::string_view id) const { return targets_.holds_block(id); }
+
   // Builds what was set aside, in the order each step needs: the indexes of
-  // pages, blocks and properties; the reference flags (while refs has no
-  // index to update); the refs indexes and the statistics; the fts rows;
-  // the fts triggers.
-  WikiResult<void> finish(Connection& conn) const;
+  // pages, blocks and properties; the references, with the flags the added
+  // pages give them; the refs indexes and the statistics; the fts rows, with
+  // the tags taken from the kept references; the fts triggers.
+  WikiResult<void> finish(Connection& conn);
 
  private:
   friend WikiResult<BulkLoad> begin_bulk_load(Connection& conn);
+  WikiResult<void> write_refs(Connection& conn);
+  WikiResult<void> write_fts_rows(Connection& conn);
+
   std::vector<SetAsideIndex> indexes_;
   std::vector<SetAsideStat> stats_;
+  LoadedTargets targets_;
+  // In the order a page-by-page load writes them, so their ids come out
+  // the same.
+  std::vector<Ref> refs_;
 };
 
 // Empties the derived tables, together with block_meta and review_history

@@ -6,19 +6,23 @@
 #include "wiki_engine/index/engine.h"
 
 #include "edit/commit.h"
+#include "index/backlinks.h"
+#include "index/ingest.h"
+#include "index/metadata_backup.h"
+#include "index/neighbourhood.h"
+#include "index/outline.h"
+#include "index/query_pages.h"
+#include "index/reference_graph.h"
+#include "index/rescan.h"
+#include "index/workflow_store.h"
+#include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/paths.h"
+
 // Health report and counts.
 #include "index/ambiguous_links.h"
 #include "index/health_findings.h"
 #include "index/health_report.h"
-#include "index/ingest.h"
-#include "index/metadata_backup.h"
-#include "index/outline.h"
-#include "index/query_pages.h"
-#include "index/rescan.h"
 #include "index/wiki_stats.h"
-#include "index/workflow_store.h"
-#include "wiki_engine/util/file_io.h"
-#include "wiki_engine/util/paths.h"
 
 namespace wiki {
 
@@ -34,6 +38,20 @@ WikiResult<OutlineNode> WikiIndex::page_outline(std::string_view page_id) const 
 
 WikiResult<Block> WikiIndex::get_block(std::string_view block_id, bool include_subtree) const {
   return wiki::get_block(*this, block_id, include_subtree);
+}
+
+// Structure reads.
+WikiResult<std::vector<Backlink>> WikiIndex::list_backlinks(std::string_view target) const {
+  return wiki::list_backlinks(*this, target);
+}
+
+WikiResult<Graph> WikiIndex::build_graph(std::optional<std::string_view> scope) const {
+  return wiki::build_graph(*this, scope);
+}
+
+WikiResult<Graph> WikiIndex::block_neighbors(std::string_view id, std::optional<uint32_t> depth,
+                                             std::optional<uint32_t> limit) const {
+  return wiki::block_neighbors(*this, id, depth, limit);
 }
 
 WikiResult<void> WikiIndex::write_page(std::string_view page_id, std::string_view content) const {

@@ -65,7 +65,7 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
   return rows;
 }
 
-WikiResult<WrittenCounts> insert_page_rows(StatementCache& tx, const PageRows& rows) {
+WikiResult<WrittenCounts> insert_page_rows_but_refs(StatementCache& tx, const PageRows& rows) {
   {
     WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(pages_table::kInsert));
     WIKI_TRY(stmt->bind_all(rows.id, rows.title, rows.kind, rows.frontmatter, rows.mtime_ns,
@@ -73,20 +73,31 @@ WikiResult<WrittenCounts> insert_page_rows(StatementCache& tx, const PageRows& r
                             rows.has_unanchored_blocks ? 1 : 0, std::nullopt, rows.indexed_at));
     WIKI_TRY(stmt->run());
   }
-  // All blocks first, then their properties and references block by block:
-  // the rows and their ids come out as if written block by block.
+  // All blocks first, then their properties block by block: the rows and
+  // their ids come out as if written block by block.
   WIKI_TRY(insert_block_rows(tx, rows.blocks));
   WrittenCounts counts;
   counts.blocks = rows.blocks.size();
-  std::vector<const Ref*> refs;
   for (const Block& block : rows.blocks) {
     for (const auto& [key, value] : block.properties) {
       WIKI_TRY(upsert_property_row(tx, block.id, key, value));
     }
+    counts.refs += block.refs.size();
+  }
+  return counts;
+}
+
+std::vector<const Ref*> page_refs(const PageRows& rows) {
+  std::vector<const Ref*> refs;
+  for (const Block& block : rows.blocks) {
     for (const Ref& ref : block.refs) refs.push_back(&ref);
   }
-  WIKI_TRY(insert_ref_rows(tx, refs));
-  counts.refs = refs.size();
+  return refs;
+}
+
+WikiResult<WrittenCounts> insert_page_rows(StatementCache& tx, const PageRows& rows) {
+  WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, insert_page_rows_but_refs(tx, rows));
+  WIKI_TRY(insert_ref_rows(tx, page_refs(rows)));
   return counts;
 }
 

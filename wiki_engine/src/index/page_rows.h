@@ -49,6 +49,13 @@ struct WrittenCounts {
 // none. Tags of the new fts rows and reference flags are left to the caller.
 WikiResult<WrittenCounts> insert_page_rows(StatementCache& tx, const PageRows& rows);
 
+// insert_page_rows less the references: the page's row, its blocks and
+// their properties. The counts are those of insert_page_rows.
+WikiResult<WrittenCounts> insert_page_rows_but_refs(StatementCache& tx, const PageRows& rows);
+
+// The page's references in the order insert_page_rows writes them.
+std::vector<const Ref*> page_refs(const PageRows& rows);
+
 // Replaces the page's rows on the caller's transaction: keeps the block
 // state, deletes the old rows, writes the new ones and the kept state back.
 // Tags of the new fts rows and reference flags are left to the caller.

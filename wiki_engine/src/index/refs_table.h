@@ -19,6 +19,13 @@ inline constexpr char kInsertHead[] =
 inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?)";
 inline constexpr char kDeleteAll[] = "DELETE FROM refs";
 
+// The tail of a reference's target: the text after its last "#", the whole
+// target when it has none. A target that ends with "#" and a text X has the
+// same tail as X, so a suffix match finds its candidates by the tail. Index
+// and queries must write it alike for the index to serve them.
+inline constexpr char kTargetTail[] =
+    "substr(target, length(rtrim(target, replace(target, '#', ''))) + 1)";
+
 // Counts.
 inline constexpr char kCount[] = "SELECT COUNT(*) FROM refs";
 inline constexpr char kCountUnresolved[] = "SELECT COUNT(*) FROM refs WHERE resolved = 0";

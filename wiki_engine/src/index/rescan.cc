@@ -86,8 +86,8 @@ WikiResult<void> run(StatementCache& cache, const char* sql, const auto& value) 
 // leaves the index consistent.
 //
 // A bulk batch writes into tables emptied by begin_bulk_load, in one
-// transaction: its pages have no rows to replace, and the block ids it
-// wrote are all the ids the table holds.
+// transaction: its pages have no rows to replace, and the block ids the
+// load holds are all the ids the table holds.
 //
 // A sync batch compares each page's stored hash with the one read before
 // the walk: a page another writer indexed meanwhile holds a newer file's
@@ -215,9 +215,7 @@ class WriteBatch {
 
   WikiResult<WrittenCounts> write_rows(const PageRows& rows) {
     if (!bulk_) return replace_page_rows(cache_, rows);
-    WIKI_ASSIGN_OR_RETURN(WrittenCounts written, insert_page_rows(cache_, rows));
-    for (const Block& block : rows.blocks) bulk_ids_.insert(block.id);
-    return written;
+    return bulk_->add_page(cache_, rows);
   }
 
   // A bulk load restores the whole index's state at its end.
@@ -270,7 +268,7 @@ class WriteBatch {
     }
     if (bulk_) {
       for (const Block& block : rows.blocks) {
-        if (bulk_ids_.count(block.id)) return Collision::Lasting;
+        if (bulk_->holds_block(block.id)) return Collision::Lasting;
       }
       return Collision::None;
     }
@@ -341,7 +339,6 @@ class WriteBatch {
   size_t pages_ = 0;
   JsonValue tagged_blocks_ = JsonValue::array();
   std::optional<BulkLoad> bulk_;
-  std::unordered_set<std::string> bulk_ids_;
   CarriedBlockState carried_;
   std::vector<Waiting> waiting_;
 };
@@ -410,6 +407,7 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
                                          ReindexReport report) {
   ForeignKeysOff checks_off(conn);
   WIKI_TRY(checks_off.status());
+  SecureDeleteOff no_overwrites(conn);
   StatementCache cache(conn);
   WriteBatch batch(cache, report);
   WIKI_TRY(batch.begin());

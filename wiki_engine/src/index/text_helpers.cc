@@ -66,14 +66,9 @@ void collect_outline_texts(const OutlineNode& node, std::vector<std::string>& te
 }
 
 std::string truncate_chars(std::string_view text, size_t max_chars) {
-  size_t end = 0;
-  size_t count = 0;
-  while (end < text.size() && count < max_chars) {
-    next_char(text, &end);
-    ++count;
-  }
-  if (end == text.size()) return std::string(text);
-  std::string out(text.substr(0, end));
+  const std::string_view head = utf8_prefix(text, max_chars);
+  if (head.size() == text.size()) return std::string(text);
+  std::string out(head);
   out += kTruncationMark;
   return out;
 }

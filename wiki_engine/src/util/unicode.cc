@@ -139,4 +139,14 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::string_view utf8_prefix(std::string_view text, size_t max_chars) {
+  size_t end = 0;
+  for (size_t count = 0; end < text.size() && count < max_chars; ++count) {
+    char32_t cp;
+    bool ok;
+    end += decode_at(text, end, cp, ok);
+  }
+  return text.substr(0, end);
+}
+
 }  // namespace wiki

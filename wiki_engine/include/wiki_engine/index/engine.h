@@ -26,8 +26,10 @@ namespace wiki {
 // The operations' argument and result records; callers include the headers
 // that define the ones they use.
 struct AmbiguousLink;
+struct Backlink;
 struct Block;
 struct DeadRef;
+struct Graph;
 struct HashMismatch;
 struct BlockEditResult;
 struct BlockMetaUpdate;
@@ -74,6 +76,13 @@ class WikiIndex {
   WikiResult<Page> get_page(std::string_view page_id) const;
   WikiResult<OutlineNode> page_outline(std::string_view page_id) const;
   WikiResult<Block> get_block(std::string_view block_id, bool include_subtree) const;
+
+  // Structure reads: the references that point at a target, the reference
+  // graph of a scope, and the graph around one id.
+  WikiResult<std::vector<Backlink>> list_backlinks(std::string_view target) const;
+  WikiResult<Graph> build_graph(std::optional<std::string_view> scope) const;
+  WikiResult<Graph> block_neighbors(std::string_view id, std::optional<uint32_t> depth,
+                                    std::optional<uint32_t> limit) const;
 
   WikiResult<void> write_page(std::string_view page_id, std::string_view content) const;
   WikiResult<std::optional<HashMismatch>> write_page_if_current(

@@ -26,4 +26,9 @@ bool is_utf8(std::string_view bytes);
 // `bytes` as valid UTF-8: every maximal invalid subpart becomes one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// The first `max_chars` characters of `text`, all of it when it is shorter;
+// a maximal invalid subpart counts as one character. Never splits a
+// character.
+std::string_view utf8_prefix(std::string_view text, size_t max_chars);
+
 }  // namespace wiki

@@ -46,6 +46,9 @@ inline constexpr char kSelectHeadingAbove[] =
     "ORDER BY position DESC\n"
     "LIMIT 1";
 
+// Counts.
+inline constexpr char kCount[] = "SELECT COUNT(*) FROM blocks";
+
 }  // namespace blocks_table
 
 // The block's own row by column name, as page_from_row: children,

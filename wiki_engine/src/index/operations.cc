@@ -31,6 +31,12 @@
 #include "index/property_query.h"
 #include "index/unified_search.h"
 
+// Health report and counts.
+#include "index/ambiguous_links.h"
+#include "index/health_findings.h"
+#include "index/health_report.h"
+#include "index/wiki_stats.h"
+
 namespace wiki {
 
 WikiResult<std::vector<Page>> WikiIndex::list_pages() const { return wiki::list_pages(*this); }
@@ -138,6 +144,29 @@ WikiResult<FixDuplicateAnchorWorkflowResult> WikiIndex::fix_duplicate_anchor(
     std::string_view anchor) const {
   return wiki::fix_duplicate_anchor(*this, anchor);
 }
+
+// Health report and counts.
+WikiResult<WikiHealthReport> WikiIndex::build_health_report() const {
+  return wiki::build_health_report(*this);
+}
+
+WikiResult<std::vector<DeadRef>> WikiIndex::find_dead_refs() const {
+  return wiki::find_dead_refs(*this);
+}
+
+WikiResult<std::vector<Block>> WikiIndex::find_orphans(uint32_t limit) const {
+  return wiki::find_orphans(*this, limit);
+}
+
+WikiResult<std::vector<AmbiguousLink>> WikiIndex::find_ambiguous_links() const {
+  return wiki::find_ambiguous_links(*this);
+}
+
+WikiResult<std::vector<Page>> WikiIndex::list_unanchored_pages() const {
+  return wiki::list_unanchored_pages(*this);
+}
+
+WikiResult<WikiStats> WikiIndex::collect_stats() const { return wiki::collect_stats(*this); }
 
 WikiResult<WikiWorkflowTask> WikiIndex::load_workflow_task(std::string_view task_id) const {
   return wiki::load_workflow_task(*this, task_id);

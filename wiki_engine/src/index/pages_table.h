@@ -32,6 +32,17 @@ inline constexpr char kSelectGraphScope[] =
 inline constexpr char kDeleteById[] = "DELETE FROM pages WHERE id = ?";
 inline constexpr char kDeleteAll[] = "DELETE FROM pages";
 
+// Health report and counts.
+inline constexpr char kSelectIdsAndTitles[] = "SELECT id, title FROM pages";
+inline constexpr char kSelectUnanchored[] =
+    "SELECT * FROM pages\n"
+    "WHERE has_unanchored_blocks = 1 OR parse_error IS NOT NULL\n"
+    "ORDER BY id";
+inline constexpr char kCount[] = "SELECT COUNT(*) FROM pages";
+inline constexpr char kCountUnanchored[] =
+    "SELECT COUNT(*) FROM pages WHERE has_unanchored_blocks = 1";
+inline constexpr char kCountOfKind[] = "SELECT COUNT(*) FROM pages WHERE kind = ?";
+
 }  // namespace pages_table
 
 // Reads the columns by name, so any query whose result has those column

@@ -28,6 +28,10 @@ inline constexpr char kCountBySource[] = "SELECT COUNT(*) FROM refs WHERE src_bl
 inline constexpr char kTargetTail[] =
     "substr(target, length(rtrim(target, replace(target, '#', ''))) + 1)";
 
+// Counts.
+inline constexpr char kCount[] = "SELECT COUNT(*) FROM refs";
+inline constexpr char kCountUnresolved[] = "SELECT COUNT(*) FROM refs WHERE resolved = 0";
+
 }  // namespace refs_table
 
 // By column name, as page_from_row; a kind text that matches no kind reads

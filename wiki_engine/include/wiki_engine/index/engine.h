@@ -25,8 +25,10 @@ namespace wiki {
 
 // The operations' argument and result records; callers include the headers
 // that define the ones they use.
+struct AmbiguousLink;
 struct Backlink;
 struct Block;
+struct DeadRef;
 struct Graph;
 struct HashMismatch;
 struct BlockEditResult;
@@ -49,7 +51,9 @@ struct UnifiedSearchQuery;
 struct UnifiedSearchResult;
 struct UpdateBlockOp;
 struct UpsertOutcome;
+struct WikiHealthReport;
 struct WikiMetadataBackup;
+struct WikiStats;
 struct WikiWorkflowEvent;
 struct WikiImportResult;
 struct WikiWorkflowTask;
@@ -117,6 +121,14 @@ class WikiIndex {
   WikiResult<std::vector<ReviewHistoryEntry>> list_review_history(std::string_view block_id) const;
   WikiResult<std::vector<DuplicateAnchor>> find_duplicate_anchors() const;
   WikiResult<FixDuplicateAnchorWorkflowResult> fix_duplicate_anchor(std::string_view anchor) const;
+
+  // Health report and counts.
+  WikiResult<WikiHealthReport> build_health_report() const;
+  WikiResult<std::vector<DeadRef>> find_dead_refs() const;
+  WikiResult<std::vector<Block>> find_orphans(uint32_t limit) const;
+  WikiResult<std::vector<AmbiguousLink>> find_ambiguous_links() const;
+  WikiResult<std::vector<Page>> list_unanchored_pages() const;
+  WikiResult<WikiStats> collect_stats() const;
 
   WikiResult<WikiWorkflowTask> load_workflow_task(std::string_view task_id) const;
   WikiResult<std::vector<WikiWorkflowTask>> list_workflow_tasks(uint32_t limit) const;

@@ -44,11 +44,15 @@ FUZZ_WORK_DIR := fuzz-corpus-work
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DWIKI_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target parse_page_fuzz
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target parse_page_fuzz extract_text_fuzz
 	rm -rf $(FUZZ_WORK_DIR)/parse_page && mkdir -p $(FUZZ_WORK_DIR)/parse_page
 	cp fuzz/corpus/parse_page/* $(FUZZ_WORK_DIR)/parse_page/
 	$(FUZZ_BUILD_DIR)/fuzz/parse_page_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=16384 \
 	  -artifact_prefix=$(FUZZ_WORK_DIR)/ $(FUZZ_WORK_DIR)/parse_page
+	rm -rf $(FUZZ_WORK_DIR)/extract_text && mkdir -p $(FUZZ_WORK_DIR)/extract_text
+	cp fuzz/corpus/extract_text/* $(FUZZ_WORK_DIR)/extract_text/
+	$(FUZZ_BUILD_DIR)/fuzz/extract_text_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
+	  -artifact_prefix=$(FUZZ_WORK_DIR)/ $(FUZZ_WORK_DIR)/extract_text
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -17,8 +17,7 @@
 namespace wiki {
 namespace {
 
-std::optional<std::string> first_group(std::string_view text, const char* pattern) {
-  const re2::RE2& re = *compile_pattern(pattern);
+std::optional<std::string> first_group(std::string_view text, const re2::RE2& re) {
   re2::StringPiece group;
   if (!re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), re, &group))
     return std::nullopt;
@@ -106,8 +105,10 @@ Result<std::string, std::string> extract_docx_native(const std::filesystem::path
   if (archive->has_entry("docProps/core.xml")) {
     auto core = archive->read("docProps/core.xml");
     if (core.ok() && is_utf8(*core)) {
-      title = first_group(*core, "<dc:title>([^<]*)</dc:title>");
-      author = first_group(*core, "<dc:creator>([^<]*)</dc:creator>");
+      static const re2::RE2& kTitlePattern = *compile_pattern("<dc:title>([^<]*)</dc:title>");
+      static const re2::RE2& kCreatorPattern = *compile_pattern("<dc:creator>([^<]*)</dc:creator>");
+      title = first_group(*core, kTitlePattern);
+      author = first_group(*core, kCreatorPattern);
     }
   }
   if (!archive->has_entry("word/document.xml"))

@@ -57,12 +57,22 @@ std::string_view trim_end(std::string_view line) {
   return line.substr(0, static_cast<size_t>(trimmed.data() - line.data()) + trimmed.size());
 }
 
+// Compiled once: compile_pattern's results live for the whole process.
+const std::array<const re2::RE2*, kTagReplacements.size()>& tag_patterns() {
+  static const auto patterns = [] {
+    std::array<const re2::RE2*, kTagReplacements.size()> out{};
+    for (size_t i = 0; i < out.size(); ++i) out[i] = compile_pattern(kTagReplacements[i].pattern);
+    return out;
+  }();
+  return patterns;
+}
+
 }  // namespace
 
 std::string html_to_text(std::string_view html) {
   std::string text(html);
-  for (const Replacement& r : kTagReplacements) {
-    re2::RE2::GlobalReplace(&text, *compile_pattern(r.pattern), r.with);
+  for (size_t i = 0; i < kTagReplacements.size(); ++i) {
+    re2::RE2::GlobalReplace(&text, *tag_patterns()[i], kTagReplacements[i].with);
   }
   for (const auto& [entity, plain] : kEntities) text = replace_all(text, entity, plain);
 

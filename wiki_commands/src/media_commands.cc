@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "base64.h"
 #include "media_files.h"
 #include "wiki_commands/args.h"
 #include "wiki_commands/checks.h"
@@ -12,6 +11,7 @@
 #include "wiki_commands/media_commands.h"
 #include "wiki_commands/media_results.h"
 #include "wiki_commands/reply.h"
+#include "wiki_engine/util/base64.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
 #include "wiki_engine/util/paths.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base64.h"
 #include "support/scratch_dir.h"
+#include "wiki_engine/util/base64.h"
 
 namespace wiki {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "extract/base64.h"
 #include "extract/document_format.h"
 #include "extract/html_text.h"
 #include "extract/mail_reader.h"
 #include "support/document_fixtures.h"
+#include "wiki_engine/util/base64.h"
 
 namespace wiki {
 namespace {

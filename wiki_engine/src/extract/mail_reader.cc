@@ -1,10 +1,10 @@
 #include "extract/mail_reader.h"
 
-#include "extract/base64.h"
 #include "extract/extract_log.h"
 #include "extract/html_text.h"
 #include "syntax/pattern.h"
 #include "util/unicode_case.h"
+#include "wiki_engine/util/base64.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/lines.h"
 #include "wiki_engine/util/unicode.h"

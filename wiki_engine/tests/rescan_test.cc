@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -366,6 +368,23 @@ TEST_F(RescanTest, TempFilesOfKilledWritesAreRemovedWhenOlderThanTheProcess) {
   const ReindexReport r = rescan(false);
   EXPECT_EQ(r.scanned, 0u);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(path(c.rel)), c.stays) << c.rel;
+}
+
+// A write in another process that began before this one started is still
+// going on while it holds its temporary file: the file must survive the
+// start-up cleaning, or that write's rename fails.
+TEST_F(RescanTest, TempFileOfAWriteStillGoingOnSurvivesTheCleaning) {
+  const fs::path file = write("pages/.live.md.tmp-0123456789abcdef", "half a page");
+  const struct timespec long_ago[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), long_ago, 0), 0);
+  const int writer = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  rescan(false);
+  EXPECT_TRUE(fs::exists(file));
+  ::close(writer);  // the write ends (or is killed): the lock goes with it
+  rescan(false);
+  EXPECT_FALSE(fs::exists(file));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/sqlite/transaction.h"
+#include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"
 #include "wiki_engine/util/unicode.h"
 
@@ -60,7 +61,7 @@ void remove_stale_temp_files(const std::vector<std::filesystem::path>& temp_file
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const int64_t mtime_ns = st.st_mtim.tv_sec * int64_t{1000000000} + st.st_mtim.tv_nsec;
-    if (mtime_ns < start_ns) (void)::unlink(file.c_str());
+    if (mtime_ns < start_ns) remove_abandoned_temp_file(file);
   }
 }
 

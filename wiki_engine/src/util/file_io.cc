@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,6 +198,15 @@ WikiResult<void> write_file_atomic(const fs::path& path, std::string_view bytes)
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return failure(errno_error(errno));
+  // Held through the rename, so that another process's start-up cleaning
+  // never takes this file for one a killed write left behind.
+  const FileDescriptor lock_holder(::flock(fd, LOCK_EX) == 0 ? ::dup(fd) : -1);
+  if (lock_holder.get() < 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return failure(errno_error(err));
+  }
 
   auto filled = fill_temp_file(FileDescriptor(fd), bytes, replacing ? &st : nullptr);
   if (!filled.ok()) {
@@ -209,6 +219,12 @@ WikiResult<void> write_file_atomic(const fs::path& path, std::string_view bytes)
     return failure(errno_error(err));
   }
   return sync_folder(folder);
+}
+
+void remove_abandoned_temp_file(const fs::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+  (void)::unlink(path.c_str());
 }
 
 WikiResult<RenameOutcome> rename_no_replace(const fs::path& from, const fs::path& to) {

@@ -29,6 +29,12 @@ WikiResult<std::optional<std::string>> read_text_file_if_exists(const std::files
 // (".<target>.tmp-" and 16 hex digits); a kill during a write leaves one.
 bool is_atomic_write_temp_name(std::string_view name);
 
+// Removes such a temporary file unless a write still holds it: a writer
+// keeps an exclusive lock on its temporary file until the rename, and the
+// lock dies with a killed writer. Nothing is reported: a file that cannot
+// be opened or is in use is left for a later start.
+void remove_abandoned_temp_file(const std::filesystem::path& path);
+
 // Replaces `path` with `bytes` so that a reader sees the old content or the
 // new, never a part: the bytes go to a fresh file in the same folder, are
 // synced, and the file is renamed over `path`. A replaced file keeps its mode;

@@ -9,9 +9,11 @@
 
 #include "desktop/cli.h"
 #include "desktop/desktop_main.h"
+#include "desktop/document_readers_module.h"
 #include "desktop/headless.h"
 
 int main(int argc, char** argv) {
+  wiki::register_document_readers_module();
   const std::vector<std::string> command_line(argv, argv + argc);
   std::vector<std::string_view> args(argv + 1, argv + argc);
   wiki::Result<wiki::CliMode, std::string> mode = wiki::parse_command_line(args);

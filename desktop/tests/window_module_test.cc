@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/lone_executable.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
 #include "support/serve_process.h"
@@ -91,15 +92,8 @@ std::optional<fs::path> mapped_library(std::string_view name) {
 // case by case, started where a window would open.
 class WindowModule : public WindowLibraries {
  protected:
-  void SetUp() override {
-    fs::create_directories(folder_);
-    std::error_code linked;
-    fs::create_hard_link(DIDURAZIV_EXE, exe_, linked);
-    if (linked) fs::copy_file(DIDURAZIV_EXE, exe_);
-  }
-
   const fs::path folder_ = scratch_.path() / "bin";
-  const fs::path exe_ = folder_ / "diduraziv";
+  const fs::path exe_ = testing::place_lone_executable(folder_);
   const fs::path module_ = folder_ / DIDURAZIV_WINDOW_MODULE;
   // Never opened: the module fails before any display is looked at.
   ScopedEnv display_{"DISPLAY", ":99"};

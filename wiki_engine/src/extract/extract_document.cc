@@ -1,9 +1,8 @@
 #include "extract/extract_document.h"
 
-#include "extract/docx_reader.h"
 #include "extract/extract_log.h"
 #include "extract/mail_reader.h"
-#include "extract/pdf_reader.h"
+#include "wiki_engine/extract/document_readers.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/unicode.h"
 
@@ -24,13 +23,19 @@ Result<std::string, std::string> read_text(const std::filesystem::path& source) 
   return std::move(text).value();
 }
 
-std::optional<Result<std::string, std::string>> builtin_reader(
-    DocumentFormat format, const std::filesystem::path& source) {
+bool needs_document_readers(DocumentFormat format) {
+  return format == DocumentFormat::Pdf || format == DocumentFormat::Docx;
+}
+
+// `readers` is set for the formats that need them.
+std::optional<Result<std::string, std::string>> builtin_reader(DocumentFormat format,
+                                                               const std::filesystem::path& source,
+                                                               const DocumentReaders* readers) {
   switch (format) {
     case DocumentFormat::Pdf:
-      return extract_pdf_native(source);
+      return readers->read_pdf(source);
     case DocumentFormat::Docx:
-      return extract_docx_native(source);
+      return readers->read_docx(source);
     case DocumentFormat::Txt:
     case DocumentFormat::Markdown: {
       auto text = read_text(source);
@@ -67,7 +72,18 @@ Result<ExtractedDocument, std::string> extract_with_pandoc_or_native(
     log->info("Pandoc is not available; using the built-in readers");
   }
 
-  if (auto text = builtin_reader(format, source)) {
+  const DocumentReaders* readers = nullptr;
+  if (needs_document_readers(format)) {
+    // Readers that cannot be loaded are a fault of the installation, not
+    // of the document: said as such, not hidden behind "all methods failed".
+    auto loaded = document_readers();
+    if (!loaded.ok()) {
+      log->error("{}", loaded.error());
+      return failure(loaded.error());
+    }
+    readers = *loaded;
+  }
+  if (auto text = builtin_reader(format, source, readers)) {
     if (text->ok()) {
       log->info("Built-in extraction succeeded");
       return ExtractedDocument{std::move(*text).value(), ExtractionMethod::Native, format};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/document_fixtures.h"
+#include "support/library_names.h"
 #include "support/lone_executable.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -26,18 +27,12 @@ using testing::ScopedEnv;
 using testing::ScratchDir;
 
 // The readers' libraries, by the start of their file names.
-constexpr std::string_view kReaderLibraries[] = {"libpoppler", "libqpdf", "libzip", "libpugixml"};
-
 std::vector<std::string> reader_libraries_in(const std::string& text) {
-  std::vector<std::string> found;
-  for (std::string_view library : kReaderLibraries) {
-    if (text.find(library) != std::string::npos) found.emplace_back(library);
-  }
-  return found;
+  return testing::libraries_named_in(text, {"libpoppler", "libqpdf", "libzip", "libpugixml"});
 }
 
 const std::vector<std::string> kNone;
-const std::vector<std::string> kAll(std::begin(kReaderLibraries), std::end(kReaderLibraries));
+const std::vector<std::string> kAll = {"libpoppler", "libqpdf", "libzip", "libpugixml"};
 
 // A scratch configuration, wiki root and documents, with Pandoc and doc2md
 // out of reach so the built-in readers do the reading.

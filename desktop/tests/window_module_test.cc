@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/library_names.h"
 #include "support/lone_executable.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -27,15 +28,9 @@ using testing::ScopedEnv;
 using testing::ScratchDir;
 
 // The libraries of the window, by the start of their file names.
-constexpr std::string_view kWindowLibraries[] = {"libgtk-3", "libgdk-3", "libwebkit2gtk",
-                                                 "libjavascriptcoregtk"};
-
 std::vector<std::string> window_libraries_in(const std::string& text) {
-  std::vector<std::string> found;
-  for (std::string_view library : kWindowLibraries) {
-    if (text.find(library) != std::string::npos) found.emplace_back(library);
-  }
-  return found;
+  return testing::libraries_named_in(
+      text, {"libgtk-3", "libgdk-3", "libwebkit2gtk", "libjavascriptcoregtk"});
 }
 
 std::string read_text(const fs::path& file) {

@@ -43,6 +43,10 @@ int run_serve_face(const ServeMode& mode, const std::vector<std::string>& comman
 // Makes SIGINT and SIGTERM stop serving instead of ending the process at
 // once, whichever thread they reach; safe to call more than once.
 void install_stop_signals();
+// Blocks until a stop signal came or wake_stop_waiter() was called, once
+// per call; both after install_stop_signals().
+void wait_for_stop();
+void wake_stop_waiter();
 
 // Serves `dispatcher` as above until SIGINT or SIGTERM and gives the exit
 // code; mode.root is not read here.

@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include <fmt/format.h>
-
 #include "desktop/module_loader.h"
 
 namespace wiki {
@@ -18,14 +16,10 @@ constexpr std::string_view kWhat = "document readers module";
 std::string document_readers_module_path() { return module_beside_executable(kModuleFile); }
 
 Result<const DocumentReaders*, std::string> load_document_readers_module(const std::string& path) {
-  auto address = open_module(path, kWhat, kDocumentReadersEntry);
-  if (!address.ok()) return failure(address.error());
-  using Entry = const DocumentReaders* (*)();
-  const DocumentReaders* readers = reinterpret_cast<Entry>(*address)();
-  if (readers == nullptr || readers->read_pdf == nullptr || readers->read_docx == nullptr) {
-    return failure(fmt::format("the {} {} has no entry {}", kWhat, path, kDocumentReadersEntry));
-  }
-  return readers;
+  return load_module_table<DocumentReaders>(
+      path, kWhat, kDocumentReadersEntry, [](const DocumentReaders& readers) {
+        return readers.read_pdf != nullptr && readers.read_docx != nullptr;
+      });
 }
 
 void register_document_readers_module() {

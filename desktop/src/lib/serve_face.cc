@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,104 +18,18 @@
 #include <spdlog/spdlog.h>
 
 #include "desktop/application_commands.h"
-#include "desktop/call_arguments.h"
 #include "desktop/dispatcher.h"
-#include "desktop/embedded_assets.h"
 #include "desktop/headless.h"
 #include "desktop/logging.h"
-#include "desktop/request_guard.h"
-#include "desktop/serve_builtins.h"
-#include "desktop/session_token.h"
+#include "desktop/serve_module.h"
 #include "desktop/setup_hook.h"
-#include "desktop/shell/security_policy.h"
 #include "desktop/startup_sync.h"
-#include "serve_server.h"
-#include "wiki_commands/reply.h"
 #include "wiki_engine/util/environment.h"
 
 namespace wiki {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr char kJson[] = "application/json";
-
-// A header the request carries exactly once; none otherwise.
-std::optional<std::string> single_header(const httplib::Request& req, const char* name) {
-  if (req.get_header_value_count(name) != 1) return std::nullopt;
-  return req.get_header_value(name);
-}
-
-void refuse(httplib::Response& res, const std::string& text) {
-  res.status = 403;
-  res.set_content(text, "text/plain; charset=utf-8");
-}
-
-bool is_command_request(const httplib::Request& req) { return req.path.starts_with("/ipc/"); }
-
-// Pages served here get the window's policy. The page address carries the
-// token, so no address may leave in a Referer; command replies are never
-// stored.
-void add_security_headers(const std::string& policy, const httplib::Request& req,
-                          httplib::Response& res) {
-  res.set_header("Content-Security-Policy", policy);
-  res.set_header("Referrer-Policy", "no-referrer");
-  res.set_header("X-Content-Type-Options", "nosniff");
-  if (is_command_request(req)) res.set_header("Cache-Control", "no-store");
-}
-
-httplib::Server::HandlerResponse guard_request(const RequestGuard& guard,
-                                               const httplib::Request& req,
-                                               httplib::Response& res) {
-  std::optional<std::string> host = single_header(req, "Host");
-  std::optional<std::string> origin;
-  if (req.has_header("Origin")) {
-    // Two Origin headers are as foreign as a wrong one.
-    origin = single_header(req, "Origin").value_or("");
-  }
-  std::optional<std::string> refusal = guard.check_site(host, origin);
-  if (!refusal && is_command_request(req)) {
-    refusal = guard.check_token(single_header(req, kTokenHeader.data()));
-  }
-  if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
-  refuse(res, *refusal);
-  return httplib::Server::HandlerResponse::Handled;
-}
-
-void serve_asset(const httplib::Request& req, httplib::Response& res) {
-  std::string_view path = req.path;
-  path.remove_prefix(1);
-  if (path.empty()) path = "index.html";
-  const EmbeddedAsset* asset = find_embedded_asset(path);
-  if (asset == nullptr) {
-    res.status = 404;
-    res.set_content("not found", "text/plain; charset=utf-8");
-    return;
-  }
-  res.set_content(asset->bytes.data(), asset->bytes.size(),
-                  std::string(asset_content_type(path)).c_str());
-}
-
-void serve_command(Dispatcher& dispatcher, const httplib::Request& req, httplib::Response& res) {
-  std::string name = req.matches[1];
-  CommandReply reply = [&]() -> CommandReply {
-    CallPayload payload;
-    if (req.get_header_value("Content-Type") == "application/octet-stream") {
-      payload.raw_bytes = true;
-    } else {
-      WIKI_ASSIGN_OR_RETURN(payload, parse_call_arguments(req.body));
-    }
-    if (std::optional<CommandReply> builtin = answer_serve_builtin(name, payload)) return *builtin;
-    return call_and_wait(dispatcher, std::move(name), std::move(payload));
-  }();
-  if (reply.ok()) {
-    res.status = 200;
-    res.set_content(reply.value(), kJson);
-  } else {
-    res.status = 400;
-    res.set_content(ipc_error_from_text(reply.error()), kJson);
-  }
-}
 
 // SIGINT and SIGTERM run a handler that writes one byte to a pipe, which a
 // waiting thread reads to stop the server; no other work runs in the
@@ -131,13 +44,15 @@ void on_stop_signal(int) {
   (void)ignored;
 }
 
+}  // namespace
+
 void wait_for_stop() {
   char byte;
   while (::read(g_stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
   }
 }
 
-}  // namespace
+void wake_stop_waiter() { on_stop_signal(0); }
 
 void install_stop_signals() {
   if (g_stop_pipe[0] >= 0) return;
@@ -164,52 +79,13 @@ int run_serve_face(const ServeMode& mode, const std::vector<std::string>& comman
 
 int serve_channel(const ServeMode& mode, Dispatcher& dispatcher) {
   install_stop_signals();
-  Result<std::string, std::string> token = draw_session_token();
-  if (!token.ok()) {
-    std::fprintf(stderr, "%s\n", token.error().c_str());
+  static const Result<const ServeModule*, std::string> loaded =
+      load_serve_module(serve_module_path());
+  if (!loaded.ok()) {
+    std::fprintf(stderr, "%s\n", loaded.error().c_str());
     return 1;
   }
-
-  ServeServer server;
-  const int port = server.bind_loopback(mode.port);
-  if (port <= 0) {
-    std::fprintf(stderr, "failed to listen on 127.0.0.1:%u\n", static_cast<unsigned>(mode.port));
-    return 1;
-  }
-
-  RequestGuard guard(static_cast<uint16_t>(port), *token);
-  server.set_pre_routing_handler([&guard](const httplib::Request& req, httplib::Response& res) {
-    return guard_request(guard, req, res);
-  });
-  server.set_post_routing_handler([policy = shell::content_security_policy()](
-                                      const httplib::Request& req, httplib::Response& res) {
-    add_security_headers(policy, req, res);
-  });
-  server.Post(R"(/ipc/([^/]*))",
-              [&dispatcher](const httplib::Request& req, httplib::Response& res) {
-                serve_command(dispatcher, req, res);
-              });
-  server.Get(R"(/.*)", serve_asset);
-
-  std::atomic<bool> listen_over = false;
-  std::thread stopper([&server, &listen_over] {
-    wait_for_stop();
-    // A stop asked for before the server runs would be lost.
-    while (!listen_over && !server.is_running()) std::this_thread::sleep_for(5ms);
-    server.stop_serving();
-  });
-
-  std::printf("http://127.0.0.1:%d/?token=%s\n", port, token->c_str());
-  std::fflush(stdout);
-  bool listened = server.listen_after_bind();
-  listen_over = true;
-  on_stop_signal(0);  // wakes it when no signal came
-  stopper.join();
-  if (!listened) {
-    target_logger(kDesktopLogTarget)->error("serve stopped: the listening socket failed");
-    return 1;
-  }
-  return 0;
+  return (*loaded)->serve_channel(mode, dispatcher);
 }
 
 }  // namespace wiki

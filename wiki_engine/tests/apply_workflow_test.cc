@@ -171,6 +171,10 @@ TEST_F(ApplyWorkflow, AFailingStepIsRecordedAndTheRunGoesOn) {
        "other: page must be a markdown file: notes.txt"},
       {step("12", "rewrite-ref", R"({"from":"b-x","to":"]] [[evil"})"),
        "other: invalid reference target: ]] [[evil"},
+      {step("13", "write-block",
+            R"({"page":"pages/p.md","parent":"b-zzzzzzzz","position":{"type":"last"},)"
+            R"("kind":"paragraph","content":"x"})"),
+       "block not found: b-zzzzzzzz"},
   };
   std::vector<WikiWorkflowOperation> steps;
   for (const Case& c : cases) steps.push_back(c.op);

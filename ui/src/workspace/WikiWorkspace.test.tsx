@@ -91,6 +91,14 @@ function fakeBackEnd(initial: Record<string, FakePage>) {
     wiki_search_unified: () => ({ pages: [], blocks: [] }),
     wiki_reindex: () => ({ scanned: 2, updated: 1, deleted: 0, blocks: 5 }),
     wiki_get_block: ({ id }) => ({ id, page_id: "pages/b.md" }),
+    wiki_backlinks: ({ target }) =>
+      target === "b" || target === "pages/b.md"
+        ? [{ src_block: { id: "b-aaaaaaaa" }, raw_text: "[[b]]" }]
+        : [],
+    wiki_delete_page: ({ page }) => {
+      pages.delete(page as string);
+      return { page };
+    },
   };
   const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
     calls.push({ command, args });
@@ -390,6 +398,25 @@ describe("the shared dialog and the page commands", () => {
     fireEvent.click(screen.getByTestId("wiki-daily-note-button"));
     await opened("daily/2026-12-15.md");
     expect(screen.getByTestId("wiki-page-group-daily").querySelector('[data-page-id="daily/2026-12-15.md"]')).not.toBeNull();
+  });
+});
+
+describe("deleting the open page", () => {
+  it("names its incoming references once each, then opens the first page of the list again", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    fireEvent.click(screen.getByTitle("pages/b.md"));
+    await opened("pages/b.md");
+    fireEvent.click(screen.getByTestId("wiki-delete-page-button"));
+    const asked = await screen.findByRole("dialog");
+    expect(asked.querySelector(".wiki-dialog-message")!.textContent).toBe(
+      "Delete wiki page and its local assets?\n\npages/b.md\n\nIncoming refs: 1\nDeleting will leave dead refs until rewritten.",
+    );
+    fireEvent.click(within(asked).getByTestId("wiki-dialog-confirm"));
+    await waitFor(() => expect(backEnd.sent("wiki_delete_page")).toEqual([{ page: "pages/b.md" }]));
+    await opened("pages/a.md");
+    expect(screen.queryByTitle("pages/b.md")).toBeNull();
   });
 });
 

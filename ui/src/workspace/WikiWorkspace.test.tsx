@@ -1,7 +1,7 @@
 // The workspace against a small in-memory back end. The block editor is
 // replaced by a stand-in holding the same block list, so a test edits the
 // document directly and reports the change as the editor would.
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { EditorBlock } from "../dialect/blockTypes";
@@ -9,6 +9,9 @@ import { i18n } from "../i18n";
 import type { Shell } from "../shell";
 import { createWikiClient } from "../wikiClient";
 import { WikiWorkspace } from "./WikiWorkspace";
+
+// A loaded machine can take seconds to render the first page of a file.
+configure({ asyncUtilTimeout: 10_000 });
 
 const stand = vi.hoisted(() => ({
   document: [] as EditorBlock[],

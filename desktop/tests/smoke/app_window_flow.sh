@@ -8,6 +8,7 @@
 # Exit 77 (skipped) when the window manager or the pointer tool is missing.
 exe="$1"
 shot="$2"
+here=$(dirname "$0")
 for tool in openbox xdotool xprop import; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$tool not found: skipped"
@@ -32,21 +33,8 @@ fail() {
   exit 1
 }
 
-# Polls `$1` (a shell condition) every 0.25 s for up to 30 s.
-wait_for() {
-  i=0
-  while [ $i -lt 120 ]; do
-    if eval "$1"; then return 0; fi
-    sleep 0.25
-    i=$((i + 1))
-  done
-  return 1
-}
-
-openbox > "$tmp/wm.log" 2>&1 &
-wm=$!
-wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-  { cat "$tmp/wm.log"; echo "window manager did not start"; exit 1; }
+. "$here/flow_helpers.sh"
+start_window_manager
 
 mkdir -p "$tmp/config" "$tmp/wiki/pages"
 printf '# Alpha page\n\nhello\n' > "$tmp/wiki/pages/alpha.md"
@@ -69,8 +57,10 @@ width() { size | cut -dx -f1; }
 wait_for find_window || fail "no window"
 wait_for '[ "$(size)" = 1200x800 ]' || fail "window is $(size), not 1200x800"
 wait_for 'grep -q "command wiki_app_get_settings answered" "$tmp/app.log"' || fail "settings never loaded"
-# The settings switch the texts; give the page a moment to render them.
-sleep 1
+# The workspace opens its first page, which loads the editor; then the
+# settings switch the texts. Give the page a moment to render both.
+wait_for 'grep -q "command wiki_outline answered" "$tmp/app.log"' || fail "the first page never opened"
+sleep 4
 
 # Double click at window-relative x,y; then wait for the size to differ from $3.
 double_click() {

@@ -11,7 +11,6 @@
 #include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/search.h"
 #include "wiki_engine/sqlite/connection.h"
-#include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {
@@ -21,11 +20,5 @@ namespace wiki {
 // naming the query.
 WikiResult<std::vector<SearchHit>> search_blocks(const WikiIndex& index, const SearchQuery& query);
 WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQuery& query);
-
-// The hit for one found block: the nearest heading before it at the same or
-// a smaller depth, its property and reference counts and its verification.
-WikiResult<SearchHit> search_hit_context(StatementCache& statements, Block block,
-                                         std::string page_title,
-                                         std::optional<std::string> page_kind, double score);
 
 }  // namespace wiki

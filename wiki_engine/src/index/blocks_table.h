@@ -39,13 +39,6 @@ inline constexpr char kSelectProvenanceByPage[] =
     "WHERE b.page_id = ?\n"
     "ORDER BY b.position";
 
-// Search: the nearest heading before a block (page id, position, depth).
-inline constexpr char kSelectHeadingAbove[] =
-    "SELECT content FROM blocks\n"
-    "WHERE page_id = ? AND kind = 'heading' AND position < ? AND depth <= ?\n"
-    "ORDER BY position DESC\n"
-    "LIMIT 1";
-
 // Counts.
 inline constexpr char kCount[] = "SELECT COUNT(*) FROM blocks";
 

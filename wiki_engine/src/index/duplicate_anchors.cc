@@ -1,7 +1,8 @@
 #include "index/duplicate_anchors.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "index/wiki_walk.h"
@@ -25,22 +26,45 @@ WikiResult<std::vector<DuplicateAnchor>> find_duplicate_anchors(const WikiIndex&
   if (!walk.unreadable_folders.empty()) {
     return failure(WikiError::io("cannot list folder " + walk.unreadable_folders.front()));
   }
-  // Ordered by id bytes, which is the order of the result.
-  std::map<std::string, std::vector<AnchorLocation>> locations;
-  for (const WalkedFile& file : walk.files) {
+  // Every anchor of the wiki, one flat record each (an id fits a short
+  // string's own storage), rather than a map node and a list per id: a
+  // wiki of 100,000 anchors would otherwise allocate twice per anchor.
+  struct Occurrence {
+    std::string id;
+    uint32_t file;
+    uint32_t line;
+  };
+  std::vector<Occurrence> anchors;
+  for (uint32_t f = 0; f < walk.files.size(); ++f) {
+    const WalkedFile& file = walk.files[f];
     if (!has_lower_md_extension(file.path)) continue;
     WIKI_ASSIGN_OR_RETURN(std::string text, read_text_file(file.path));
     uint32_t line_number = 0;
     for (std::string_view line : split_lines(text)) {
       ++line_number;
+      // An anchor starts with a caret; most lines hold none.
+      if (line.find('^') == std::string_view::npos) continue;
       if (std::optional<std::string> id = extract_anchor_id(line)) {
-        locations[*id].push_back(AnchorLocation{file.page_id, line_number});
+        anchors.push_back(Occurrence{std::move(*id), f, line_number});
       }
     }
   }
+  // By id bytes, the order of the result; equal ids keep walk order.
+  std::stable_sort(anchors.begin(), anchors.end(),
+                   [](const Occurrence& a, const Occurrence& b) { return a.id < b.id; });
   std::vector<DuplicateAnchor> duplicates;
-  for (auto& [id, found] : locations) {
-    if (found.size() >= 2) duplicates.push_back(DuplicateAnchor{id, std::move(found)});
+  for (size_t i = 0; i < anchors.size();) {
+    size_t end = i + 1;
+    while (end < anchors.size() && anchors[end].id == anchors[i].id) ++end;
+    if (end - i >= 2) {
+      DuplicateAnchor duplicate{anchors[i].id, {}};
+      for (size_t k = i; k < end; ++k) {
+        duplicate.locations.push_back(
+            AnchorLocation{walk.files[anchors[k].file].page_id, anchors[k].line});
+      }
+      duplicates.push_back(std::move(duplicate));
+    }
+    i = end;
   }
   return duplicates;
 }

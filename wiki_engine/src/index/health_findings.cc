@@ -17,14 +17,20 @@ constexpr char kDeadRefs[] =
     "  WHERE r.resolved = 0\n"
     "  ORDER BY b.page_id, b.src_line";
 
-// Both subqueries are independent of the outer row, so SQLite builds each
-// set once.
+// A block is an orphan when no resolved reference targets its id whole, nor
+// as the text after the target's first "#". The walk runs newest first on
+// idx_blocks_updated and stops at the limit. The whole-id test looks each
+// block up by target; the fragment set is built once from one scan of the
+// references, so every resolved reference is still read and one that
+// cannot be read fails the search. The unary "+" keeps the planner off
+// idx_refs_unresolved, which would fetch every resolved reference one index
+// entry at a time.
 constexpr char kOrphans[] =
     "SELECT b.*\n"
     "  FROM blocks b\n"
-    "  WHERE b.id NOT IN (SELECT target FROM refs WHERE resolved = 1)\n"
+    "  WHERE NOT EXISTS (SELECT 1 FROM refs r WHERE r.target = +b.id AND +r.resolved = 1)\n"
     "  AND b.id NOT IN (SELECT substr(target, instr(target, '#') + 1) FROM refs\n"
-    "    WHERE resolved = 1 AND instr(target, '#') > 0)\n"
+    "    WHERE +resolved = 1 AND instr(target, '#') > 0)\n"
     "  ORDER BY b.updated_at DESC\n"
     "  LIMIT ?";
 

@@ -32,6 +32,25 @@ inline constexpr char kSelectGraphScope[] =
 inline constexpr char kDeleteById[] = "DELETE FROM pages WHERE id = ?";
 inline constexpr char kDeleteAll[] = "DELETE FROM pages";
 
+// Unified search: the candidate pages, joined as "head [WHERE kind [AND
+// text]] order" (page_search.cc).
+// The candidates are a superset of the pages the exact rule keeps:
+// - a kind text that names the kind asked for is stored as that text;
+// - the match text is built in SQL from the stored columns. The stored
+//   front matter is the JSON writer's compact form, which reads back to the
+//   same text, so it is the text page_match_text writes. SQLite's lower()
+//   folds ASCII letters only, which is the full mapping for ASCII text; a
+//   page with any other character (more bytes than characters in valid
+//   UTF-8) stays a candidate.
+inline constexpr char kSelectSearchHead[] = "SELECT * FROM pages";
+inline constexpr char kSearchKindIs[] = "kind = ?";
+inline constexpr char kSearchTextMayHold[] =
+    "(length(title) <> length(CAST(title AS BLOB))"
+    " OR length(id) <> length(CAST(id AS BLOB))"
+    " OR length(frontmatter) <> length(CAST(frontmatter AS BLOB))"
+    " OR instr(lower(title || char(10) || id || char(10) || COALESCE(frontmatter, 'null')), ?)"
+    " > 0)";
+inline constexpr char kSearchOrder[] = " ORDER BY id";
 // Health report and counts.
 inline constexpr char kSelectIdsAndTitles[] = "SELECT id, title FROM pages";
 inline constexpr char kSelectUnanchored[] =

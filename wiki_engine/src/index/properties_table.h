@@ -20,8 +20,10 @@ inline constexpr char kUpsertReviewNote[] =
 inline constexpr char kDeleteReviewNote[] =
     "DELETE FROM properties WHERE block_id = ? AND key = 'review_note'";
 inline constexpr char kDeleteAll[] = "DELETE FROM properties";
-// Search.
-inline constexpr char kCountByBlock[] = "SELECT COUNT(*) FROM properties WHERE block_id = ?";
+// Unified search: whether a block has a key, or a key with one value.
+inline constexpr char kHasKey[] = "SELECT 1 FROM properties WHERE block_id = ? AND key = ?";
+inline constexpr char kHasKeyValue[] =
+    "SELECT 1 FROM properties WHERE block_id = ? AND key = ? AND value = ?";
 
 }  // namespace properties_table
 }  // namespace wiki

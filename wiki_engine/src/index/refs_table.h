@@ -18,8 +18,13 @@ inline constexpr char kInsertHead[] =
     "VALUES ";
 inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?)";
 inline constexpr char kDeleteAll[] = "DELETE FROM refs";
-// Search.
-inline constexpr char kCountBySource[] = "SELECT COUNT(*) FROM refs WHERE src_block = ?";
+// Unified search: whether a block holds a tag reference with one target.
+// The kind text "tag" is the one ref_from_row reads as a tag. Without
+// statistics the planner would walk every reference of a common tag
+// (idx_refs_target) rather than the few of the block: the unary "+" keeps
+// it on idx_refs_src.
+inline constexpr char kHasTag[] =
+    "SELECT 1 FROM refs WHERE src_block = ? AND +kind = 'tag' AND +target = ?";
 
 // The tail of a reference's target: the text after its last "#", the whole
 // target when it has none. A target that ends with "#" and a text X has the

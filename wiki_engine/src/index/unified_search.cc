@@ -7,9 +7,12 @@
 #include <utility>
 
 #include "index/block_search.h"
-#include "index/query_pages.h"
+#include "index/page_search.h"
+#include "index/properties_table.h"
+#include "index/refs_table.h"
 #include "wiki_engine/index/fts_query.h"
 #include "wiki_engine/records/enums.h"
+#include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/util/unicode.h"
 #include "wiki_engine/util/unicode_words.h"
 
@@ -28,52 +31,40 @@ struct Request {
   std::vector<std::string> tags;  // normalized; empty: no tag filter
 };
 
-bool page_matches(const Page& page, const Request& request) {
-  if (request.query.page_kind) {
-    if (!page.kind || to_text(*page.kind) != *request.query.page_kind) return false;
-  }
-  return request.needle.empty() || contains_lowered(page_match_text(page), request.needle);
-}
-
-WikiResult<std::vector<Page>> matching_pages(Connection& conn, const Request& request) {
-  WIKI_ASSIGN_OR_RETURN(std::vector<Page> pages, list_pages(conn));
-  std::vector<Page> kept;
-  for (Page& page : pages) {
-    if (kept.size() >= request.limit) break;
-    if (page_matches(page, request)) kept.push_back(std::move(page));
-  }
-  return kept;
-}
-
-bool has_property(const Block& block, const PropertyFilter& filter) {
-  return std::any_of(block.properties.begin(), block.properties.end(), [&](const auto& p) {
-    return p.first == filter.key && (!filter.value || p.second == *filter.value);
-  });
-}
-
-bool has_tag(const Block& block, const std::string& tag) {
-  return std::any_of(block.refs.begin(), block.refs.end(),
-                     [&](const Ref& ref) { return ref.kind == RefKind::Tag && ref.target == tag; });
+// Whether block `id` holds a row of `sql`, which takes the id and then
+// `key` and `value` (the value only when given): one indexed lookup in
+// place of reading the whole block.
+WikiResult<bool> block_has(StatementCache& statements, const char* sql, std::string_view id,
+                           std::string_view key, const std::optional<std::string>& value) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(sql));
+  WIKI_TRY(stmt->bind(1, id));
+  WIKI_TRY(stmt->bind(2, key));
+  if (value) WIKI_TRY(stmt->bind(3, *value));
+  return stmt->step();
 }
 
 // Whether a hit of the block search stays: the full-text path of that search
 // applies no filters, so each is checked here. A block gone since it was
-// found is dropped; any other failed read fails the search.
-WikiResult<bool> hit_matches_query(Connection& conn, const SearchHit& hit, const Request& request) {
+// found has no property or tag left and is dropped.
+WikiResult<bool> hit_matches_query(StatementCache& statements, const SearchHit& hit,
+                                   const Request& request) {
   const UnifiedSearchQuery& query = request.query;
   if (query.kind && hit.block.kind != *query.kind) return false;
   if (query.page_kind && hit.page_kind != *query.page_kind) return false;
   if (!request.needle.empty() && !contains_lowered(hit_match_text(hit), request.needle))
     return false;
-  if (!query.property && request.tags.empty()) return true;
-  WikiResult<Block> block = get_block(conn, hit.block.id, false);
-  if (!block.ok()) {
-    if (block.error().kind == WikiErrorKind::BlockNotFound) return false;
-    return failure(std::move(block).error());
+  const std::string& id = hit.block.id;
+  if (const std::optional<PropertyFilter>& property = query.property) {
+    const char* sql = property->value ? properties_table::kHasKeyValue : properties_table::kHasKey;
+    WIKI_ASSIGN_OR_RETURN(bool has, block_has(statements, sql, id, property->key, property->value));
+    if (!has) return false;
   }
-  if (query.property && !has_property(*block, *query.property)) return false;
-  return std::all_of(request.tags.begin(), request.tags.end(),
-                     [&](const std::string& tag) { return has_tag(*block, tag); });
+  for (const std::string& tag : request.tags) {
+    WIKI_ASSIGN_OR_RETURN(bool has,
+                          block_has(statements, refs_table::kHasTag, id, tag, std::nullopt));
+    if (!has) return false;
+  }
+  return true;
 }
 
 SearchQuery block_query(const Request& request) {
@@ -91,10 +82,11 @@ SearchQuery block_query(const Request& request) {
 
 WikiResult<std::vector<SearchHit>> matching_hits(Connection& conn, const Request& request) {
   WIKI_ASSIGN_OR_RETURN(std::vector<SearchHit> hits, search_blocks(conn, block_query(request)));
+  StatementCache statements(conn);
   std::vector<SearchHit> kept;
   for (SearchHit& hit : hits) {
     if (kept.size() >= request.limit) break;
-    WIKI_ASSIGN_OR_RETURN(bool matches, hit_matches_query(conn, hit, request));
+    WIKI_ASSIGN_OR_RETURN(bool matches, hit_matches_query(statements, hit, request));
     if (matches) kept.push_back(std::move(hit));
   }
   return kept;
@@ -119,7 +111,8 @@ WikiResult<UnifiedSearchResult> search_unified(const WikiIndex& index,
   UnifiedSearchResult result;
   const bool filtered = query.kind || !request.tags.empty() || query.property;
   if (query.include_pages.value_or(true) && !filtered) {
-    WIKI_ASSIGN_OR_RETURN(result.pages, matching_pages(conn.get(), request));
+    WIKI_ASSIGN_OR_RETURN(result.pages,
+                          search_pages(conn.get(), query.page_kind, request.needle, request.limit));
   }
   if (query.include_blocks.value_or(true)) {
     WIKI_ASSIGN_OR_RETURN(result.blocks, matching_hits(conn.get(), request));

@@ -37,6 +37,11 @@
 #include "index/health_report.h"
 #include "index/wiki_stats.h"
 
+// Questions and maintenance planned with the language model.
+#include "index/ask_answer.h"
+#include "index/maintenance_run.h"
+#include "index/maintenance_workflow.h"
+
 namespace wiki {
 
 WikiResult<std::vector<Page>> WikiIndex::list_pages() const { return wiki::list_pages(*this); }
@@ -179,6 +184,22 @@ WikiResult<std::vector<WikiWorkflowTask>> WikiIndex::list_workflow_tasks(uint32_
 WikiResult<std::vector<WikiWorkflowEvent>> WikiIndex::list_workflow_events(
     std::string_view task_id) const {
   return wiki::list_workflow_events(*this, task_id);
+}
+
+// Questions and maintenance planned with the language model.
+Result<AskAnswer, std::string> WikiIndex::answer_question(std::string_view question,
+                                                          std::optional<uint32_t> limit) const {
+  return wiki::answer_question(*this, question, limit);
+}
+
+WikiResult<WikiWorkflowTask> WikiIndex::create_maintenance_workflow(
+    const MaintenanceWorkflowRequest& request) const {
+  return wiki::create_maintenance_workflow(*this, request);
+}
+
+Result<WikiWorkflowTask, std::string> WikiIndex::run_maintenance(
+    const MaintenanceWorkflowRequest& request) const {
+  return wiki::run_maintenance(*this, request);
 }
 
 WikiResult<UpsertOutcome> WikiIndex::upsert_page(const std::filesystem::path& path) const {

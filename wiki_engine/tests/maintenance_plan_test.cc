@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "index/maintenance_context.h"
-#include "index/maintenance_llm_plan.h"
-#include "index/maintenance_workflow.h"
 #include "wiki_engine/json/codec.h"
+#include "workflow/maintenance_context.h"
+#include "workflow/maintenance_llm_plan.h"
+#include "workflow/maintenance_workflow.h"
 
 namespace wiki {
 namespace {

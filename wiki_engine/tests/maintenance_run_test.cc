@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "index/maintenance_run.h"
-#include "index/maintenance_workflow.h"
 #include "support/block_fixture.h"
 #include "support/scripted_llm.h"
 #include "wiki_engine/records/maintenance_request.h"
 #include "wiki_engine/records/workflow.h"
+#include "workflow/maintenance_run.h"
+#include "workflow/maintenance_workflow.h"
 
 namespace wiki {
 namespace {
@@ -183,6 +183,65 @@ TEST_F(MaintenanceRunTest, TheModelsPlanFollowsTheAnchorRepairs) {
             "awaiting_confirmation LLM maintenance plan ready {\"agent_session_id\":\"cmpl-9\","
             "\"ambiguous_links\":0,\"dead_refs\":1,\"duplicate_anchors\":1,\"model_id\":"
             "\"model-y\",\"recommendations\":3,\"unanchored_pages\":1}");
+}
+
+TEST_F(MaintenanceRunTest, AnAppliedRunLeavesTheWikiHealthyAndItsTaskUnmarkedForAutoApply) {
+  broken_wiki();
+  ScriptedLlm& llm = ScriptedLlm::installed();
+  llm.reply(R"({"summary":"fix","recommendations":[)"
+            R"({"issue_type":"dead_ref","title":"Fix","rationale":"renamed","target":"old-page",)"
+            R"("suggested_target":"[[pages/new-page]]","confidence":0.9},)"
+            R"({"issue_type":"organization","title":"Group","rationale":"many pages"}]})");
+  WikiWorkflowTask task = run({std::nullopt, true, false});
+  EXPECT_EQ(task.status, WikiWorkflowStatus::Completed);
+  EXPECT_FALSE(task.auto_apply);
+  EXPECT_EQ(task.plan.operations.back().status, WikiWorkflowStepStatus::Skipped);
+  EXPECT_EQ(task.report.applied, 3u);
+  ASSERT_TRUE(task.report.health_after.has_value());
+  EXPECT_TRUE(task.report.health_after->dead_refs.empty());
+  EXPECT_TRUE(task.report.health_after->duplicate_anchors.empty());
+  EXPECT_TRUE(task.report.health_after->unanchored_pages.empty());
+  EXPECT_NE(text("pages/a.md").find("see [[pages/new-page]] ^b-bbbbbbbb"), std::string::npos)
+      << text("pages/a.md");
+}
+
+// Plans that try to write outside the wiki, to slip link or anchor syntax
+// into a page, or to rewrite what the model was not shown: none becomes a
+// rewrite, and applying the run changes no file.
+TEST_F(MaintenanceRunTest, HostilePlansAreRefusedAndNothingIsWritten) {
+  page("pages/a.md", "see [[old-page]] ^b-aaaaaaaa\n");
+  page("pages/new-page.md", "# New ^b-bbbbbbbb\n");
+  page("pages/keep.md", "[[pages/new-page]] and ((b-bbbbbbbb)) ^b-cccccccc\n");
+  const std::vector<std::string> files = {"pages/a.md", "pages/new-page.md", "pages/keep.md"};
+  std::vector<std::string> before;
+  for (const std::string& f : files) before.push_back(text(f));
+
+  auto recommendation = [](const std::string& fields) {
+    return R"({"summary":"s","recommendations":[{"issue_type":"dead_ref","title":"t",)"
+           R"("rationale":"r","confidence":1.0,)" +
+           fields + "}]}";
+  };
+  const std::vector<std::string> replies = {
+      recommendation(R"("target":"old-page","suggested_target":"../../outside")"),
+      recommendation(R"("target":"old-page","suggested_target":"/etc/passwd")"),
+      recommendation(R"("target":"old-page","suggested_target":"[[pages/new-page]] [[evil]]")"),
+      recommendation(R"("target":"old-page","suggested_target":"pages/new-page|alias")"),
+      recommendation(R"("target":"old-page","suggested_target":"pages/new-page\n[[x]]")"),
+      recommendation(R"j("target":"old-page","suggested_target":"((b-bbbbbbbb))")j"),
+      recommendation(R"("target":"old-page","suggested_target":"evil ^b-bbbbbbbb")"),
+      recommendation(R"("target":"pages/new-page","suggested_target":"pages/keep")"),
+      recommendation(R"("target":"b-bbbbbbbb","suggested_target":"pages/keep")"),
+      recommendation(R"("source_page":"../../etc/passwd.md","target":"old-page")"
+                     R"(,"suggested_target":"pages/new-page")"),
+  };
+  for (const std::string& reply : replies) {
+    ScriptedLlm::installed().reply(reply);
+    WikiWorkflowTask task = run({std::nullopt, true, false});
+    for (const WikiWorkflowOperation& op : task.plan.operations) {
+      EXPECT_NE(op.action, "rewrite-ref") << reply;
+    }
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(text(files[i]), before[i]) << reply;
+  }
 }
 
 }  // namespace

@@ -1,18 +1,19 @@
-#include "index/maintenance_run.h"
+#include "workflow/maintenance_run.h"
 
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "index/log_targets.h"
-#include "index/maintenance_context.h"
-#include "index/maintenance_llm_plan.h"
-#include "index/maintenance_workflow.h"
 #include "index/workflow_store.h"
 #include "wiki_engine/index/text_helpers.h"
 #include "wiki_engine/llm/provider.h"
 #include "wiki_engine/records/llm_replies.h"
 #include "wiki_engine/util/unicode.h"
+#include "workflow/apply_workflow.h"
+#include "workflow/maintenance_context.h"
+#include "workflow/maintenance_llm_plan.h"
+#include "workflow/maintenance_workflow.h"
 
 namespace wiki {
 namespace {
@@ -91,7 +92,8 @@ Result<WikiWorkflowTask, std::string> run_maintenance(const WikiIndex& index,
         index, task.id, task.status, "LLM maintenance planner failed; using deterministic plan",
         JsonValue{{"error", planned.error()}})));
   }
-  return task;  // APPLY-PENDING: apply_workflow when request.auto_apply
+  if (!request.auto_apply) return task;
+  return as_message(apply_workflow(index, task.id));
 }
 
 }  // namespace wiki

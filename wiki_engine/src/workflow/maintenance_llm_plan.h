@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "index/maintenance_context.h"
 #include "wiki_engine/records/llm_replies.h"
 #include "wiki_engine/records/plan.h"
 #include "wiki_engine/util/result.h"
+#include "workflow/maintenance_context.h"
 
 namespace wiki {
 

@@ -1,4 +1,4 @@
-#include "index/maintenance_workflow.h"
+#include "workflow/maintenance_workflow.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,7 +10,9 @@
 #include "index/workflow_store.h"
 #include "wiki_engine/index/text_helpers.h"
 #include "wiki_engine/util/clock.h"
-#include "wiki_engine/util/uuid.h"
+#include "workflow/apply_workflow.h"
+#include "workflow/ingest_plan.h"
+#include "workflow/task_id.h"
 
 namespace wiki {
 namespace {
@@ -31,18 +33,6 @@ WikiWorkflowOperation confirmed_step(std::string id, std::string action, std::st
 }
 
 }  // namespace
-
-WikiWorkflowOperation manual_operation(std::string id, std::string title, std::string description) {
-  WikiWorkflowOperation op;
-  op.id = std::move(id);
-  op.action = "manual";
-  op.title = std::move(title);
-  op.description = std::move(description);
-  op.payload = JsonValue::object();
-  op.requires_confirmation = false;
-  op.status = WikiWorkflowStepStatus::Skipped;
-  return op;
-}
 
 WikiWorkflowPlan build_maintenance_plan(const WikiHealthReport& health) {
   WikiWorkflowPlan plan;
@@ -91,7 +81,7 @@ WikiResult<WikiWorkflowTask> create_maintenance_workflow(
   WIKI_TRY(rescan_wiki(index, request.full_reindex));
 
   WikiWorkflowTask task;
-  task.id = "wiki-maintenance-" + new_uuid_v4();
+  task.id = new_workflow_task_id(WikiWorkflowKind::Maintenance);
   task.kind = WikiWorkflowKind::Maintenance;
   task.status = WikiWorkflowStatus::Planning;
   task.title = "Wiki maintenance";
@@ -111,7 +101,8 @@ WikiResult<WikiWorkflowTask> create_maintenance_workflow(
   WIKI_TRY(save_workflow_task(index, task));
   WIKI_TRY(append_workflow_event(index, task.id, task.status, "Maintenance plan ready",
                                  workflow_plan_to_value(task.plan)));
-  return task;  // APPLY-PENDING: apply_workflow when auto_apply
+  if (!request.auto_apply) return task;
+  return apply_workflow(index, task.id);
 }
 
 }  // namespace wiki

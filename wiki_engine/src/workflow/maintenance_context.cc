@@ -1,4 +1,4 @@
-#include "index/maintenance_context.h"
+#include "workflow/maintenance_context.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "index/maintenance_llm_plan.h"
+#include "workflow/maintenance_llm_plan.h"
 
 #include <algorithm>
 #include <utility>

@@ -10,6 +10,10 @@ namespace wiki {
 
 inline constexpr std::string_view kIngestLogTarget = "tavo_ai_core_wiki::index::ingest";
 
-inline constexpr std::array<std::string_view, 1> kEngineLogTargets = {kIngestLogTarget};
+// The flows planned with the language model.
+inline constexpr std::string_view kLlmWorkflowLogTarget = "tavo_ai_core_wiki::index::llm_workflow";
+
+inline constexpr std::array<std::string_view, 2> kEngineLogTargets = {kIngestLogTarget,
+                                                                      kLlmWorkflowLogTarget};
 
 }  // namespace wiki

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "wiki_engine/util/result.h"
@@ -67,5 +69,17 @@ struct WikiError {
 
 template <typename T>
 using WikiResult = Result<T, WikiError>;
+
+// An engine result with its error turned into the error's display text,
+// for the layers whose failures are message texts.
+template <typename T>
+Result<T, std::string> as_message(WikiResult<T> result) {
+  if (!result.ok()) return failure(result.error().display());
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(result).value();
+  }
+}
 
 }  // namespace wiki

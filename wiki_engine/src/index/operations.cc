@@ -42,6 +42,11 @@
 #include "workflow/apply_workflow.h"
 #include "workflow/ingest_workflow.h"
 
+// Questions and maintenance planned with the language model.
+#include "index/ask_answer.h"
+#include "workflow/maintenance_run.h"
+#include "workflow/maintenance_workflow.h"
+
 namespace wiki {
 
 WikiResult<std::vector<Page>> WikiIndex::list_pages() const { return wiki::list_pages(*this); }
@@ -202,6 +207,22 @@ WikiResult<WikiWorkflowTask> WikiIndex::cancel_workflow(std::string_view task_id
 WikiResult<WikiWorkflowTask> WikiIndex::create_ingest_workflow(
     IngestWorkflowRequest request) const {
   return wiki::create_ingest_workflow(*this, std::move(request));
+}
+
+// Questions and maintenance planned with the language model.
+Result<AskAnswer, std::string> WikiIndex::answer_question(std::string_view question,
+                                                          std::optional<uint32_t> limit) const {
+  return wiki::answer_question(*this, question, limit);
+}
+
+WikiResult<WikiWorkflowTask> WikiIndex::create_maintenance_workflow(
+    const MaintenanceWorkflowRequest& request) const {
+  return wiki::create_maintenance_workflow(*this, request);
+}
+
+Result<WikiWorkflowTask, std::string> WikiIndex::run_maintenance(
+    const MaintenanceWorkflowRequest& request) const {
+  return wiki::run_maintenance(*this, request);
 }
 
 WikiResult<UpsertOutcome> WikiIndex::upsert_page(const std::filesystem::path& path) const {

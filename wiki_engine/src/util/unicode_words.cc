@@ -23,6 +23,32 @@ UChar32 next_char(std::string_view text, size_t* i) {
   return c;
 }
 
+// The maximal runs of characters for which `in_word` holds, in order.
+template <typename InWord>
+std::vector<std::string_view> runs_of(std::string_view text, InWord in_word) {
+  std::vector<std::string_view> words;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t at = i;
+    if (in_word(next_char(text, &i))) continue;
+    if (at > start) words.push_back(text.substr(start, at - start));
+    start = i;
+  }
+  if (text.size() > start) words.push_back(text.substr(start));
+  return words;
+}
+
+// Letters, numbers and the kana, CJK and Hangul blocks.
+bool is_question_word_char(UChar32 c) {
+  if (c < 0) return false;
+  if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+      (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF))
+    return true;
+  const int32_t mask = U_GC_L_MASK | U_GC_N_MASK;
+  return (U_GET_GC_MASK(c) & mask) != 0;
+}
+
 }  // namespace
 
 bool is_word_char(char32_t cp) {
@@ -33,18 +59,11 @@ bool is_word_char(char32_t cp) {
 }
 
 std::vector<std::string_view> word_runs(std::string_view text) {
-  std::vector<std::string_view> words;
-  size_t start = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t at = i;
-    const UChar32 c = next_char(text, &i);
-    if (c >= 0 && is_word_char(static_cast<char32_t>(c))) continue;
-    if (at > start) words.push_back(text.substr(start, at - start));
-    start = i;
-  }
-  if (text.size() > start) words.push_back(text.substr(start));
-  return words;
+  return runs_of(text, [](UChar32 c) { return c >= 0 && is_word_char(static_cast<char32_t>(c)); });
+}
+
+std::vector<std::string_view> question_words(std::string_view text) {
+  return runs_of(text, is_question_word_char);
 }
 
 bool has_non_word_chars(std::string_view text) {

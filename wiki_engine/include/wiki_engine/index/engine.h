@@ -26,6 +26,7 @@ namespace wiki {
 // The operations' argument and result records; callers include the headers
 // that define the ones they use.
 struct AmbiguousLink;
+struct AskAnswer;
 struct Backlink;
 struct Block;
 struct DeadRef;
@@ -37,6 +38,7 @@ struct DeleteBlockOp;
 struct DeletePageResult;
 struct DuplicateAnchor;
 struct FixDuplicateAnchorWorkflowResult;
+struct MaintenanceWorkflowRequest;
 struct MetadataImportReport;
 struct MoveBlockOp;
 struct OutlineNode;
@@ -142,6 +144,15 @@ class WikiIndex {
   WikiResult<WikiWorkflowTask> resume_workflow(std::string_view task_id) const;
   WikiResult<WikiWorkflowTask> cancel_workflow(std::string_view task_id) const;
   WikiResult<WikiWorkflowTask> create_ingest_workflow(IngestWorkflowRequest request) const;
+
+  // Questions and maintenance planned with the language model: the
+  // failures are message texts, as the commands answer them.
+  Result<AskAnswer, std::string> answer_question(std::string_view question,
+                                                 std::optional<uint32_t> limit) const;
+  WikiResult<WikiWorkflowTask> create_maintenance_workflow(
+      const MaintenanceWorkflowRequest& request) const;
+  Result<WikiWorkflowTask, std::string> run_maintenance(
+      const MaintenanceWorkflowRequest& request) const;
 
   WikiResult<UpsertOutcome> upsert_page(const std::filesystem::path& path) const;
   WikiResult<ReindexReport> rebuild_index() const;

@@ -15,6 +15,11 @@ bool is_word_char(char32_t cp);
 // character, and every invalid UTF-8 byte, separates words.
 std::vector<std::string_view> word_runs(std::string_view text);
 
+// The words of a question as a search sees them: maximal runs of letters
+// (L*), numbers (N*) and characters of the kana, CJK and Hangul blocks;
+// the underscore and all punctuation separate words.
+std::vector<std::string_view> question_words(std::string_view text);
+
 // True when some character of `text` is neither a word character nor
 // white space; an invalid UTF-8 byte counts as such a character.
 bool has_non_word_chars(std::string_view text);

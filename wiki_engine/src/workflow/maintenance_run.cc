@@ -1,0 +1,99 @@
+#include "workflow/maintenance_run.h"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "index/log_targets.h"
+#include "index/workflow_store.h"
+#include "wiki_engine/index/text_helpers.h"
+#include "wiki_engine/llm/provider.h"
+#include "wiki_engine/records/llm_replies.h"
+#include "wiki_engine/util/unicode.h"
+#include "workflow/apply_workflow.h"
+#include "workflow/maintenance_context.h"
+#include "workflow/maintenance_llm_plan.h"
+#include "workflow/maintenance_workflow.h"
+
+namespace wiki {
+namespace {
+
+constexpr std::string_view kMaintenanceSystemPrompt =
+    "You are a Wiki maintenance planner. Return strict JSON only, with no Markdown or "
+    "explanation.";
+constexpr size_t kReplyExcerptChars = 1200;
+
+// Stands in for the shared reply parsing until it lands.
+Result<LlmMaintenancePlan, std::string> parse_maintenance_plan(std::string_view content) {
+  WIKI_ASSIGN_OR_RETURN(LlmMaintenancePlan plan,
+                        llm_maintenance_plan_from_json(trim_unicode(content)));
+  plan.summary = std::string(trim_unicode(plan.summary));
+  if (plan.summary.empty()) return failure(std::string("summary is empty"));
+  return plan;
+}
+
+JsonValue plan_ready_details(const MaintenanceContext& context, const LlmCompletion& completion,
+                             size_t recommendations) {
+  const WikiHealthReport& h = context.health;
+  JsonValue details = JsonValue::object();
+  details["agent_session_id"] = completion.id ? JsonValue(*completion.id) : JsonValue(nullptr);
+  details["model_id"] = completion.model ? JsonValue(*completion.model) : JsonValue(nullptr);
+  details["ambiguous_links"] = h.ambiguous_links.size();
+  details["dead_refs"] = h.dead_refs.size();
+  details["duplicate_anchors"] = h.duplicate_anchors.size();
+  details["unanchored_pages"] = h.unanchored_pages.size();
+  details["recommendations"] = recommendations;
+  return details;
+}
+
+}  // namespace
+
+Result<WikiWorkflowTask, std::string> plan_maintenance_with_llm(
+    const WikiIndex& index, const WikiWorkflowTask& task,
+    const std::optional<std::string>& instructions) {
+  WIKI_ASSIGN_OR_RETURN(MaintenanceContext context, as_message(collect_maintenance_context(index)));
+  LlmRequest request{std::string(kMaintenanceSystemPrompt),
+                     build_maintenance_prompt(task, instructions, context),
+                     LlmTaskKind::Maintenance};
+  WIKI_ASSIGN_OR_RETURN(LlmCompletion completion, call_llm_provider(std::move(request)));
+
+  Result<LlmMaintenancePlan, std::string> parsed = parse_maintenance_plan(completion.content);
+  if (!parsed.ok()) {
+    return failure(fmt::format("invalid LLM maintenance plan JSON: {}; response={}", parsed.error(),
+                               truncate_chars(completion.content, kReplyExcerptChars)));
+  }
+  WIKI_ASSIGN_OR_RETURN(
+      WikiWorkflowPlan plan,
+      plan_from_llm_maintenance(task.plan, *parsed, context, completion.id, completion.model));
+  WIKI_TRY(as_message(
+      update_workflow_plan(index, task.id, plan, WikiWorkflowStatus::AwaitingConfirmation, false)));
+  WIKI_TRY(as_message(record_workflow_event(
+      index, task.id, WikiWorkflowStatus::AwaitingConfirmation, "LLM maintenance plan ready",
+      plan_ready_details(context, completion, parsed->recommendations.size()))));
+  return as_message(load_workflow_task(index, task.id));
+}
+
+Result<WikiWorkflowTask, std::string> run_maintenance(const WikiIndex& index,
+                                                      const MaintenanceWorkflowRequest& request) {
+  MaintenanceWorkflowRequest create = request;
+  create.auto_apply = false;
+  WIKI_ASSIGN_OR_RETURN(WikiWorkflowTask task,
+                        as_message(create_maintenance_workflow(index, create)));
+
+  Result<WikiWorkflowTask, std::string> planned =
+      plan_maintenance_with_llm(index, task, request.instructions);
+  if (planned.ok()) {
+    task = std::move(planned).value();
+  } else {
+    engine_logger(kLlmWorkflowLogTarget)
+        ->warn("[wiki_maintenance_start] LLM maintenance planner failed for {}: {}", task.id,
+               planned.error());
+    WIKI_TRY(as_message(record_workflow_event(
+        index, task.id, task.status, "LLM maintenance planner failed; using deterministic plan",
+        JsonValue{{"error", planned.error()}})));
+  }
+  if (!request.auto_apply) return task;
+  return as_message(apply_workflow(index, task.id));
+}
+
+}  // namespace wiki

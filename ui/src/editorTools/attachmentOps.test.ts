@@ -35,7 +35,7 @@ interface Recorded extends AttachmentHost {
   client: AttachmentClient & Record<string, ReturnType<typeof vi.fn>>;
 }
 
-function hostWith(overrides: Partial<AttachmentHost> = {}, client: Partial<Record<keyof AttachmentClient, unknown>> = {}): Recorded {
+function hostWith(overrides: Partial<Omit<AttachmentHost, "client">> = {}, client: Partial<Record<keyof AttachmentClient, unknown>> = {}): Recorded {
   const calls: string[] = [];
   const called = (name: string, answer: (...args: unknown[]) => unknown) =>
     vi.fn(async (...args: unknown[]) => {

@@ -34,8 +34,10 @@ export interface AttachmentHost {
   insertBlockAfterCursor(block: EditorBlock): void;
   setAttachments(list: Attachment[]): void;
   storeImageUrls(entries: Record<string, string>): void;
-  setErrorMessage(text: string | null): void;
-  setNotice(text: string | null): void;
+  /** The red banner: the text of `key` with `{{error}}` filled. */
+  fail(key: string, error: unknown): void;
+  showNotice(text: string): void;
+  clearBanners(): void;
   confirmDialog(title: string, message: string, danger?: boolean): Promise<boolean>;
   promptDialog(
     title: string,
@@ -46,17 +48,6 @@ export interface AttachmentHost {
   ): Promise<string | null>;
   confirmDiscardChanges(): Promise<boolean>;
   loadPage(page: string): Promise<void>;
-}
-
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
-
-function fail(host: AttachmentHost, key: string, error: unknown): void {
-  host.setErrorMessage(host.t(key, { error: errorText(error) }));
-}
-
-function clearBanners(host: AttachmentHost): void {
-  host.setErrorMessage(null);
-  host.setNotice(null);
 }
 
 /**
@@ -113,14 +104,14 @@ async function insertAttachedImage(host: AttachmentHost, relativePath: string): 
 export async function attachImageFromDialog(host: AttachmentHost): Promise<void> {
   const page = host.selectedPage;
   if (page === null) return;
-  clearBanners(host);
+  host.clearBanners();
   try {
     const chosen = await host.openFile([IMAGE_FILTER]);
     if (chosen === null) return;
     const attached = await host.client.attachMedia(page, chosen);
     await insertAttachedImage(host, String(attached.relative_path));
   } catch (error) {
-    fail(host, "wiki.errors.attachImage", error);
+    host.fail("wiki.errors.attachImage", error);
   }
 }
 
@@ -154,7 +145,7 @@ export function takeImageTransfer(
   const file = firstImageFile(files);
   if (file === undefined) return false;
   event.preventDefault();
-  attachImageFile(host, file).catch((error: unknown) => fail(host, failureKey, error));
+  attachImageFile(host, file).catch((error: unknown) => host.fail(failureKey, error));
   return true;
 }
 
@@ -180,14 +171,14 @@ export async function renamePageAttachment(host: AttachmentHost, attachment: Att
   );
   const name = answer?.trim() ?? "";
   if (name === "" || name === attachment.name) return;
-  clearBanners(host);
+  host.clearBanners();
   try {
     const renamed = await host.client.renameAttachment(page, attachment.relative_path, name);
     await refreshAttachments(host, page);
     await host.loadPage(page);
-    host.setNotice(t("wiki.notices.renamedAttachment", { name: String(renamed.name) }));
+    host.showNotice(t("wiki.notices.renamedAttachment", { name: String(renamed.name) }));
   } catch (error) {
-    fail(host, "wiki.errors.renameAttachment", error);
+    host.fail("wiki.errors.renameAttachment", error);
   }
 }
 
@@ -201,13 +192,13 @@ export async function deletePageAttachment(host: AttachmentHost, attachment: Att
     true,
   );
   if (!confirmed) return;
-  clearBanners(host);
+  host.clearBanners();
   try {
     await host.client.deleteAttachment(page, attachment.relative_path);
     await refreshAttachments(host, page);
-    host.setNotice(t("wiki.notices.deletedAttachment", { name: attachment.name }));
+    host.showNotice(t("wiki.notices.deletedAttachment", { name: attachment.name }));
   } catch (error) {
-    fail(host, "wiki.errors.deleteAttachment", error);
+    host.fail("wiki.errors.deleteAttachment", error);
   }
 }
 
@@ -223,13 +214,13 @@ export async function deleteUnusedAttachments(host: AttachmentHost, attachments:
     true,
   );
   if (!confirmed) return;
-  clearBanners(host);
+  host.clearBanners();
   try {
     // One after another: a failure stops at its file, earlier ones stay deleted.
     for (const attachment of unused) await host.client.deleteAttachment(page, attachment.relative_path);
     await refreshAttachments(host, page);
-    host.setNotice(t("wiki.notices.deletedUnusedAttachments", { count }));
+    host.showNotice(t("wiki.notices.deletedUnusedAttachments", { count }));
   } catch (error) {
-    fail(host, "wiki.errors.deleteUnusedAttachments", error);
+    host.fail("wiki.errors.deleteUnusedAttachments", error);
   }
 }

@@ -89,8 +89,7 @@ export function createEditorTools(read: () => EditorToolsProps): EditorTools {
         try {
           clearFormatting(host, editorBox, window.getSelection());
         } catch (error) {
-          const props = read();
-          props.setErrorMessage(props.t("wiki.errors.clearFormatting", { error: String(error instanceof Error ? error.message : error) }));
+          read().fail("wiki.errors.clearFormatting", error);
         }
       }),
     applyCodeLanguage: (text) =>

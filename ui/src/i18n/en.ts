@@ -403,6 +403,8 @@ export const en = {
       import: "Import failed: {{error}}",
       renamePage: "Rename page failed: {{error}}",
       deletePage: "Delete page failed: {{error}}",
+      createPage: "Create page failed: {{error}}",
+      dailyNote: "Daily note failed: {{error}}",
       rewriteRef: "Rewrite ref failed: {{error}}",
       deleteAttachment: "Delete attachment failed: {{error}}",
       renameAttachment: "Rename attachment failed: {{error}}",

@@ -404,6 +404,8 @@ export const zh: Catalogue = {
       import: "导入失败：{{error}}",
       renamePage: "重命名页面失败：{{error}}",
       deletePage: "删除页面失败：{{error}}",
+      createPage: "创建页面失败：{{error}}",
+      dailyNote: "创建每日笔记失败：{{error}}",
       rewriteRef: "改写引用失败：{{error}}",
       deleteAttachment: "删除附件失败：{{error}}",
       renameAttachment: "重命名附件失败：{{error}}",

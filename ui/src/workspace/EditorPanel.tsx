@@ -1,0 +1,159 @@
+// The editor view: the toolbar with the page actions, the block editor, and
+// the places of the insert tools and the attachments box.
+import { RefreshCw, Save } from "lucide-react";
+import { lazy, Suspense } from "react";
+import { useTranslation } from "react-i18next";
+import type { EditorBlock } from "../dialect/blockTypes";
+import type { WikiEditor } from "../editor/schema";
+import { AttachmentsBox, EditorInsertRow, editorBoxEvents, type EditorToolContext } from "./editorToolSlots";
+
+// The editor and its libraries load only once a page is open.
+const WorkspaceEditor = lazy(() => import("./WorkspaceEditor"));
+
+export interface EditorPanelProps {
+  tools: EditorToolContext;
+  editorRevision: number;
+  initialBlocks: EditorBlock[];
+  selectedBlockLabel: string | null;
+  indexedBlocks: number;
+  dirty: boolean;
+  saving: boolean;
+  busy: boolean;
+  syncing: boolean;
+  reindexing: boolean;
+  onEditorReady: (editor: WikiEditor | null) => void;
+  onEditorChange: () => void;
+  onSelectionChange: () => void;
+  onEditorMouseDown: () => void;
+  onEditorMouseUp: (event: React.MouseEvent) => void;
+  onEditorKeyUp: () => void;
+  onSave: () => void;
+  onRename: () => void;
+  onDelete: () => void;
+  onSync: () => void;
+  onReindex: () => void;
+}
+
+interface IndexButtonProps {
+  testId: string;
+  title: string;
+  label: string;
+  running: boolean;
+  disabled: boolean;
+  onClick: () => void;
+}
+
+function IndexButton({ testId, title, label, running, disabled, onClick }: IndexButtonProps) {
+  const { t } = useTranslation();
+  return (
+    <button type="button" data-testid={testId} title={title} disabled={disabled} onClick={onClick}>
+      <RefreshCw size={13} className={running ? "wiki-spin" : undefined} />
+      {running ? t("wiki.indexing") : label}
+    </button>
+  );
+}
+
+export function EditorPanel(props: EditorPanelProps) {
+  const { t } = useTranslation();
+  const { tools } = props;
+  const indexing = props.syncing || props.reindexing;
+  const pageActionsDisabled = props.busy || props.saving;
+  const { editor: _unused, ...editorTools } = tools;
+  const boxEvents = editorBoxEvents(tools);
+  return (
+    <div className="wiki-blocknote">
+      <div className="wiki-editor-toolbar" data-testid="wiki-editor-toolbar">
+        <div className="wiki-toolbar-row">
+          <div className="wiki-toolbar-page">
+            <div className="wiki-toolbar-page-id" data-testid="wiki-editor-page-id">
+              {tools.pageId}
+            </div>
+            <div className="wiki-toolbar-block">
+              {props.selectedBlockLabel !== null
+                ? t("wiki.selectedBlock", { id: props.selectedBlockLabel })
+                : t("wiki.noBlockSelected")}
+            </div>
+          </div>
+          <div className="wiki-toolbar-actions">
+            <span>{t("wiki.indexedBlocks", { count: props.indexedBlocks })}</span>
+            <span className={props.dirty ? "wiki-unsaved-text" : undefined} data-testid="wiki-save-state">
+              {props.dirty ? t("wiki.unsavedChanges") : t("wiki.saved")}
+            </span>
+            <button
+              type="button"
+              data-testid="wiki-save-button"
+              className={props.dirty ? "wiki-accent" : undefined}
+              title={props.dirty ? t("wiki.saveUnsaved") : t("wiki.savePage")}
+              disabled={props.saving || indexing}
+              onClick={props.onSave}
+            >
+              <Save size={13} />
+              {props.saving ? t("wiki.saving") : t("wiki.save")}
+            </button>
+            <button
+              type="button"
+              data-testid="wiki-rename-page-button"
+              title={t("wiki.rename")}
+              disabled={pageActionsDisabled}
+              onClick={props.onRename}
+            >
+              {t("wiki.rename")}
+            </button>
+            <button
+              type="button"
+              data-testid="wiki-delete-page-button"
+              className="wiki-danger"
+              title={t("wiki.delete")}
+              disabled={pageActionsDisabled}
+              onClick={props.onDelete}
+            >
+              {t("wiki.delete")}
+            </button>
+            <span className="wiki-toolbar-separator" />
+            <IndexButton
+              testId="wiki-sync-index-button"
+              title={t("wiki.syncKnowledgeBaseIndex")}
+              label={t("wiki.syncIndex")}
+              running={props.syncing}
+              disabled={pageActionsDisabled}
+              onClick={props.onSync}
+            />
+            <IndexButton
+              testId="wiki-reindex-button"
+              title={t("wiki.reindexKnowledgeBase")}
+              label={t("wiki.reindex")}
+              running={props.reindexing}
+              disabled={pageActionsDisabled}
+              onClick={props.onReindex}
+            />
+          </div>
+        </div>
+        <div className="wiki-toolbar-row">
+          <EditorInsertRow tools={tools} />
+        </div>
+      </div>
+      <div
+        className="wiki-formatted-editor"
+        data-testid="wiki-formatted-editor-panel"
+        onMouseDown={props.onEditorMouseDown}
+        onMouseUp={props.onEditorMouseUp}
+        onKeyUp={props.onEditorKeyUp}
+        onPaste={boxEvents.onPaste}
+        onDrop={boxEvents.onDrop}
+        onDragOver={(event) => event.preventDefault()}
+      >
+        <Suspense fallback={null}>
+          <WorkspaceEditor
+            key={props.editorRevision}
+            blocks={props.initialBlocks}
+            onReady={props.onEditorReady}
+            onChange={props.onEditorChange}
+            onSelectionChange={props.onSelectionChange}
+            tools={editorTools}
+          />
+        </Suspense>
+      </div>
+      <AttachmentsBox tools={tools} />
+    </div>
+  );
+}

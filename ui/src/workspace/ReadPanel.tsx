@@ -1,0 +1,73 @@
+// The page as last loaded from disk, rendered. Every click on a link is
+// handled here, so no link ever navigates the application away.
+import "katex/dist/katex.min.css";
+import "../styles/wiki-reading.css";
+import { useMemo } from "react";
+import { renderReadView } from "../readView/renderReadView";
+
+export interface HostActions {
+  openBrowserUrl?: (url: string) => void;
+}
+
+export interface ReadLinkHandlers {
+  openBlockRef: (blockId: string) => void;
+  openPageLink: (target: string) => void;
+  openWebUrl: (url: string) => void;
+}
+
+/** Decides what a click in the read view does; true when the click was a link. */
+export function handleReadClick(target: Element, baseUrl: string, handlers: ReadLinkHandlers): boolean {
+  const ref = target.closest(".wiki-block-ref[data-block-id], .wiki-anchor[data-block-id]");
+  if (ref) {
+    handlers.openBlockRef(ref.getAttribute("data-block-id")!);
+    return true;
+  }
+  const withTarget = target.closest("[data-target]");
+  const pageTarget = withTarget?.getAttribute("data-target") ?? "";
+  if (withTarget?.classList.contains("wiki-page-link") && pageTarget !== "") {
+    handlers.openPageLink(pageTarget);
+    return true;
+  }
+  const link = target.closest("a[href]");
+  if (link) {
+    let url: URL | null = null;
+    try {
+      url = new URL(link.getAttribute("href")!, baseUrl);
+    } catch {
+      // Not an address at all: nothing to open.
+    }
+    if (url && (url.protocol === "http:" || url.protocol === "https:")) handlers.openWebUrl(url.href);
+    return true;
+  }
+  return false;
+}
+
+interface ReadPanelProps {
+  pageText: string;
+  wikiRoot: string;
+  pageId: string | null;
+  resolveImage: (path: string) => string;
+  handlers: ReadLinkHandlers;
+}
+
+export function ReadPanel({ pageText, wikiRoot, pageId, resolveImage, handlers }: ReadPanelProps) {
+  const html = useMemo(
+    () => renderReadView(pageText, wikiRoot, pageId ?? undefined, resolveImage),
+    [pageText, wikiRoot, pageId, resolveImage],
+  );
+  const onClick = (event: React.MouseEvent) => {
+    if (!(event.target instanceof Element)) return;
+    if (handleReadClick(event.target, document.baseURI, handlers)) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
+  };
+  return (
+    <div
+      className="wiki-reading"
+      data-testid="wiki-read-panel"
+      onClick={onClick}
+      dangerouslySetInnerHTML={{ __html: html }}
+    />
+  );
+}

@@ -1,0 +1,457 @@
+// The workspace against a small in-memory back end. The block editor is
+// replaced by a stand-in holding the same block list, so a test edits the
+// document directly and reports the change as the editor would.
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { I18nextProvider } from "react-i18next";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { EditorBlock } from "../dialect/blockTypes";
+import { i18n } from "../i18n";
+import type { Shell } from "../shell";
+import { createWikiClient } from "../wikiClient";
+import { WikiWorkspace } from "./WikiWorkspace";
+
+const stand = vi.hoisted(() => ({
+  document: [] as EditorBlock[],
+  onChange: () => {},
+}));
+
+vi.mock("./WorkspaceEditor", async () => {
+  const { useEffect } = await import("react");
+  return {
+    default: function StandInEditor(props: { blocks: EditorBlock[]; onReady: (e: unknown) => void; onChange: () => void }) {
+      useEffect(() => {
+        stand.document = structuredClone(props.blocks);
+        stand.onChange = props.onChange;
+        props.onReady({
+          get document() {
+            return stand.document;
+          },
+          getTextCursorPosition: () => {
+            throw new Error("no cursor");
+          },
+          getSelection: () => undefined,
+        });
+      }, []);
+      return <div data-testid="stand-in-editor" />;
+    },
+  };
+});
+
+/** Changes the first block's text as typing would, and reports it. */
+function typeInFirstBlock(text: string) {
+  act(() => {
+    stand.document[0] = { ...stand.document[0], content: text };
+    stand.onChange();
+  });
+}
+
+interface FakePage {
+  text: string;
+  hash: number;
+  kind?: string;
+  title?: string;
+}
+
+// Each command answers from `pages`; `failing` makes a command reject with a text.
+function fakeBackEnd(initial: Record<string, FakePage>) {
+  const pages = new Map(Object.entries(initial));
+  const failing = new Map<string, string>();
+  const calls: { command: string; args: Record<string, unknown> }[] = [];
+  const record = (id: string) => {
+    const page = pages.get(id);
+    if (!page) throw `page not found: ${id}`;
+    return { id, title: page.title ?? id, kind: page.kind ?? "page", content_hash: `h${page.hash}`, has_unanchored_blocks: false };
+  };
+  const handlers: Record<string, (args: Record<string, unknown>) => unknown> = {
+    wiki_root: () => "/w",
+    wiki_list_pages: () => [...pages.keys()].sort().map(record),
+    wiki_stats: () => ({ pages: pages.size, blocks: 7, dead_refs: 1, unanchored_pages: 0 }),
+    wiki_health: () => ({}),
+    wiki_workflow_list: () => [],
+    wiki_read: ({ page }) => {
+      record(page as string);
+      return pages.get(page as string)!.text;
+    },
+    wiki_outline: ({ page }) => ({ block: null, children: [] , page }),
+    wiki_list_attachments: () => [],
+    wiki_get_page: ({ page }) => record(page as string),
+    wiki_write: ({ page, content, expectedHash }) => {
+      const existing = pages.get(page as string);
+      if (existing && expectedHash !== undefined && expectedHash !== `h${existing.hash}`) {
+        throw `content hash mismatch for ${page}`;
+      }
+      pages.set(page as string, { ...existing, text: content as string, hash: (existing?.hash ?? 0) + 1 });
+      return null;
+    },
+    wiki_assign_anchors: () => null,
+    wiki_new_daily: () => {
+      pages.set("daily/2026-12-15.md", { text: "# 2026-12-15\n", hash: 1, kind: "daily" });
+      return "daily/2026-12-15.md";
+    },
+    wiki_search_unified: () => ({ pages: [], blocks: [] }),
+    wiki_reindex: () => ({ scanned: 2, updated: 1, deleted: 0, blocks: 5 }),
+    wiki_get_block: ({ id }) => ({ id, page_id: "pages/b.md" }),
+  };
+  const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
+    calls.push({ command, args });
+    const failure = failing.get(command);
+    if (failure !== undefined) throw failure;
+    const handler = handlers[command];
+    if (!handler) throw `unexpected command ${command}`;
+    return handler(args) as never;
+  });
+  const sent = (command: string) => calls.filter((call) => call.command === command).map((call) => call.args);
+  return { pages, failing, calls, sent, client: createWikiClient(invoke as never) };
+}
+
+const shellStandIn = { openFile: vi.fn(async () => null) } as unknown as Shell;
+
+function renderWorkspace(backEnd: ReturnType<typeof fakeBackEnd>, hostActions?: { openBrowserUrl: (url: string) => void }) {
+  return render(
+    <I18nextProvider i18n={i18n}>
+      <WikiWorkspace client={backEnd.client} shell={shellStandIn} hostActions={hostActions} />
+    </I18nextProvider>,
+  );
+}
+
+const twoPages = () =>
+  fakeBackEnd({
+    "pages/b.md": { text: "# Bee ^b-bbbbbbbb\n", hash: 1, title: "Bee" },
+    "pages/a.md": { text: "# Aye ^b-aaaaaaaa\n\nbody ^b-cccccccc\n", hash: 1, title: "Aye" },
+  });
+
+async function opened(pageId: string) {
+  await waitFor(() => expect(screen.getByTestId("wiki-editor-page-id").textContent).toBe(pageId));
+  await screen.findByTestId("stand-in-editor");
+}
+
+const badge = () => screen.queryByTestId("wiki-unsaved-badge");
+const dialog = () => screen.queryByRole("dialog");
+
+beforeEach(async () => {
+  window.localStorage.clear();
+  await i18n.changeLanguage("en");
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe("start-up", () => {
+  it("shows the title, the root, every page in the tree and the counts, and opens the first page", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    expect(screen.getByRole("heading", { name: "Wiki" })).toBeTruthy();
+    expect(screen.getByTestId("wiki-root").textContent).toBe("~/.kelvo/wiki");
+    await opened("pages/a.md");
+    expect(screen.getByTestId("wiki-root").textContent).toBe("/w");
+    const tree = screen.getByTestId("wiki-page-group-page");
+    expect([...tree.querySelectorAll("[data-page-id]")].map((b) => [b.getAttribute("data-page-id"), b.textContent])).toEqual([
+      ["pages/a.md", "Aye"],
+      ["pages/b.md", "Bee"],
+    ]);
+    expect(screen.getByTestId("wiki-stats").textContent).toBe("2 pages7 blocks1 dead refs0 unanchored pages");
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(badge()).toBeNull();
+  });
+
+  it.each([
+    { failing: "wiki_root", error: "No wiki root is set" },
+    { failing: "wiki_list_pages", error: "database is locked" },
+    { failing: "wiki_stats", error: "sqlite error: busy" },
+  ])("shows one banner when $failing fails", async ({ failing, error }) => {
+    const backEnd = twoPages();
+    backEnd.failing.set(failing, error);
+    renderWorkspace(backEnd);
+    const banner = await screen.findByRole("alert");
+    expect(banner.firstElementChild!.textContent).toBe(`Failed to load wiki: ${error}`);
+    expect(screen.getAllByRole("alert")).toHaveLength(1);
+    expect(screen.getByText("Select or create a page.")).toBeTruthy();
+  });
+
+  it("says what to do in a wiki without pages", async () => {
+    const backEnd = fakeBackEnd({});
+    renderWorkspace(backEnd);
+    await waitFor(() => expect(screen.getByTestId("wiki-root").textContent).toBe("/w"));
+    expect(screen.getByText("Select or create a page.")).toBeTruthy();
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+});
+
+describe("change tracking and the unsaved-changes guard", () => {
+  it("marks the first edit dirty and an edit back to the loaded text clean", async () => {
+    renderWorkspace(twoPages());
+    await opened("pages/a.md");
+    const loaded = stand.document[0].content;
+    typeInFirstBlock("Changed");
+    expect(badge()).not.toBeNull();
+    expect(screen.getByTestId("wiki-save-state").textContent).toBe("Unsaved changes");
+    typeInFirstBlock(loaded as string);
+    expect(badge()).toBeNull();
+    expect(screen.getByTestId("wiki-save-state").textContent).toBe("Saved");
+  });
+
+  it("asks before another page replaces unsaved edits, and keeps them when declined", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    typeInFirstBlock("Changed");
+
+    fireEvent.click(screen.getByTitle("pages/b.md"));
+    const asked = await screen.findByRole("dialog");
+    expect(within(asked).getByText("Unsaved wiki changes")).toBeTruthy();
+    expect(within(asked).getByText("Discard unsaved changes to pages/a.md?")).toBeTruthy();
+    expect(within(asked).getByTestId("wiki-dialog-confirm").className).toBe("wiki-dialog-danger");
+    fireEvent.click(within(asked).getByTestId("wiki-dialog-cancel"));
+    await waitFor(() => expect(dialog()).toBeNull());
+    expect(screen.getByTestId("wiki-editor-page-id").textContent).toBe("pages/a.md");
+    expect(badge()).not.toBeNull();
+
+    fireEvent.click(screen.getByTitle("pages/b.md"));
+    fireEvent.click(within(await screen.findByRole("dialog")).getByTestId("wiki-dialog-confirm"));
+    await opened("pages/b.md");
+    expect(badge()).toBeNull();
+  });
+
+  it("reopening the page being edited keeps the edits instead of reloading", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    typeInFirstBlock("Changed");
+    const reads = backEnd.sent("wiki_read").length;
+    fireEvent.click(screen.getByTitle("pages/a.md"));
+    await act(async () => {});
+    expect(dialog()).toBeNull();
+    expect(backEnd.sent("wiki_read")).toHaveLength(reads);
+    expect(badge()).not.toBeNull();
+  });
+});
+
+describe("saving", () => {
+  it("writes with the kept hash, assigns anchors and reads the page back clean", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    typeInFirstBlock("Changed");
+    fireEvent.click(screen.getByTestId("wiki-save-button"));
+    await waitFor(() => expect(badge()).toBeNull());
+    expect(backEnd.sent("wiki_write")).toEqual([
+      { page: "pages/a.md", content: "# Changed ^b-aaaaaaaa\n\nbody ^b-cccccccc\n", expectedHash: "h1" },
+    ]);
+    expect(backEnd.sent("wiki_assign_anchors")).toEqual([{ page: "pages/a.md" }]);
+    expect(backEnd.sent("wiki_read")).toHaveLength(2);
+    expect(stand.document[0]).toMatchObject({ id: "b-aaaaaaaa", content: "Changed" });
+  });
+
+  it("asks before overwriting an outside change; declining writes nothing and keeps the edits", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    typeInFirstBlock("Mine");
+    backEnd.pages.get("pages/a.md")!.hash = 5;
+
+    fireEvent.click(screen.getByTestId("wiki-save-button"));
+    const asked = await screen.findByRole("dialog");
+    expect(within(asked).getByText("External wiki change detected")).toBeTruthy();
+    expect(
+      within(asked).getByText("pages/a.md changed outside this editor after it was opened. Overwrite the external changes?"),
+    ).toBeTruthy();
+    fireEvent.click(within(asked).getByTestId("wiki-dialog-cancel"));
+    await waitFor(() => expect(dialog()).toBeNull());
+    expect(backEnd.sent("wiki_write")).toEqual([]);
+    expect(badge()).not.toBeNull();
+
+    fireEvent.click(screen.getByTestId("wiki-save-button"));
+    fireEvent.click(within(await screen.findByRole("dialog")).getByTestId("wiki-dialog-confirm"));
+    await waitFor(() => expect(backEnd.sent("wiki_write")).toHaveLength(1));
+    expect(backEnd.sent("wiki_write")[0].expectedHash).toBe("h5");
+  });
+
+  it("after a write whose anchoring failed, the next save meets no outside change of its own making", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    typeInFirstBlock("Mine");
+    backEnd.failing.set("wiki_assign_anchors", "io error: disk full");
+    fireEvent.click(screen.getByTestId("wiki-save-button"));
+    const banner = await screen.findByRole("alert");
+    expect(banner.firstElementChild!.textContent).toBe("Save failed: io error: disk full");
+    expect(badge()).not.toBeNull();
+
+    backEnd.failing.delete("wiki_assign_anchors");
+    fireEvent.click(screen.getByTestId("wiki-save-button"));
+    await waitFor(() => expect(backEnd.sent("wiki_write")).toHaveLength(2));
+    expect(dialog()).toBeNull();
+    expect(backEnd.sent("wiki_write")[1].expectedHash).toBe("h2");
+    await waitFor(() => expect(badge()).toBeNull());
+  });
+
+  it("a failed write keeps the edits and the dirty flag", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    typeInFirstBlock("Mine");
+    backEnd.failing.set("wiki_write", "path outside wiki root: x");
+    fireEvent.click(screen.getByTestId("wiki-save-button"));
+    expect((await screen.findByRole("alert")).firstElementChild!.textContent).toBe(
+      "Save failed: path outside wiki root: x",
+    );
+    expect(badge()).not.toBeNull();
+    expect(stand.document[0].content).toBe("Mine");
+  });
+
+  it("puts the front matter back in front of the saved text", async () => {
+    const backEnd = fakeBackEnd({ "pages/f.md": { text: "---\r\ntitle: F\r\n---\r\n\r\nBody ^b-aaaaaaaa\r\n", hash: 1 } });
+    renderWorkspace(backEnd);
+    await opened("pages/f.md");
+    typeInFirstBlock("New body");
+    fireEvent.click(screen.getByTestId("wiki-save-button"));
+    await waitFor(() => expect(backEnd.sent("wiki_write")).toHaveLength(1));
+    expect(backEnd.sent("wiki_write")[0].content).toBe("---\ntitle: F\n---\n\nNew body ^b-aaaaaaaa\n");
+  });
+});
+
+describe("the shared dialog and the page commands", () => {
+  async function openCreateDialog() {
+    fireEvent.click(screen.getByTestId("wiki-create-page-button"));
+    return screen.findByTestId("wiki-dialog-input");
+  }
+
+  it("creates a new page from a typed name on Enter, without an expected hash", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    const input = await openCreateDialog();
+    expect(document.activeElement).toBe(input);
+    fireEvent.change(input, { target: { value: "  My Topic " } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    await opened("pages/my-topic.md");
+    expect(backEnd.sent("wiki_write")).toEqual([{ page: "pages/my-topic.md", content: "# my-topic\n\n" }]);
+    expect(backEnd.sent("wiki_assign_anchors")).toEqual([{ page: "pages/my-topic.md" }]);
+  });
+
+  it("opens an existing page named in Create page and writes nothing", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    const input = await openCreateDialog();
+    fireEvent.change(input, { target: { value: "b" } });
+    fireEvent.click(screen.getByTestId("wiki-dialog-confirm"));
+    await opened("pages/b.md");
+    expect(backEnd.sent("wiki_write")).toEqual([]);
+    expect(backEnd.pages.get("pages/b.md")!.text).toBe("# Bee ^b-bbbbbbbb\n");
+  });
+
+  it("Escape cancels the prompt and changes nothing", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    const input = await openCreateDialog();
+    fireEvent.change(input, { target: { value: "x" } });
+    fireEvent.keyDown(input, { key: "Escape" });
+    await waitFor(() => expect(dialog()).toBeNull());
+    expect(backEnd.sent("wiki_write")).toEqual([]);
+    expect(screen.getByTestId("wiki-editor-page-id").textContent).toBe("pages/a.md");
+  });
+
+  it("a confirm dialog answers to its buttons only", async () => {
+    renderWorkspace(twoPages());
+    await opened("pages/a.md");
+    typeInFirstBlock("Changed");
+    fireEvent.click(screen.getByTitle("pages/b.md"));
+    const asked = await screen.findByRole("dialog");
+    fireEvent.keyDown(asked, { key: "Enter" });
+    fireEvent.keyDown(asked, { key: "Escape" });
+    fireEvent.click(screen.getByTestId("wiki-dialog"));
+    expect(dialog()).not.toBeNull();
+  });
+
+  it.each([
+    { button: "wiki-create-page-button", command: "wiki_write", message: "Create page failed: disk full", answer: "n" },
+    { button: "wiki-daily-note-button", command: "wiki_new_daily", message: "Daily note failed: no template", answer: null },
+  ])("reports a failure of $button in the banner", async ({ button, command, message, answer }) => {
+    const backEnd = twoPages();
+    backEnd.failing.set(command, message.slice(message.indexOf(": ") + 2));
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    fireEvent.click(screen.getByTestId(button));
+    if (answer !== null) {
+      fireEvent.change(await screen.findByTestId("wiki-dialog-input"), { target: { value: answer } });
+      fireEvent.click(screen.getByTestId("wiki-dialog-confirm"));
+    }
+    expect((await screen.findByRole("alert")).firstElementChild!.textContent).toBe(message);
+  });
+
+  it("opens today's daily note", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    fireEvent.click(screen.getByTestId("wiki-daily-note-button"));
+    await opened("daily/2026-12-15.md");
+    expect(screen.getByTestId("wiki-page-group-daily").querySelector('[data-page-id="daily/2026-12-15.md"]')).not.toBeNull();
+  });
+});
+
+describe("the notice banner", () => {
+  it("clears a notice 3 s after it was set, counting again from a replacement", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const search = (text: string) => {
+      fireEvent.change(screen.getByTestId("wiki-search-input"), { target: { value: text } });
+      fireEvent.click(screen.getByTestId("wiki-search-button"));
+    };
+    const notice = () => screen.queryByTestId("wiki-notice-banner")?.firstElementChild?.textContent ?? null;
+    await act(async () => search("nothing"));
+    expect(notice()).toBe("No wiki search results matched the current filters.");
+    await act(async () => vi.advanceTimersByTime(2000));
+    await act(async () => search("again"));
+    await act(async () => vi.advanceTimersByTime(2000));
+    expect(notice()).toBe("No wiki search results matched the current filters.");
+    await act(async () => vi.advanceTimersByTime(1000));
+    expect(notice()).toBeNull();
+  });
+});
+
+describe("links in the read view", () => {
+  async function readView(text: string, hostActions?: { openBrowserUrl: (url: string) => void }) {
+    const backEnd = fakeBackEnd({
+      "pages/a.md": { text, hash: 1 },
+      "pages/b.md": { text: "# Bee ^b-bbbbbbbb\n", hash: 1, title: "Bee" },
+    });
+    renderWorkspace(backEnd, hostActions);
+    await opened("pages/a.md");
+    fireEvent.click(screen.getByTestId("wiki-view-tab-read"));
+    return { backEnd, panel: screen.getByTestId("wiki-read-panel") };
+  }
+
+  it("hands web links to the host and never lets a link navigate", async () => {
+    const openBrowserUrl = vi.fn();
+    const { panel } = await readView("[web](https://example.org/x) [mail](mailto:a@b.c) [file](ftp://host/f)\n", {
+      openBrowserUrl,
+    });
+    const clicks = [...panel.querySelectorAll("a")].map((link) => fireEvent.click(link));
+    // fireEvent answers false when the default action was prevented.
+    expect(clicks).toEqual([false, false, false]);
+    expect(openBrowserUrl.mock.calls).toEqual([["https://example.org/x"]]);
+  });
+
+  it("opens a page link in the editor, and names a missing page", async () => {
+    const { panel } = await readView("See [[Bee]] and [[Nowhere]].\n");
+    const [bee, nowhere] = [...panel.querySelectorAll(".wiki-page-link")];
+    fireEvent.click(nowhere);
+    expect((await screen.findByRole("alert")).firstElementChild!.textContent).toBe("Page not found: Nowhere");
+    fireEvent.click(bee);
+    await opened("pages/b.md");
+    expect(screen.getByTestId("wiki-editor-panel").hidden).toBe(false);
+  });
+
+  it("opens a block reference on its page", async () => {
+    const { backEnd, panel } = await readView("See ((b-bbbbbbbb)).\n");
+    fireEvent.click(panel.querySelector(".wiki-block-ref")!);
+    await opened("pages/b.md");
+    expect(backEnd.sent("wiki_get_block")).toEqual([{ id: "b-bbbbbbbb", includeSubtree: false }]);
+  });
+});

@@ -1,0 +1,320 @@
+// Finding and managing pages: the search box, the page tree's folders, and
+// the page-level commands (create, daily note, import, rename, delete, index
+// sync). Each command reads back what it changed.
+import { useTranslation } from "react-i18next";
+import { pagePathFromInput } from "../dialect/pageLinks";
+import { shell as defaultShell, type Shell } from "../shell";
+import type { Page, WikiClient, WikiRecord } from "../wikiClient";
+import { nextSearchLimit, searchRequest, targetOf, targetSearchRequest } from "./search";
+import type { PageLifecycle } from "./usePageLifecycle";
+import type { LiveState, WorkspaceSetters } from "./workspaceState";
+
+/** The title a new page starts with: its file name without ".md". */
+export function titleFromPath(path: string): string {
+  const name = path.slice(path.lastIndexOf("/") + 1).replace(/\.md$/i, "");
+  return name !== "" ? name : path.replace(/\.md$/i, "");
+}
+
+export function renameTarget(answer: string): string {
+  return answer.endsWith(".md") ? answer : answer + ".md";
+}
+
+/** The link targets that may refer to a page: its id, without ".md", and its bare file name. */
+export function backlinkTargets(pageId: string): string[] {
+  const withoutExtension = pageId.replace(/\.md$/i, "");
+  const name = pageId.slice(pageId.lastIndexOf("/") + 1).replace(/\.md$/i, "");
+  return [...new Set([pageId, withoutExtension, name !== "" ? name : pageId])];
+}
+
+interface BacklinkLike {
+  src_block?: { id?: string };
+  raw_text?: string;
+}
+
+/** One per source block and raw text. */
+export function distinctBacklinks(lists: readonly BacklinkLike[][]): BacklinkLike[] {
+  const seen = new Set<string>();
+  const kept: BacklinkLike[] = [];
+  for (const link of lists.flat()) {
+    const key = `${link.src_block?.id ?? ""}\n${link.raw_text ?? ""}`;
+    if (seen.has(key)) continue;
+    seen.add(key);
+    kept.push(link);
+  }
+  return kept;
+}
+
+export function usePageCommands(
+  client: WikiClient,
+  live: LiveState,
+  set: WorkspaceSetters,
+  page: PageLifecycle,
+  shell: Shell = defaultShell,
+) {
+  const { t } = useTranslation();
+
+  const closeResults = () => {
+    set.setPageHits([]);
+    set.setBlockHits([]);
+  };
+
+  const runSearch = async (limit?: number) => {
+    const request = searchRequest(live.current.searchText, limit);
+    if (request === null) {
+      closeResults();
+      set.setSearchHasMore(false);
+      return;
+    }
+    set.setErrorMessage(null);
+    const used = request.limit as number;
+    set.setSearchLimit(used);
+    try {
+      const result = (await client.searchUnified(request)) as { pages?: Page[]; blocks?: WikiRecord[] };
+      const pages = result.pages ?? [];
+      const blocks = result.blocks ?? [];
+      set.setPageHits(pages);
+      set.setBlockHits(blocks);
+      set.setSearchHasMore(pages.length + blocks.length >= used);
+      if (pages.length === 0 && blocks.length === 0) page.showNotice(t("wiki.noSearchResults"));
+    } catch (error) {
+      page.fail("wiki.errors.search", error);
+    }
+  };
+
+  const loadMoreResults = () => runSearch(nextSearchLimit(live.current.searchLimit));
+
+  const changeSearchText = (text: string) => {
+    set.setSearchText(text);
+    if (text.trim() === "") {
+      closeResults();
+      set.setSearchHasMore(false);
+    }
+  };
+
+  const clearSearch = () => {
+    set.setSearchText("");
+    closeResults();
+    set.setSearchHasMore(false);
+  };
+
+  const closeSearch = () => {
+    closeResults();
+    set.setSearchHasMore(false);
+  };
+
+  const searchForTarget = (text: string) => {
+    const target = targetOf(text);
+    set.setSearchText(target);
+    set.setErrorMessage(null);
+    void (async () => {
+      try {
+        const result = (await client.searchUnified(targetSearchRequest(target))) as {
+          pages?: Page[];
+          blocks?: WikiRecord[];
+        };
+        set.setPageHits(result.pages ?? []);
+        set.setBlockHits(result.blocks ?? []);
+      } catch (error) {
+        page.fail("wiki.errors.search", error);
+      }
+    })();
+  };
+
+  const openPageResult = async (pageId: string) => {
+    if (await page.openPage(pageId)) closeResults();
+  };
+
+  const openBlockResult = async (pageId: string, blockId: string) => {
+    if (await page.openPage(pageId)) {
+      closeResults();
+      page.focusBlock(blockId);
+    }
+  };
+
+  const toggleDir = (path: string) =>
+    set.setExpandedDirs((dirs) => {
+      const next = new Set(dirs);
+      if (next.has(path)) next.delete(path);
+      else next.add(path);
+      return next;
+    });
+
+  const pageExists = async (path: string) => {
+    if (live.current.pages.some((known) => known.id === path)) return true;
+    return client.getPage(path).then(
+      () => true,
+      () => false,
+    );
+  };
+
+  const createPage = async () => {
+    if (!(await page.confirmDiscardChanges())) return;
+    const answer = await page.promptDialog(
+      t("wiki.createPage"),
+      "",
+      t("wiki.dialogs.createPageMessage"),
+      "pages/topic.md",
+      t("wiki.createPage"),
+    );
+    if (answer === null || answer.trim() === "") return;
+    const path = pagePathFromInput(answer.trim());
+    if (path === "") return;
+    try {
+      // A write without an expected hash would replace an existing page:
+      // that page is opened instead, untouched.
+      if (!(await pageExists(path))) {
+        await client.write(path, `# ${titleFromPath(path)}\n\n`);
+        await client.assignAnchors(path);
+      }
+      await page.reloadWiki();
+    } catch (error) {
+      page.fail("wiki.errors.createPage", error);
+      return;
+    }
+    await page.loadPage(path);
+  };
+
+  const createDailyNote = async () => {
+    if (!(await page.confirmDiscardChanges())) return;
+    let pageId: string;
+    try {
+      pageId = await client.newDaily();
+      await page.reloadWiki();
+    } catch (error) {
+      page.fail("wiki.errors.dailyNote", error);
+      return;
+    }
+    await page.loadPage(pageId);
+  };
+
+  const importFile = async () => {
+    if (!(await page.confirmDiscardChanges())) return;
+    page.clearBanners();
+    let chosen: string | null;
+    try {
+      chosen = await shell.openFile();
+    } catch (error) {
+      page.fail("wiki.errors.import", error);
+      return;
+    }
+    if (chosen === null) return;
+    set.setBusy(true);
+    try {
+      const result = (await client.import(chosen)) as { extracted_path?: string | null; page_id?: string | null };
+      await Promise.all([page.reloadWiki(), page.reloadHealth()]);
+      const opened = result.extracted_path || result.page_id;
+      if (opened) await page.loadPage(opened);
+    } catch (error) {
+      page.fail("wiki.errors.import", error);
+    } finally {
+      set.setBusy(false);
+    }
+  };
+
+  const renameSelectedPage = async () => {
+    const pageId = live.current.selectedPage;
+    if (pageId === null) return;
+    if (live.current.dirty && !(await page.savePage())) return;
+    const answer = await page.promptDialog(t("wiki.dialogs.renamePage"), pageId, "", "pages/topic.md");
+    const trimmed = answer?.trim() ?? "";
+    if (trimmed === "" || trimmed === pageId) return;
+    set.setBusy(true);
+    page.clearBanners();
+    try {
+      const result = (await client.renamePage(pageId, renameTarget(trimmed))) as {
+        to: string;
+        rewritten_refs: number;
+      };
+      await Promise.all([page.reloadWiki(), page.reloadHealth()]);
+      await page.loadPage(result.to);
+      if (result.rewritten_refs > 0) {
+        page.showNotice(t("wiki.notices.renamedPage", { count: result.rewritten_refs }));
+      }
+    } catch (error) {
+      page.fail("wiki.errors.renamePage", error);
+    } finally {
+      set.setBusy(false);
+    }
+  };
+
+  const deleteSelectedPage = async () => {
+    const pageId = live.current.selectedPage;
+    if (pageId === null) return;
+    if (!(await page.confirmDiscardChanges())) return;
+    const lists = await Promise.all(
+      backlinkTargets(pageId).map((target) =>
+        client.backlinks(target).catch(() => [] as WikiRecord[]),
+      ),
+    );
+    const count = distinctBacklinks(lists as BacklinkLike[][]).length;
+    const confirmed = await page.confirmDialog(
+      t("wiki.dialogs.deletePageTitle"),
+      t("wiki.dialogs.deletePageMessage", {
+        page: pageId,
+        count,
+        warning: count !== 0 ? t("wiki.dialogs.deletePageWarning") : "",
+      }),
+      true,
+    );
+    if (!confirmed) return;
+    set.setBusy(true);
+    page.clearBanners();
+    try {
+      await client.deletePage(pageId);
+      set.setSelectedPage(null);
+      set.setOutline(null);
+      set.setPageText("");
+      set.setImageUrls({});
+      set.setContentHash("");
+      set.setBaselineMarkdown("");
+      set.setDirty(false);
+      set.setSelectedBlockId(null);
+      await Promise.all([page.reloadWiki(), page.reloadHealth()]);
+    } catch (error) {
+      page.fail("wiki.errors.deletePage", error);
+    } finally {
+      set.setBusy(false);
+    }
+  };
+
+  const reindexWiki = async (full: boolean) => {
+    if (live.current.dirty && !(await page.savePage())) return;
+    set.setBusy(true);
+    (full ? set.setReindexing : set.setSyncing)(true);
+    page.clearBanners();
+    try {
+      const report = (await client.reindex(full)) as Record<string, number>;
+      await Promise.all([page.reloadWiki(), page.reloadHealth()]);
+      const selected = live.current.selectedPage;
+      if (selected !== null) await page.loadPage(selected);
+      const values = { scanned: report.scanned, updated: report.updated, deleted: report.deleted, blocks: report.blocks };
+      page.showNotice(t(full ? "wiki.notices.reindexed" : "wiki.notices.syncedIndex", values));
+    } catch (error) {
+      page.fail("wiki.errors.reindex", error);
+    } finally {
+      set.setBusy(false);
+      set.setReindexing(false);
+      set.setSyncing(false);
+    }
+  };
+
+  return {
+    runSearch,
+    loadMoreResults,
+    changeSearchText,
+    clearSearch,
+    closeSearch,
+    searchForTarget,
+    openPageResult,
+    openBlockResult,
+    toggleDir,
+    createPage,
+    createDailyNote,
+    importFile,
+    renameSelectedPage,
+    deleteSelectedPage,
+    reindexWiki,
+  };
+}
+
+export type PageCommands = ReturnType<typeof usePageCommands>;

@@ -3,10 +3,11 @@
 import { Image, RefreshCw, Trash2 } from "lucide-react";
 import { isStillReferenced, unusedAttachments } from "./attachmentOps";
 import { sizeInKb } from "./media";
-import type { EditorTools } from "./useEditorTools";
+import type { EditorTools } from "./editorTools";
 
 export function AttachmentsBox({ tools }: { tools: EditorTools }) {
-  const { t, attachments, currentMarkdown } = tools.props();
+  const { t } = tools;
+  const { attachments, currentMarkdown } = tools.context;
   const unused = unusedAttachments(attachments, currentMarkdown);
   return (
     <section className="wiki-attachments" data-testid="wiki-attachments">

@@ -3,13 +3,12 @@
 import { Eraser, Image } from "lucide-react";
 import { calloutBlock, formulaBlock, propertyBlock, provenanceBlock } from "./insertedBlocks";
 import { CodeLanguageControl } from "./CodeLanguageControl";
-import type { EditorTools } from "./useEditorTools";
+import type { EditorTools } from "./editorTools";
 
 const EDITOR_BOX = '[data-testid="wiki-formatted-editor-panel"]';
 
 export function EditorInsertRow({ tools }: { tools: EditorTools }) {
-  const props = tools.props();
-  const { t } = props;
+  const { t, context } = tools;
   const button = (testId: string, label: string, title: string, onClick: () => void, icon?: JSX.Element) => (
     <button
       key={testId}
@@ -46,11 +45,11 @@ export function EditorInsertRow({ tools }: { tools: EditorTools }) {
         <Eraser size={14} />
         {t("wiki.clearFormatting")}
       </button>
-      {props.currentBlockType === "codeBlock" && (
+      {context.currentBlockType === "codeBlock" && (
         <CodeLanguageControl
           t={t}
-          codeLanguage={props.codeLanguage}
-          setCodeLanguage={props.setCodeLanguage}
+          codeLanguage={context.codeLanguage}
+          setCodeLanguage={context.setCodeLanguage}
           applyCodeLanguage={tools.applyCodeLanguage}
         />
       )}

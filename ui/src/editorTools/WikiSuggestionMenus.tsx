@@ -7,25 +7,34 @@ import { useEffect } from "react";
 import type { WikiEditor } from "../editor/schema";
 import { wikiSlashItems, writableDefaultItems } from "./slashItems";
 import { blockItems, pageItems, tagItems } from "./suggestionItems";
+import { createSuggestionTarget } from "./suggestions";
 import { knownTags } from "./tags";
-import type { EditorTools } from "./useEditorTools";
+import type { EditorToolContext } from "../workspace/editorToolSlots";
+import { editorTools, type EditorTools } from "./editorTools";
 
 const TRIGGERS = ["/", "[[", "((", "#"] as const;
 
-export function WikiSuggestionMenus({ tools }: { tools: EditorTools }) {
+/** The menus over the workspace's tool context. */
+export function EditorSuggestionMenus({ tools }: { tools: EditorToolContext }) {
+  return <WikiSuggestionMenus tools={editorTools(tools)} />;
+}
+
+function WikiSuggestionMenus({ tools }: { tools: EditorTools }) {
   const editor = useBlockNoteEditor() as unknown as WikiEditor;
 
   // A menu opened by typing takes its completion to the block being typed in.
+  const store = tools.context.suggestionBlockId;
   useEffect(() => {
+    const target = createSuggestionTarget(store);
     const shown = new Map<string, boolean>();
     const stops = TRIGGERS.map((trigger) =>
       editor.suggestionMenus.onUpdate(trigger, (state) => {
-        if (state.show && !shown.get(trigger)) tools.suggestionMenuShown();
+        if (state.show && !shown.get(trigger)) target.menuShown();
         shown.set(trigger, state.show);
       }),
     );
     return () => stops.forEach((stop) => stop());
-  }, [editor, tools]);
+  }, [editor, store]);
 
   const complete = tools.completeSuggestion;
   return (
@@ -33,8 +42,7 @@ export function WikiSuggestionMenus({ tools }: { tools: EditorTools }) {
       <SuggestionMenuController
         triggerCharacter="/"
         getItems={async (query) => {
-          const { t } = tools.props();
-          const wiki = wikiSlashItems(t, {
+          const wiki = wikiSlashItems(tools.t, {
             insertOrUpdate: (block) => insertOrUpdateBlock(editor, block as never),
             openTriggerMenu: tools.openTriggerMenu,
             attachImage: () => void tools.attachImageFromDialog(),
@@ -44,17 +52,17 @@ export function WikiSuggestionMenus({ tools }: { tools: EditorTools }) {
       />
       <SuggestionMenuController
         triggerCharacter="[["
-        getItems={async (query) => pageItems(tools.props().pages, query, tools.props().t, complete)}
+        getItems={async (query) => pageItems(tools.context.pages, query, tools.t, complete)}
       />
       <SuggestionMenuController
         triggerCharacter="(("
-        getItems={async (query) => blockItems(tools.props().outlineBlocks, query, tools.props().t, complete)}
+        getItems={async (query) => blockItems(tools.context.outlineBlocks, query, tools.t, complete)}
       />
       <SuggestionMenuController
         triggerCharacter="#"
         getItems={async (query) => {
-          const { outlineBlocks, pageText, currentMarkdown, t } = tools.props();
-          return tagItems(knownTags(outlineBlocks, pageText, currentMarkdown), query, t, complete);
+          const { outlineBlocks, pageText, currentMarkdown } = tools.context;
+          return tagItems(knownTags(outlineBlocks, pageText, currentMarkdown), query, tools.t, complete);
         }}
       />
     </>

@@ -9,7 +9,8 @@ import type { EditorBlock } from "../dialect/blockTypes";
 import { resolveMediaPath } from "../dialect/lineReaders";
 import { localMediaUrl } from "../views/mediaUrl";
 import { attachmentBlock, imageBlock } from "./insertedBlocks";
-import { captionFor, isImagePath, mediaKeysOf, withoutExtension } from "./media";
+import { isLocalImagePath } from "../workspace/images";
+import { captionFor, mediaKeysOf, withoutExtension } from "./media";
 
 export interface Attachment {
   name: string;
@@ -150,7 +151,7 @@ export function takeImageTransfer(
 }
 
 export async function insertAttachment(host: AttachmentHost, attachment: Attachment): Promise<void> {
-  if (isImagePath(attachment.relative_path)) {
+  if (isLocalImagePath(attachment.relative_path)) {
     const url = await resolveMediaUrl(host, attachment.relative_path);
     host.insertBlockAfterCursor(imageBlock(url, withoutExtension(attachment.name), attachment.relative_path));
   } else {

@@ -19,27 +19,29 @@ export interface SuggestionTarget {
   take(): string | undefined;
 }
 
-export function createSuggestionTarget(): SuggestionTarget {
-  let remembered: string | undefined;
-  let openingOwn = false;
+// Set only while the tools open their own menu; the editor shows it at once.
+let openingOwnMenu = false;
+
+/** A target kept in `store`, which outlives the components that use it. */
+export function createSuggestionTarget(store: { current: string | null } = { current: null }): SuggestionTarget {
   return {
     remember(blockId) {
-      remembered = blockId;
+      store.current = blockId ?? null;
     },
     openOwnMenu(open) {
-      openingOwn = true;
+      openingOwnMenu = true;
       try {
         open();
       } finally {
-        openingOwn = false;
+        openingOwnMenu = false;
       }
     },
     menuShown() {
-      if (!openingOwn) remembered = undefined;
+      if (!openingOwnMenu) store.current = null;
     },
     take() {
-      const blockId = remembered;
-      remembered = undefined;
+      const blockId = store.current ?? undefined;
+      store.current = null;
       return blockId;
     },
   };

@@ -146,3 +146,30 @@ it("deletes one unused attachment, then all unused ones except those the unsaved
   await expect.poll(() => page.getByText("Deleted 3 unused attachment(s).").count()).toBe(1);
   expect(assets()).toEqual(["e.png", "used.png"]);
 });
+
+it("opens the page menu from the toolbar and completes a link, keeping the block's formatting", async () => {
+  wiki = await serveWiki({
+    "pages/a.md": "**Bold** see /page ^b-aaaaaaaa\n",
+    "pages/topic.md": "# Topic ^b-tttttttt\n",
+  });
+  const page = await wiki.browser.context.newPage();
+  const errors: string[] = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.goto(wiki.server.url);
+  const editor = page.getByTestId("wiki-formatted-editor-panel");
+  await editor.getByText("see /page").click({ timeout: SHOWN_WITHIN_MS });
+  await page.keyboard.press("End");
+  await page.getByTestId("wiki-toolbar-page-link").click();
+
+  const item = page.locator(".bn-suggestion-menu-item", { hasText: "pages/topic.md" });
+  await item.waitFor({ timeout: SHOWN_WITHIN_MS });
+  await item.click();
+  await expect.poll(() => editor.locator(".bn-block-content").first().textContent()).toBe("Bold see [[pages/topic]]");
+  expect(await editor.locator("strong", { hasText: "Bold" }).count()).toBe(1);
+
+  await page.getByTestId("wiki-save-button").click();
+  await expect
+    .poll(() => readFileSync(path.join(wiki!.root, "pages/a.md"), "utf8"))
+    .toBe("**Bold** see [[pages/topic]] ^b-aaaaaaaa\n");
+  expect(errors).toEqual([]);
+});

@@ -83,11 +83,11 @@ it("starts in the stored language, then follows the settings", async () => {
   );
   await page.goto(wiki.url);
 
-  await expect.poll(() => text(page, "wiki-page-list-error")).toBe("加载知识库失败：index busy");
+  await expect.poll(() => text(page, "wiki-error-message")).toBe("加载知识库失败：index busy");
   // The shell's own texts wait for the settings: English until then.
   expect(await text(page, "settings-button")).toBe("Settings");
   release();
-  await expect.poll(() => text(page, "wiki-page-list-error")).toBe("Failed to load wiki: index busy");
+  await expect.poll(() => text(page, "wiki-error-message")).toBe("Failed to load wiki: index busy");
   expect(await storedLanguage(page)).toBe("en");
   expect(await text(page, "wiki-root-pill")).toBe(wiki.root);
   expect(errors).toEqual([]);

@@ -42,15 +42,23 @@ async function openPage(id: string): Promise<Watched> {
   });
   page.on("pageerror", (error) => watched.errors.push(error.message));
   await page.goto(wiki!.server.url);
-  await page.locator(`[data-page-id="${id}"] button`).click({ timeout: SHOWN_WITHIN_MS });
-  await page.getByTestId("wiki-read-panel").waitFor({ timeout: SHOWN_WITHIN_MS });
-  await page.getByTestId("wiki-editor").locator(".bn-editor").waitFor({ timeout: SHOWN_WITHIN_MS });
+  await page.locator(`[data-page-id="${id}"]`).click({ timeout: SHOWN_WITHIN_MS });
+  await expect.poll(() => page.getByTestId("wiki-editor-page-id").textContent(), { timeout: SHOWN_WITHIN_MS }).toBe(id);
+  await page.getByTestId("wiki-formatted-editor-panel").locator(".bn-editor").waitFor({ timeout: SHOWN_WITHIN_MS });
   return watched;
+}
+
+/** The Read tab: the page as last loaded from disk. */
+async function showRead(page: Page) {
+  await page.getByTestId("wiki-view-tab-read").click();
+  const read = page.getByTestId("wiki-read-panel");
+  await read.waitFor({ timeout: SHOWN_WITHIN_MS });
+  return read;
 }
 
 it("shows a page's constructs in the editor and the read view", async () => {
   const { page, errors } = await openPage("pages/constructs.md");
-  const read = page.getByTestId("wiki-read-panel");
+  const read = await showRead(page);
   await expect.poll(() => read.locator(".wiki-math .katex-display").count()).toBe(1);
   expect(await read.locator(".wiki-inline-math .katex").count()).toBe(1);
   expect(await read.locator(".wiki-callout-block.wiki-callout-note .wiki-callout-kind").textContent()).toBe("Note");
@@ -62,7 +70,7 @@ it("shows a page's constructs in the editor and the read view", async () => {
   expect(await read.locator(".wiki-page-link").getAttribute("data-target")).toBe("pages/hostile.md");
   expect(await read.locator(".wiki-block-ref").getAttribute("data-block-id")).toBe("b-aaaaaaaa");
 
-  const editor = page.getByTestId("wiki-editor");
+  const editor = page.getByTestId("wiki-formatted-editor-panel");
   expect(await editor.locator(".wiki-formula-block .wiki-formula-preview .katex-display").count()).toBe(1);
   expect(await editor.locator(".wiki-callout-block.wiki-callout-note").count()).toBe(1);
   expect(await editor.locator(".wiki-property-key").inputValue()).toBe("status");
@@ -80,11 +88,11 @@ it("shows a page's constructs in the editor and the read view", async () => {
 
 it("runs nothing from a page full of hostile raw HTML", async () => {
   const { page, dialogs, errors } = await openPage("pages/hostile.md");
-  const read = page.getByTestId("wiki-read-panel");
+  await page.getByTestId("wiki-formatted-editor-panel").locator(".wiki-raw-markdown-block").first().waitFor();
+  const read = await showRead(page);
   await read.locator("h1").waitFor({ timeout: SHOWN_WITHIN_MS });
   await read.locator("b").hover();
   await read.locator(".wiki-page-link").first().hover();
-  await page.getByTestId("wiki-editor").locator(".wiki-raw-markdown-block").first().waitFor();
   // Give any handler that slipped through its chance to run.
   await page.waitForTimeout(500);
   expect(dialogs).toEqual([]);
@@ -97,7 +105,7 @@ it("runs nothing from a page full of hostile raw HTML", async () => {
 
 it("commits an inline formula on Enter and on blur, and cancels on Escape", async () => {
   const { page, errors } = await openPage("pages/constructs.md");
-  const chip = page.getByTestId("wiki-editor").getByTestId("wiki-inline-math-editor");
+  const chip = page.getByTestId("wiki-formatted-editor-panel").getByTestId("wiki-inline-math-editor");
   const input = page.getByTestId("wiki-inline-math-input");
   const updates = () => page.evaluate(() => (window as unknown as { mathUpdates: number }).mathUpdates);
   await page.evaluate(() => {
@@ -123,7 +131,7 @@ it("commits an inline formula on Enter and on blur, and cancels on Escape", asyn
   expect(await input.inputValue()).toBe("y^3");
 
   await input.fill("w");
-  await page.getByTestId("wiki-editor").locator("h1").click();
+  await page.getByTestId("wiki-formatted-editor-panel").locator("h1").click();
   await expect.poll(() => chip.getAttribute("title")).toBe("$w$");
   expect(await updates()).toBe(2);
 
@@ -137,7 +145,7 @@ it("commits an inline formula on Enter and on blur, and cancels on Escape", asyn
 
 it("restyles a callout as soon as its kind changes", async () => {
   const { page, errors } = await openPage("pages/constructs.md");
-  const callout = page.getByTestId("wiki-editor").locator(".wiki-callout-block");
+  const callout = page.getByTestId("wiki-formatted-editor-panel").locator(".wiki-callout-block");
   await callout.locator("select.wiki-callout-kind").selectOption("todo");
   await expect.poll(() => callout.getAttribute("class")).toContain("wiki-callout-todo");
   expect(await callout.getAttribute("class")).not.toContain("wiki-callout-note");

@@ -69,8 +69,10 @@ width() { size | cut -dx -f1; }
 wait_for find_window || fail "no window"
 wait_for '[ "$(size)" = 1200x800 ]' || fail "window is $(size), not 1200x800"
 wait_for 'grep -q "command wiki_app_get_settings answered" "$tmp/app.log"' || fail "settings never loaded"
-# The settings switch the texts; give the page a moment to render them.
-sleep 1
+# The workspace opens its first page, which loads the editor; then the
+# settings switch the texts. Give the page a moment to render both.
+wait_for 'grep -q "command wiki_outline answered" "$tmp/app.log"' || fail "the first page never opened"
+sleep 4
 
 # Double click at window-relative x,y; then wait for the size to differ from $3.
 double_click() {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Run on a display (see run_under_xvfb.sh): starts the application on a
 # temporary wiki holding a page with a formula, code and a local image, opens
-# that page from the first screen and checks, through WebKit's remote
+# that page from the page tree and checks, through WebKit's remote
 # inspector, that both views rendered under the window's content policy.
 # Leaves a screenshot at $2.
 exe="$1"
@@ -49,7 +49,8 @@ if [ -n "$shot" ]; then
     import -window root "$shot" 2>/dev/null || echo "no screenshot taken"
     if [ $status -ne 0 ] || ! command -v convert >/dev/null 2>&1; then break; fi
     magenta=$(magenta_on_screen)
-    [ "$magenta" -ge 1600 ] && break
+    # 40x40 less what the read view's rounded corners hide.
+    [ "$magenta" -ge 1500 ] && break
     tries=$((tries + 1))
     if [ $tries -ge 30 ]; then
       echo "the image is not on the screen ($magenta magenta pixels)"

@@ -1,5 +1,5 @@
 // Drives the application's window through WebKit's remote inspector: opens a
-// page from the first screen and reports what its two views show. Exit 0
+// page from the workspace's page tree and reports what its two views show. Exit 0
 // when the formula, the highlighted code and the local image rendered, with
 // KaTeX's fonts loaded and no content-policy violation.
 const [port, pageId] = process.argv.slice(2);
@@ -56,19 +56,21 @@ async function until(expression, what) {
   fail(`timed out waiting for ${what}`);
 }
 
-const button = `document.querySelector('[data-page-id="${pageId}"] button')`;
+const button = `document.querySelector('[data-page-id="${pageId}"]')`;
 await until(`!!${button}`, "the page list");
 await evaluate(`window.__violations = [];
   document.addEventListener("securitypolicyviolation", (e) => window.__violations.push(e.violatedDirective + " " + e.blockedURI));
   ${button}.click(); true`);
+const editorPanel = `document.querySelector('[data-testid="wiki-formatted-editor-panel"]')`;
+await until(`!!${editorPanel}?.querySelector(".wiki-formula-preview .katex") && ${editorPanel}.querySelector(".wiki-image-block img")?.complete`, "the editor");
+await evaluate(`document.querySelector('[data-testid="wiki-view-tab-read"]').click(); true`);
 const read = `document.querySelector('[data-testid="wiki-read-panel"]')`;
 await until(`!!${read} && !!${read}.querySelector(".katex") && ${read}.querySelector("img")?.complete`, "the read view");
-await until(`!!document.querySelector('[data-testid="wiki-editor"] .wiki-formula-preview .katex')`, "the editor");
 
 await until(`document.fonts.status === "loaded"`, "the fonts");
 const report = await evaluate(`(() => {
   const readImage = ${read}.querySelector("img");
-  const editorImage = document.querySelector('[data-testid="wiki-editor"] .wiki-image-block img');
+  const editorImage = ${editorPanel}.querySelector(".wiki-image-block img");
   const katexFonts = [...document.fonts].filter((f) => f.family.includes("KaTeX"));
   return {
     formula: !!${read}.querySelector(".wiki-math .katex-display"),
@@ -87,7 +89,9 @@ ws.close();
 const problems = [];
 if (!report.formula) problems.push("no display formula in the read view");
 if (report.code === 0) problems.push("the code was not highlighted");
-if (!report.image.src.startsWith("asset://localhost/") || report.image.width !== 40) problems.push("the read view's image did not load");
+// Images of the open page come as data URLs; any other local file through the asset scheme.
+const fromApp = (src) => src.startsWith("data:image/png;base64,") || src.startsWith("asset://localhost/");
+if (!fromApp(report.image.src) || report.image.width !== 40) problems.push("the read view's image did not load");
 if (!report.editorImage || report.editorImage.width !== 40) problems.push("the editor's image did not load");
 if (report.katexFontsLoaded === 0 || report.katexFontsFailed > 0) problems.push("KaTeX's fonts did not load");
 if (!report.stylesheets.every((href) => href.startsWith("app://localhost/"))) problems.push("a stylesheet came from elsewhere");

@@ -248,7 +248,7 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
         />
         {state.errorMessage !== null && (
           <div className="wiki-banner wiki-banner-error" role="alert" data-testid="wiki-error-banner">
-            <span>{state.errorMessage}</span>
+            <span data-testid="wiki-error-message">{state.errorMessage}</span>
             <button type="button" onClick={() => set.setErrorMessage(null)}>
               {t("wiki.dismiss")}
             </button>
@@ -256,7 +256,7 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
         )}
         {state.notice !== null && (
           <div className="wiki-banner wiki-banner-notice" role="status" data-testid="wiki-notice-banner">
-            <span>{state.notice}</span>
+            <span data-testid="wiki-notice-message">{state.notice}</span>
             <button type="button" onClick={page.clearNotice}>
               {t("wiki.dismiss")}
             </button>

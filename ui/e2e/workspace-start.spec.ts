@@ -5,10 +5,11 @@ import { afterAll, beforeAll, expect, it } from "vitest";
 import { launchChromium, type Browser } from "./browser";
 import { startServe, type Server } from "./serve";
 
-// One page titled by its front matter, one by its first heading, in a folder.
+// One page titled by its front matter, one by its first heading, in a
+// folder; both under pages/, so the tree lists them in its Pages group.
 const pages = [
-  { id: "alpha.md", title: "Alpha page", text: "---\ntitle: Alpha page\n---\nFirst line.\n" },
-  { id: "notes/beta.md", title: "Beta notes", text: "# Beta notes\n\nSecond page.\n" },
+  { id: "pages/alpha.md", title: "Alpha page", text: "---\ntitle: Alpha page\n---\nFirst line.\n" },
+  { id: "pages/notes/beta.md", title: "Beta notes", text: "# Beta notes\n\nSecond page.\n" },
 ];
 
 let root = "";
@@ -35,7 +36,7 @@ afterAll(async () => {
   if (root !== "") rmSync(root, { recursive: true, force: true });
 });
 
-it("shows the wiki root and both pages of the served wiki", async () => {
+it("shows the wiki root and both pages of the served wiki, and opens the first page", async () => {
   const page = await browser!.context.newPage();
   const pageErrors: string[] = [];
   page.on("pageerror", (error) => pageErrors.push(error.message));
@@ -45,6 +46,11 @@ it("shows the wiki root and both pages of the served wiki", async () => {
   await expect
     .poll(() => page.getByTestId("wiki-root").textContent(), { timeout: SHOWN_WITHIN_MS })
     .toBe(root);
+  // The lowest id opens at start; a folder opens on a click.
+  await expect
+    .poll(() => page.getByTestId("wiki-editor-page-id").textContent(), { timeout: SHOWN_WITHIN_MS })
+    .toBe("pages/alpha.md");
+  await page.locator('[data-dir="pages/notes"]').click({ timeout: SHOWN_WITHIN_MS });
   for (const { id, title } of pages) {
     const item = page.locator(`[data-page-id="${id}"]`);
     await item.waitFor({ timeout: SHOWN_WITHIN_MS });

@@ -1,6 +1,7 @@
 // The page's attachments below the editor: what each file is, whether the
 // page (saved or not) still refers to it, and what can be done with it.
 import { Image, RefreshCw, Trash2 } from "lucide-react";
+import "./editor-tools.css";
 import { isStillReferenced, unusedAttachments } from "./attachmentOps";
 import { sizeInKb } from "./media";
 import type { EditorTools } from "./editorTools";
@@ -44,16 +45,16 @@ export function AttachmentsBox({ tools }: { tools: EditorTools }) {
             return (
               <li
                 key={attachment.relative_path}
-                className="wiki-attachment-row"
+                className="wiki-attachments-row"
                 data-testid="wiki-attachment-row"
                 data-path={attachment.relative_path}
                 data-referenced={referenced}
               >
-                <span className={`wiki-attachment-dot ${referenced ? "wiki-attachment-dot-used" : "wiki-attachment-dot-unused"}`} />
-                <span className="wiki-attachment-name" title={attachment.relative_path}>
+                <span className={`wiki-attachments-dot ${referenced ? "wiki-attachments-dot-used" : "wiki-attachments-dot-unused"}`} />
+                <span className="wiki-attachments-file" title={attachment.relative_path}>
                   {attachment.name}
                 </span>
-                <span className="wiki-attachment-size">{sizeInKb(attachment.size_bytes)}</span>
+                <span className="wiki-attachments-size">{sizeInKb(attachment.size_bytes)}</span>
                 <button type="button" data-testid="wiki-attachment-reference" onClick={() => void tools.insertAttachment(attachment)}>
                   {t("wiki.referenceAttachment")}
                 </button>

@@ -120,9 +120,13 @@ const twoPages = () =>
     "pages/a.md": { text: "# Aye ^b-aaaaaaaa\n\nbody ^b-cccccccc\n", hash: 1, title: "Aye" },
   });
 
+// The first open of a file pays for loading the workspace's modules, which on
+// a loaded machine takes longer than the default second.
+const OPEN_WITHIN = { timeout: 10_000 };
+
 async function opened(pageId: string) {
-  await waitFor(() => expect(screen.getByTestId("wiki-editor-page-id").textContent).toBe(pageId));
-  await screen.findByTestId("stand-in-editor");
+  await waitFor(() => expect(screen.getByTestId("wiki-editor-page-id").textContent).toBe(pageId), OPEN_WITHIN);
+  await screen.findByTestId("stand-in-editor", {}, OPEN_WITHIN);
 }
 
 const badge = () => screen.queryByTestId("wiki-unsaved-badge");

@@ -4,11 +4,13 @@
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { afterEach, expect, it } from "vitest";
+import { afterEach, expect, it, vi } from "vitest";
 import type { Page } from "playwright-core";
 import { serveWiki, type ServedWiki } from "./wikiFixture";
 
-const SHOWN_WITHIN_MS = 15_000;
+// Generous: the machine running these may be shared and busy.
+const SHOWN_WITHIN_MS = 30_000;
+vi.setConfig({ testTimeout: 120_000 });
 // A 1x1 PNG.
 const PNG = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",

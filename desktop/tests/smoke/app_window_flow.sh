@@ -8,6 +8,7 @@
 # Exit 77 (skipped) when the window manager or the pointer tool is missing.
 exe="$1"
 shot="$2"
+here=$(dirname "$0")
 for tool in openbox xdotool xprop import; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$tool not found: skipped"
@@ -32,21 +33,8 @@ fail() {
   exit 1
 }
 
-# Polls `$1` (a shell condition) every 0.25 s for up to 30 s.
-wait_for() {
-  i=0
-  while [ $i -lt 120 ]; do
-    if eval "$1"; then return 0; fi
-    sleep 0.25
-    i=$((i + 1))
-  done
-  return 1
-}
-
-openbox > "$tmp/wm.log" 2>&1 &
-wm=$!
-wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-  { cat "$tmp/wm.log"; echo "window manager did not start"; exit 1; }
+. "$here/flow_helpers.sh"
+start_window_manager
 
 mkdir -p "$tmp/config" "$tmp/wiki/pages"
 printf '# Alpha page\n\nhello\n' > "$tmp/wiki/pages/alpha.md"

@@ -2,59 +2,10 @@
 // page from the workspace's page tree and reports what its two views show. Exit 0
 // when the formula, the highlighted code and the local image rendered, with
 // KaTeX's fonts loaded and no content-policy violation.
+import { connectInspector, fail } from "./inspector.mjs";
+
 const [port, pageId] = process.argv.slice(2);
-const DEADLINE_MS = 60_000;
-const started = Date.now();
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function fail(why) {
-  console.error(why);
-  process.exit(1);
-}
-
-async function connect() {
-  while (Date.now() - started < DEADLINE_MS) {
-    try {
-      const listing = await (await fetch(`http://127.0.0.1:${port}/`)).text();
-      const socket = /socket\/\d+\/\d+\/WebPage/.exec(listing);
-      if (socket && listing.includes("app://localhost/")) return new WebSocket(`ws://127.0.0.1:${port}/${socket[0]}`);
-    } catch {
-      // The window is not up yet.
-    }
-    await sleep(250);
-  }
-  fail("the window's page never became inspectable");
-}
-
-const ws = await connect();
-let target;
-let nextId = 1;
-const waiting = new Map();
-ws.onmessage = (event) => {
-  const message = JSON.parse(event.data);
-  if (message.method === "Target.targetCreated") target = message.params.targetInfo.targetId;
-  if (message.method !== "Target.dispatchMessageFromTarget") return;
-  const reply = JSON.parse(message.params.message);
-  waiting.get(reply.id)?.(reply);
-  waiting.delete(reply.id);
-};
-await new Promise((resolve) => (ws.onopen = resolve));
-while (target === undefined) await sleep(50);
-
-function evaluate(expression) {
-  const id = nextId++;
-  const message = { id, method: "Runtime.evaluate", params: { expression, returnByValue: true } };
-  ws.send(JSON.stringify({ id, method: "Target.sendMessageToTarget", params: { targetId: target, message: JSON.stringify(message) } }));
-  return new Promise((resolve) => waiting.set(id, (reply) => resolve(reply.result?.result?.value)));
-}
-
-async function until(expression, what) {
-  while (Date.now() - started < DEADLINE_MS) {
-    if (await evaluate(expression)) return;
-    await sleep(250);
-  }
-  fail(`timed out waiting for ${what}`);
-}
+const { evaluate, until, close } = await connectInspector(port);
 
 const button = `document.querySelector('[data-page-id="${pageId}"]')`;
 await until(`!!${button}`, "the page list");
@@ -84,7 +35,7 @@ const report = await evaluate(`(() => {
   };
 })()`);
 console.log(JSON.stringify(report, null, 2));
-ws.close();
+close();
 
 const problems = [];
 if (!report.formula) problems.push("no display formula in the read view");

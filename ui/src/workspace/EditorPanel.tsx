@@ -141,6 +141,13 @@ export function EditorPanel(props: EditorPanelProps) {
         onPaste={boxEvents.onPaste}
         onDrop={boxEvents.onDrop}
         onDragOver={(event) => event.preventDefault()}
+        // A link in the text is edited, never followed: the page stays.
+        onClick={(event) => {
+          if (event.target instanceof Element && event.target.closest("a[href]")) event.preventDefault();
+        }}
+        onAuxClick={(event) => {
+          if (event.target instanceof Element && event.target.closest("a[href]")) event.preventDefault();
+        }}
       >
         <Suspense fallback={null}>
           <WorkspaceEditor

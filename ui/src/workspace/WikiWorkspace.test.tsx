@@ -1,7 +1,7 @@
 // The workspace against a small in-memory back end. The block editor is
 // replaced by a stand-in holding the same block list, so a test edits the
 // document directly and reports the change as the editor would.
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { EditorBlock } from "../dialect/blockTypes";
@@ -9,6 +9,9 @@ import { i18n } from "../i18n";
 import type { Shell } from "../shell";
 import { createWikiClient } from "../wikiClient";
 import { WikiWorkspace } from "./WikiWorkspace";
+
+// A loaded machine can take seconds to render the first page of a file.
+configure({ asyncUtilTimeout: 10_000 });
 
 const stand = vi.hoisted(() => ({
   document: [] as EditorBlock[],
@@ -91,6 +94,14 @@ function fakeBackEnd(initial: Record<string, FakePage>) {
     wiki_search_unified: () => ({ pages: [], blocks: [] }),
     wiki_reindex: () => ({ scanned: 2, updated: 1, deleted: 0, blocks: 5 }),
     wiki_get_block: ({ id }) => ({ id, page_id: "pages/b.md" }),
+    wiki_backlinks: ({ target }) =>
+      target === "b" || target === "pages/b.md"
+        ? [{ src_block: { id: "b-aaaaaaaa" }, raw_text: "[[b]]" }]
+        : [],
+    wiki_delete_page: ({ page }) => {
+      pages.delete(page as string);
+      return { page };
+    },
   };
   const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
     calls.push({ command, args });
@@ -120,13 +131,9 @@ const twoPages = () =>
     "pages/a.md": { text: "# Aye ^b-aaaaaaaa\n\nbody ^b-cccccccc\n", hash: 1, title: "Aye" },
   });
 
-// The first open of a file pays for loading the workspace's modules, which on
-// a loaded machine takes longer than the default second.
-const OPEN_WITHIN = { timeout: 10_000 };
-
 async function opened(pageId: string) {
-  await waitFor(() => expect(screen.getByTestId("wiki-editor-page-id").textContent).toBe(pageId), OPEN_WITHIN);
-  await screen.findByTestId("stand-in-editor", {}, OPEN_WITHIN);
+  await waitFor(() => expect(screen.getByTestId("wiki-editor-page-id").textContent).toBe(pageId));
+  await screen.findByTestId("stand-in-editor");
 }
 
 const badge = () => screen.queryByTestId("wiki-unsaved-badge");
@@ -394,6 +401,25 @@ describe("the shared dialog and the page commands", () => {
     fireEvent.click(screen.getByTestId("wiki-daily-note-button"));
     await opened("daily/2026-12-15.md");
     expect(screen.getByTestId("wiki-page-group-daily").querySelector('[data-page-id="daily/2026-12-15.md"]')).not.toBeNull();
+  });
+});
+
+describe("deleting the open page", () => {
+  it("names its incoming references once each, then opens the first page of the list again", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    fireEvent.click(screen.getByTitle("pages/b.md"));
+    await opened("pages/b.md");
+    fireEvent.click(screen.getByTestId("wiki-delete-page-button"));
+    const asked = await screen.findByRole("dialog");
+    expect(asked.querySelector(".wiki-dialog-message")!.textContent).toBe(
+      "Delete wiki page and its local assets?\n\npages/b.md\n\nIncoming refs: 1\nDeleting will leave dead refs until rewritten.",
+    );
+    fireEvent.click(within(asked).getByTestId("wiki-dialog-confirm"));
+    await waitFor(() => expect(backEnd.sent("wiki_delete_page")).toEqual([{ page: "pages/b.md" }]));
+    await opened("pages/a.md");
+    expect(screen.queryByTitle("pages/b.md")).toBeNull();
   });
 });
 

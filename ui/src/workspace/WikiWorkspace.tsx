@@ -121,7 +121,12 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
   const attempted = useRef<string | null>(null);
   useEffect(() => {
     const key = `${state.selectedPage}\n${state.wikiRoot}\n${i18n.language}`;
-    if (state.selectedPage === null || state.outline !== null || attempted.current === key) return;
+    if (state.selectedPage === null || state.outline !== null) {
+      // A page is open, or none is selected: the next selection is tried afresh.
+      attempted.current = null;
+      return;
+    }
+    if (attempted.current === key) return;
     attempted.current = key;
     void page.loadPage(state.selectedPage);
   }, [state.selectedPage, state.outline, state.wikiRoot, i18n.language]);

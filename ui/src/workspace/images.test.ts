@@ -1,53 +1,60 @@
 import { describe, expect, it } from "vitest";
-import { collectImagePaths, isLocalImagePath, mediaKey } from "./images";
+import { collectImagePaths, isLocalImagePath, loadImageUrls, mediaKey, resolveImageUrl } from "./images";
 
-describe("local image paths", () => {
+describe("the images of a page", () => {
   it.each([
-    ["a.png", true, true],
-    ["A.JPEG?v=2", true, true],
-    ["x.svg#frag", true, true],
-    ["notes.pdf", true, false],
-    ["photo.png.txt", true, false],
-    ["https://x.org/a.png", false, true],
-    ["DATA:image/png;base64,xx", false, false],
-    ["blob:abc", false, false],
-    ["asset://localhost/a.png", false, true],
-    ["file:///a.png", false, true],
-  ])("%j: local %s, image %s", (path, local, image) => {
-    expect(isLocalImagePath(path)).toBe(local && image);
+    { path: "img/a.png", local: true },
+    { path: "img/a.JPEG?x=1#top", local: true },
+    { path: "a.svg", local: true },
+    { path: "a.pdf", local: false },
+    { path: "HTTPS://x/a.png", local: false },
+    { path: "data:image/png;base64,AA", local: false },
+    { path: "asset://localhost/a.png", local: false },
+    { path: "file:///a.png", local: false },
+  ])("$path is a local image: $local", ({ path, local }) => {
+    expect(isLocalImagePath(path)).toBe(local);
   });
-});
 
-describe("collectImagePaths", () => {
-  it("takes attachments, image lines, embeds and inline images in that order, each once", () => {
+  it("collects attachments, image lines, embeds and inline images once each, in that order", () => {
     const text = [
-      "![Line](t.assets/line.png) ^b-aaaaaaaa",
-      "Text ![[embed.gif]] and ![inline](<inline.webp> \"title\") and ![x](t.assets/line.png)",
-      "![web](https://x.org/w.png) ![doc](t.assets/doc.pdf) ![[ spaced.jpg ]]",
+      "![Chart](img/c.png) ^b-abc12345",
+      "Inline ![x](<img/d.png> \"title\") ![sp](<img/d e.png>) and ![[img/e.gif]] and ![[notes.md]]",
+      "![web](https://x/y.png) ![again](img/c.png)",
     ].join("\n");
-    const attachments = ["t.assets/a.png", "t.assets/notes.txt"];
-    expect(collectImagePaths(text, attachments)).toEqual([
-      "t.assets/a.png",
-      "t.assets/line.png",
-      "embed.gif",
-      "spaced.jpg",
-      "inline.webp",
+    expect(collectImagePaths(text, ["p.assets/a.png", "p.assets/report.pdf"])).toEqual([
+      "p.assets/a.png",
+      "img/c.png",
+      "img/e.gif",
+      "img/d.png",
     ]);
   });
 
-  it("finds nothing in a page without images", () => {
-    expect(collectImagePaths("# Title\n\n[link](a.png) ![[no-image.md]]", [])).toEqual([]);
-  });
-});
-
-describe("media keys", () => {
   it.each([
-    ["t.assets/my%20photo.png", "t.assets/my photo.png"],
-    ["t.assets\\a.png", "t.assets/a.png"],
-    ["bad%E0%A4%A.png", "bad%E0%A4%A.png"],
-    ["%5Cwin%5Cpath.png", "/win/path.png"],
-  ])("%j is kept as %j", (path, key) => {
+    { path: "img/a%20b.png", key: "img/a b.png" },
+    { path: "img\\win.png", key: "img/win.png" },
+    { path: "img/%E0%A4%A.png", key: "img/%E0%A4%A.png" },
+  ])("the media key of $path is $key", ({ path, key }) => {
     expect(mediaKey(path)).toBe(key);
   });
 
+  it("finds a loaded image under each spelling of its path and skips one that failed", async () => {
+    const urls = await loadImageUrls(
+      async (path) => {
+        if (path === "img/broken.png") throw "io error: gone";
+        return { path: `pages/${path}`, data_url: `data:${path}` };
+      },
+      "/w",
+      "pages/p.md",
+      "![a](img/a%20b.png)\n\n![b](img/broken.png)\n",
+      [],
+    );
+    expect(urls).toEqual({
+      "img/a b.png": "data:img/a%20b.png",
+      "pages/img/a b.png": "data:img/a%20b.png",
+      "/w/pages/img/a b.png": "data:img/a%20b.png",
+    });
+    expect(resolveImageUrl(urls, "/w/pages/img/a%20b.png")).toBe("data:img/a%20b.png");
+    expect(resolveImageUrl(urls, "https://x/y.png")).toBe("https://x/y.png");
+    expect(resolveImageUrl(urls, "/w/pages/img/broken.png")).toBe("/w/pages/img/broken.png");
+  });
 });

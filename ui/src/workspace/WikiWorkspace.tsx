@@ -12,7 +12,7 @@ import { shell as defaultShell, type Shell } from "../shell";
 import { wikiClient as defaultClient, type WikiClient } from "../wikiClient";
 import { EditorPanel } from "./EditorPanel";
 import type { EditorToolContext } from "./editorToolSlots";
-import { resolveImageUrl } from "./images";
+import { resolveImageUrl, type ImageUrls } from "./images";
 import { flattenOutline } from "./outline";
 import { PageTreePanel } from "./PageTreePanel";
 import { ReadPanel, type HostActions } from "./ReadPanel";
@@ -178,6 +178,7 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
     attachments: state.attachments,
     imageUrls: state.imageUrls,
     currentBlockType: state.currentBlockType,
+    selectedBlockId: state.selectedBlockId,
     codeLanguage: state.codeLanguage,
     codeBlockId: page.codeBlockId,
     suggestionBlockId,
@@ -185,6 +186,11 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
     shell,
     setAttachments: set.setAttachments,
     setCodeLanguage: set.setCodeLanguage,
+    codeBlockApplied: (blockId: string) => {
+      set.setCurrentBlockType("codeBlock");
+      if (blockId.startsWith("b-")) set.setSelectedBlockId(blockId);
+    },
+    storeImageUrls: (entries: ImageUrls) => set.setImageUrls((urls) => ({ ...urls, ...entries })),
     confirmDialog: page.confirmDialog,
     promptDialog: page.promptDialog,
     confirmDiscardChanges: page.confirmDiscardChanges,

@@ -10,7 +10,7 @@ import { useEffect } from "react";
 import type { EditorBlock } from "../dialect/blockTypes";
 import { wikiEditorSchema, type WikiEditor } from "../editor/schema";
 import type { EditorToolContext } from "./editorToolSlots";
-import { EditorSuggestionMenus } from "./editorToolSlots";
+import { EditorSuggestionMenus } from "../editorTools/WikiSuggestionMenus";
 
 interface WorkspaceEditorProps {
   blocks: EditorBlock[];

@@ -1,9 +1,13 @@
 // Where the editor's insert tools plug into the workspace: the insert row of
 // the toolbar, the suggestion menus of the block editor ("/", "[[", "((",
-// "#"), the paste and drop of images on the editor box, and the attachments
-// box under the editor. Each slot gets the same context; until the tools are
-// filled in, the slots draw nothing.
+// "#", drawn by ../editorTools/WikiSuggestionMenus inside the lazily loaded
+// editor), the paste and drop of images on the editor box, and the attachments
+// box under the editor. Each slot gets the same context; the tools themselves
+// live in ../editorTools.
 import type { MutableRefObject } from "react";
+import { AttachmentsBox as PageAttachments } from "../editorTools/AttachmentsBox";
+import { EditorInsertRow as InsertRow } from "../editorTools/EditorInsertRow";
+import { editorTools } from "../editorTools/editorTools";
 import type { WikiEditor } from "../editor/schema";
 import type { Shell } from "../shell";
 import type { Page, WikiClient } from "../wikiClient";
@@ -24,6 +28,7 @@ export interface EditorToolContext {
   attachments: readonly Attachment[];
   imageUrls: ImageUrls;
   currentBlockType: string | null;
+  selectedBlockId: string | null;
   codeLanguage: string;
   /** The code block whose language the toolbar edits. */
   codeBlockId: MutableRefObject<string | null>;
@@ -33,6 +38,10 @@ export interface EditorToolContext {
   shell: Shell;
   setAttachments: (attachments: Attachment[]) => void;
   setCodeLanguage: (language: string) => void;
+  /** After a language was set: the cursor's block is that code block. */
+  codeBlockApplied: (blockId: string) => void;
+  /** Keeps an image's data URL under the given media keys. */
+  storeImageUrls: (entries: ImageUrls) => void;
   confirmDialog: (title: string, message: string, danger?: boolean) => Promise<boolean>;
   promptDialog: (
     title: string,
@@ -55,18 +64,13 @@ export interface EditorToolContext {
 }
 
 /** Second row of the editor toolbar: insert buttons and the code-language control. */
-export function EditorInsertRow(_: { tools: EditorToolContext }) {
-  return null;
-}
-
-/** Rendered inside the block editor's view: the suggestion menus. */
-export function EditorSuggestionMenus(_: { tools: EditorToolContext }) {
-  return null;
+export function EditorInsertRow({ tools }: { tools: EditorToolContext }) {
+  return <InsertRow tools={editorTools(tools)} />;
 }
 
 /** Below the editor box: the page's attachments. */
-export function AttachmentsBox(_: { tools: EditorToolContext }) {
-  return null;
+export function AttachmentsBox({ tools }: { tools: EditorToolContext }) {
+  return <PageAttachments tools={editorTools(tools)} />;
 }
 
 export interface EditorBoxEvents {
@@ -75,6 +79,7 @@ export interface EditorBoxEvents {
 }
 
 /** Paste and drop of images on the editor box. */
-export function editorBoxEvents(_: EditorToolContext): EditorBoxEvents {
-  return {};
+export function editorBoxEvents(context: EditorToolContext): EditorBoxEvents {
+  const tools = editorTools(context);
+  return { onPaste: (event) => void tools.paste(event), onDrop: (event) => void tools.drop(event) };
 }

@@ -37,8 +37,8 @@ Result<void, std::string> setup_app(const SettingsStore& store, const SetupSteps
 // What a failed hook shows on standard error before the process ends.
 std::string setup_failure_text(std::string_view hook_error);
 
-// The language-model provider of the desktop; none until the
-// chat-completions provider exists.
+// The language-model provider of the desktop: the built-in local fallback,
+// which answers every request offline.
 std::shared_ptr<const LlmProvider> make_desktop_llm_provider();
 
 // Body of the start-up sync thread: runs `sync` and logs a failure as

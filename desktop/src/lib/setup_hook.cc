@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "desktop/local_fallback.h"
 #include "desktop/logging.h"
 #include "desktop/process_stop.h"
 #include "desktop/settings/wiki_root.h"
@@ -21,13 +22,23 @@ void register_llm_provider(std::shared_ptr<const LlmProvider> provider) {
   }
 }
 
+// Answers every request offline; it holds no state.
+class LocalFallbackProvider : public LlmProvider {
+ public:
+  Result<LlmCompletion, std::string> complete(LlmRequest request) const override {
+    return local_fallback_completion(request.kind, request.user_prompt);
+  }
+};
+
 }  // namespace
 
 SetupSteps default_setup_steps() {
   return SetupSteps{{}, make_desktop_llm_provider, run_startup_sync};
 }
 
-std::shared_ptr<const LlmProvider> make_desktop_llm_provider() { return nullptr; }
+std::shared_ptr<const LlmProvider> make_desktop_llm_provider() {
+  return std::make_shared<LocalFallbackProvider>();
+}
 
 Result<void, std::string> setup_app(const SettingsStore& store, const SetupSteps& steps) {
   const StandaloneWikiSettings settings = store.read();

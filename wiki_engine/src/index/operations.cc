@@ -37,6 +37,11 @@
 #include "index/health_report.h"
 #include "index/wiki_stats.h"
 
+// Workflow runs and the ingest task.
+#include "wiki_engine/records/ingest_request.h"
+#include "workflow/apply_workflow.h"
+#include "workflow/ingest_workflow.h"
+
 // Ingest planning by the language model.
 #include "index/llm_ingest_planner.h"
 
@@ -182,6 +187,24 @@ WikiResult<std::vector<WikiWorkflowTask>> WikiIndex::list_workflow_tasks(uint32_
 WikiResult<std::vector<WikiWorkflowEvent>> WikiIndex::list_workflow_events(
     std::string_view task_id) const {
   return wiki::list_workflow_events(*this, task_id);
+}
+
+// Workflow runs and the ingest task.
+WikiResult<WikiWorkflowTask> WikiIndex::apply_workflow(std::string_view task_id) const {
+  return wiki::apply_workflow(*this, task_id);
+}
+
+WikiResult<WikiWorkflowTask> WikiIndex::resume_workflow(std::string_view task_id) const {
+  return wiki::resume_workflow(*this, task_id);
+}
+
+WikiResult<WikiWorkflowTask> WikiIndex::cancel_workflow(std::string_view task_id) const {
+  return wiki::cancel_workflow(*this, task_id);
+}
+
+WikiResult<WikiWorkflowTask> WikiIndex::create_ingest_workflow(
+    IngestWorkflowRequest request) const {
+  return wiki::create_ingest_workflow(*this, std::move(request));
 }
 
 WikiResult<UpsertOutcome> WikiIndex::upsert_page(const std::filesystem::path& path) const {

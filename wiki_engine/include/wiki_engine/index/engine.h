@@ -59,6 +59,8 @@ struct WikiStats;
 struct WikiWorkflowEvent;
 struct WikiImportResult;
 struct WikiWorkflowTask;
+// Workflow runs and the ingest task.
+struct IngestWorkflowRequest;
 struct WriteBlockOp;
 struct WriteBlockResult;
 enum class WikiWorkflowStatus;
@@ -136,6 +138,13 @@ class WikiIndex {
   WikiResult<WikiWorkflowTask> load_workflow_task(std::string_view task_id) const;
   WikiResult<std::vector<WikiWorkflowTask>> list_workflow_tasks(uint32_t limit) const;
   WikiResult<std::vector<WikiWorkflowEvent>> list_workflow_events(std::string_view task_id) const;
+
+  // Workflow runs and the ingest task: apply, resume and cancel a task's
+  // plan, and store a new ingest task with its deterministic plan.
+  WikiResult<WikiWorkflowTask> apply_workflow(std::string_view task_id) const;
+  WikiResult<WikiWorkflowTask> resume_workflow(std::string_view task_id) const;
+  WikiResult<WikiWorkflowTask> cancel_workflow(std::string_view task_id) const;
+  WikiResult<WikiWorkflowTask> create_ingest_workflow(IngestWorkflowRequest request) const;
 
   WikiResult<UpsertOutcome> upsert_page(const std::filesystem::path& path) const;
   WikiResult<ReindexReport> rebuild_index() const;

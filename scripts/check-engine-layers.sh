@@ -8,7 +8,7 @@
 # Usage: scripts/check-engine-layers.sh [ENGINE_DIR]   (default: wiki_engine)
 set -euo pipefail
 
-readonly LAYERS="util llm json records sqlite syntax extract parser index edit import"
+readonly LAYERS="util llm json records sqlite syntax extract parser index edit import workflow"
 readonly TOP_FILE="src/index/operations.cc"
 
 engine_dir="${1:-$(dirname "$0")/../wiki_engine}"

@@ -15,6 +15,7 @@
 #include "wiki_commands/root_command.h"
 #include "wiki_commands/search_commands.h"
 #include "wiki_commands/structure_commands.h"
+#include "wiki_commands/workflow_commands.h"
 
 namespace wiki {
 
@@ -46,7 +47,7 @@ std::vector<CommandEntry> application_command_table(DesktopServices services) {
         review_command_entries(), anchor_command_entries(), structure_command_entries(),
         media_command_entries(), attachment_command_entries(), import_command_entries(),
         search_command_entries(), folder_command_entries(), page_file_command_entries(),
-        index_command_entries(), health_command_entries(),
+        index_command_entries(), health_command_entries(), workflow_command_entries(),
         settings_command_entries(std::move(services.settings), std::move(services.credentials)),
         llm_test_command_entries(), restart_command_entries(std::move(services.restart))}) {
     table.insert(table.end(), std::make_move_iterator(entries.begin()),

@@ -37,6 +37,14 @@
 #include "index/health_report.h"
 #include "index/wiki_stats.h"
 
+// Workflow runs and the ingest task.
+#include "wiki_engine/records/ingest_request.h"
+#include "workflow/apply_workflow.h"
+#include "workflow/ingest_workflow.h"
+
+// Ingest planning by the language model.
+#include "index/llm_ingest_planner.h"
+
 namespace wiki {
 
 WikiResult<std::vector<Page>> WikiIndex::list_pages() const { return wiki::list_pages(*this); }
@@ -181,6 +189,24 @@ WikiResult<std::vector<WikiWorkflowEvent>> WikiIndex::list_workflow_events(
   return wiki::list_workflow_events(*this, task_id);
 }
 
+// Workflow runs and the ingest task.
+WikiResult<WikiWorkflowTask> WikiIndex::apply_workflow(std::string_view task_id) const {
+  return wiki::apply_workflow(*this, task_id);
+}
+
+WikiResult<WikiWorkflowTask> WikiIndex::resume_workflow(std::string_view task_id) const {
+  return wiki::resume_workflow(*this, task_id);
+}
+
+WikiResult<WikiWorkflowTask> WikiIndex::cancel_workflow(std::string_view task_id) const {
+  return wiki::cancel_workflow(*this, task_id);
+}
+
+WikiResult<WikiWorkflowTask> WikiIndex::create_ingest_workflow(
+    IngestWorkflowRequest request) const {
+  return wiki::create_ingest_workflow(*this, std::move(request));
+}
+
 WikiResult<UpsertOutcome> WikiIndex::upsert_page(const std::filesystem::path& path) const {
   return wiki::upsert_page(*this, path);
 }
@@ -242,6 +268,20 @@ WikiResult<uint64_t> WikiIndex::rewrite_block_refs(std::string_view from,
 WikiResult<uint64_t> WikiIndex::rewrite_page_links(std::string_view from,
                                                    std::string_view to) const {
   return wiki::rewrite_page_links(*this, from, to);
+}
+
+// Ingest planning by the language model.
+Result<WikiWorkflowTask, std::string> WikiIndex::plan_ingest_with_llm(
+    const WikiWorkflowTask& task, std::string_view source_page,
+    const std::optional<std::string>& instructions) const {
+  return wiki::plan_ingest_with_llm(*this, task, source_page, instructions);
+}
+
+WikiResult<void> WikiIndex::record_workflow_event(std::string_view task_id,
+                                                  WikiWorkflowStatus status,
+                                                  std::string_view message,
+                                                  std::optional<JsonValue> details) const {
+  return wiki::record_workflow_event(*this, task_id, status, message, std::move(details));
 }
 
 }  // namespace wiki

@@ -1,6 +1,7 @@
 #include "index/workflow_store.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "sqlite/collect_rows.h"
 #include "wiki_engine/json/reader.h"
@@ -42,6 +43,35 @@ constexpr char kListEvents[] =
     "FROM wiki_workflow_events\n"
     "WHERE task_id = ?\n"
     "ORDER BY id";
+
+// Plan application.
+
+constexpr char kSaveRun[] = R"sql(UPDATE wiki_workflow_tasks SET
+    plan_json = ?, report_json = ?, error = ?, updated_at = ?,
+    status = CASE status WHEN 'cancelled' THEN status ELSE ? END
+WHERE id = ?
+RETURNING status)sql";
+
+constexpr char kMarkCancelled[] = R"sql(UPDATE wiki_workflow_tasks SET
+    status = 'cancelled', updated_at = ?
+WHERE id = ? AND status IN
+    ('importing', 'analyzing', 'planning', 'awaiting_confirmation', 'applying', 'verifying'))sql";
+
+WikiError task_not_found(std::string_view task_id) {
+  return WikiError::other("wiki workflow task not found: " + std::string(task_id));
+}
+
+// The one row of a task, read by `read`.
+WikiResult<WikiWorkflowTask> read_task_row(
+    const WikiIndex& index, std::string_view task_id,
+    const std::function<WikiResult<WikiWorkflowTask>(const Row&)>& read) {
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(kLoadTask));
+  WIKI_TRY(stmt.bind_all(task_id));
+  WIKI_ASSIGN_OR_RETURN(bool found, stmt.step());
+  if (!found) return failure(task_not_found(task_id));
+  return read(stmt.row());
+}
 
 std::string plan_text(const WikiWorkflowPlan& plan) {
   std::string text;
@@ -123,14 +153,7 @@ WikiResult<WikiWorkflowTask> workflow_task_from_row(const Row& row) {
 }
 
 WikiResult<WikiWorkflowTask> load_workflow_task(const WikiIndex& index, std::string_view task_id) {
-  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(kLoadTask));
-  WIKI_TRY(stmt.bind_all(task_id));
-  WIKI_ASSIGN_OR_RETURN(bool found, stmt.step());
-  if (!found) {
-    return failure(WikiError::other("wiki workflow task not found: " + std::string(task_id)));
-  }
-  return workflow_task_from_row(stmt.row());
+  return read_task_row(index, task_id, workflow_task_from_row);
 }
 
 WikiResult<std::vector<WikiWorkflowTask>> list_workflow_tasks(const WikiIndex& index,
@@ -158,6 +181,41 @@ WikiResult<std::vector<WikiWorkflowEvent>> list_workflow_events(const WikiIndex&
   WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(kListEvents));
   WIKI_TRY(stmt.bind_all(task_id));
   return collect_readable_rows(stmt, event_from_row, "workflow event");
+}
+
+// Plan application.
+
+WikiResult<WikiWorkflowTask> load_runnable_workflow_task(const WikiIndex& index,
+                                                         std::string_view task_id) {
+  return read_task_row(index, task_id, [task_id](const Row& row) -> WikiResult<WikiWorkflowTask> {
+    WIKI_ASSIGN_OR_RETURN(std::string plan, row.text("plan_json"));
+    auto read_plan = workflow_plan_from_json(plan);
+    if (!read_plan.ok()) {
+      return failure(WikiError::other("stored plan of workflow task " + std::string(task_id) +
+                                      " cannot be read: " + read_plan.error()));
+    }
+    return workflow_task_from_row(row);
+  });
+}
+
+WikiResult<WikiWorkflowStatus> save_workflow_run(const WikiIndex& index,
+                                                 const WikiWorkflowTask& task) {
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(kSaveRun));
+  WIKI_TRY(stmt.bind_all(plan_text(task.plan), report_text(task.report), task.error,
+                         task.updated_at, to_text(task.status), task.id));
+  WIKI_ASSIGN_OR_RETURN(bool found, stmt.step());
+  if (!found) return failure(task_not_found(task.id));
+  WIKI_ASSIGN_OR_RETURN(std::string status, stmt.row().text(0));
+  return status_from_text(status);
+}
+
+WikiResult<bool> mark_workflow_cancelled(const WikiIndex& index, std::string_view task_id) {
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn->prepare(kMarkCancelled));
+  WIKI_TRY(stmt.bind_all(now_unix_seconds(), task_id));
+  WIKI_TRY(stmt.run());
+  return conn->changes() > 0;
 }
 
 }  // namespace wiki

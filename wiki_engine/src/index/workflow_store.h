@@ -56,4 +56,24 @@ inline WikiResult<void> record_workflow_event(const WikiIndex& index, std::strin
 WikiResult<std::vector<WikiWorkflowEvent>> list_workflow_events(const WikiIndex& index,
                                                                 std::string_view task_id);
 
+// Plan application: the loads and writes of a run, which must not lose a
+// cancel that lands while the run holds its own copy of the task.
+
+// load_workflow_task for a task about to run: a plan_json that cannot be
+// read is refused ("stored plan of workflow task {} cannot be read: {}"),
+// since the run would save the empty plan over it.
+WikiResult<WikiWorkflowTask> load_runnable_workflow_task(const WikiIndex& index,
+                                                         std::string_view task_id);
+
+// Saves what a run changes (plan, report, status, error, updated_at) in one
+// statement that keeps a stored "cancelled" status; the status stored
+// afterwards, so the run learns of a cancel at its next save.
+WikiResult<WikiWorkflowStatus> save_workflow_run(const WikiIndex& index,
+                                                 const WikiWorkflowTask& task);
+
+// Sets status "cancelled" and updated_at (now) of a task that is not yet
+// completed, partial, failed or cancelled, touching no other column; false
+// when no row had such a status.
+WikiResult<bool> mark_workflow_cancelled(const WikiIndex& index, std::string_view task_id);
+
 }  // namespace wiki

@@ -15,6 +15,9 @@ packages=(
   libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
+  # The chat-completions client: libcurl, loaded on the first request, and
+  # the certificates it verifies TLS peers against.
+  libcurl4 libcurl4-openssl-dev ca-certificates
   sqlite3
   # Document import: Pandoc as a converter, our own PDF, DOCX and ZIP readers.
   pandoc libpoppler-cpp-dev libqpdf-dev libzip-dev libpugixml-dev

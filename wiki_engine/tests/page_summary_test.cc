@@ -86,5 +86,35 @@ TEST(SummarizePageForLlm, NoOutlineGivesTheEmptyExcerpt) {
   EXPECT_EQ(summary.title, "Given title");
 }
 
+TEST(SummarizePageForLlm, FirstHeadingIsTheFirstTopLevelLevelOneHeading) {
+  struct Case {
+    std::string blocks;  // rows after the page's (id, position, depth, kind, level)
+    std::optional<std::string> first_heading_id;
+  };
+  const Case cases[] = {
+      {"('h', 0, 0, 'heading', 1)", "h"},
+      {"('p', 0, 0, 'paragraph', NULL), ('h2', 1, 0, 'heading', 2), ('h', 2, 0, 'heading', 1)",
+       "h"},
+      {"('h2', 0, 0, 'heading', 2)", std::nullopt},
+      {"('p', 0, 0, 'paragraph', NULL)", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    TestWiki wiki;
+    wiki.exec(
+        "INSERT INTO pages (id, title, mtime_ns, size_bytes, content_hash, indexed_at) "
+        "VALUES ('c.md', 'C', 0, 0, 'h', 0)");
+    wiki.exec(
+        "CREATE TEMP TABLE given (id, position, depth, kind, level); INSERT INTO given VALUES " +
+        c.blocks +
+        "; INSERT INTO blocks (id, page_id, position, depth, kind, heading_level, content, "
+        "src_line, created_at, updated_at) SELECT id, 'c.md', position, depth, kind, level, id, "
+        "1, 0, 0 FROM given");
+    EXPECT_EQ(summarize_page_for_llm(wiki.index(), page_named("c.md", PageKind::Concept))
+                  .first_heading_id,
+              c.first_heading_id);
+  }
+}
+
 }  // namespace
 }  // namespace wiki

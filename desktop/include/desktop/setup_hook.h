@@ -37,8 +37,12 @@ Result<void, std::string> setup_app(const SettingsStore& store, const SetupSteps
 // What a failed hook shows on standard error before the process ends.
 std::string setup_failure_text(std::string_view hook_error);
 
-// The language-model provider of the desktop; none until the
-// chat-completions provider exists.
+// Fills the engine's provider slot; a refusal is logged as "wiki LLM
+// provider registration skipped: {}". A null provider registers nothing.
+void register_llm_provider(std::shared_ptr<const LlmProvider> provider);
+
+// The language-model provider of the desktop: the chat-completions client
+// on the stored settings as they are at each call.
 std::shared_ptr<const LlmProvider> make_desktop_llm_provider();
 
 // Body of the start-up sync thread: runs `sync` and logs a failure as

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "desktop/llm_test_command.h"
 #include "desktop/settings/settings_commands.h"
 #include "wiki_commands/ask_commands.h"
 #include "wiki_commands/block_commands.h"
@@ -51,7 +52,7 @@ std::vector<CommandEntry> application_command_table(DesktopServices services) {
         index_command_entries(), health_command_entries(), workflow_command_entries(),
         ask_command_entries(), maintenance_command_entries(),
         settings_command_entries(std::move(services.settings), std::move(services.credentials)),
-        restart_command_entries(std::move(services.restart))}) {
+        llm_test_command_entries(), restart_command_entries(std::move(services.restart))}) {
     table.insert(table.end(), std::make_move_iterator(entries.begin()),
                  std::make_move_iterator(entries.end()));
   }

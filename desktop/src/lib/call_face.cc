@@ -52,6 +52,9 @@ int run_call_face(const CallMode& mode) {
     write_line(stderr, payload.error());
     return 1;
   }
+  // The engine's language-model steps reach the same provider as in the
+  // window; it reads the settings only when a step asks it.
+  register_llm_provider(make_desktop_llm_provider());
   Dispatcher dispatcher(application_command_table(process_desktop_services(std::nullopt)),
                         call_context(mode), default_worker_count());
   CommandReply reply = call_and_wait(dispatcher, mode.command, std::move(payload).value());

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "desktop/chat_completions.h"
 #include "desktop/logging.h"
 #include "desktop/process_stop.h"
 #include "desktop/settings/wiki_root.h"
@@ -10,7 +11,6 @@
 #include "desktop/startup_threads.h"
 
 namespace wiki {
-namespace {
 
 void register_llm_provider(std::shared_ptr<const LlmProvider> provider) {
   if (provider == nullptr) return;
@@ -21,13 +21,13 @@ void register_llm_provider(std::shared_ptr<const LlmProvider> provider) {
   }
 }
 
-}  // namespace
-
 SetupSteps default_setup_steps() {
   return SetupSteps{{}, make_desktop_llm_provider, run_startup_sync};
 }
 
-std::shared_ptr<const LlmProvider> make_desktop_llm_provider() { return nullptr; }
+std::shared_ptr<const LlmProvider> make_desktop_llm_provider() {
+  return std::make_shared<StandaloneLlmProvider>([] { return settings_store()->read().llm; });
+}
 
 Result<void, std::string> setup_app(const SettingsStore& store, const SetupSteps& steps) {
   const StandaloneWikiSettings settings = store.read();

@@ -46,6 +46,8 @@
 #include "index/ask_answer.h"
 #include "workflow/maintenance_run.h"
 #include "workflow/maintenance_workflow.h"
+// Ingest planning by the language model.
+#include "index/llm_ingest_planner.h"
 
 namespace wiki {
 
@@ -286,6 +288,20 @@ WikiResult<uint64_t> WikiIndex::rewrite_block_refs(std::string_view from,
 WikiResult<uint64_t> WikiIndex::rewrite_page_links(std::string_view from,
                                                    std::string_view to) const {
   return wiki::rewrite_page_links(*this, from, to);
+}
+
+// Ingest planning by the language model.
+Result<WikiWorkflowTask, std::string> WikiIndex::plan_ingest_with_llm(
+    const WikiWorkflowTask& task, std::string_view source_page,
+    const std::optional<std::string>& instructions) const {
+  return wiki::plan_ingest_with_llm(*this, task, source_page, instructions);
+}
+
+WikiResult<void> WikiIndex::record_workflow_event(std::string_view task_id,
+                                                  WikiWorkflowStatus status,
+                                                  std::string_view message,
+                                                  std::optional<JsonValue> details) const {
+  return wiki::record_workflow_event(*this, task_id, status, message, std::move(details));
 }
 
 }  // namespace wiki

@@ -18,6 +18,12 @@ PageSummary summarize_page_for_llm(const WikiIndex& index, const Page& page) {
   // A prompt is still worth sending without the excerpt.
   if (WikiResult<OutlineNode> outline = page_outline(index, page.id); outline.ok()) {
     summary.excerpt = outline_excerpt(*outline, kSummaryExcerptChars);
+    for (const OutlineNode& top : outline->children) {
+      if (top.block.kind == BlockKind::Heading && top.block.heading_level == 1) {
+        summary.first_heading_id = top.block.id;
+        break;
+      }
+    }
   }
   return summary;
 }

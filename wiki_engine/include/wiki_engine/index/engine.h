@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "wiki_engine/sqlite/connection.h"
 #include "wiki_engine/sqlite/pool.h"
 #include "wiki_engine/wiki_error.h"
@@ -63,6 +65,7 @@ struct WikiWorkflowTask;
 struct IngestWorkflowRequest;
 struct WriteBlockOp;
 struct WriteBlockResult;
+enum class WikiWorkflowStatus;
 // Page attachments.
 struct Attachment;
 struct AttachmentRename;
@@ -179,6 +182,16 @@ class WikiIndex {
   WikiResult<uint64_t> count_inbound_refs(std::string_view page_id) const;
   WikiResult<uint64_t> rewrite_block_refs(std::string_view from, std::string_view to) const;
   WikiResult<uint64_t> rewrite_page_links(std::string_view from, std::string_view to) const;
+
+  // Ingest planning by the language model: the model's plan in place of
+  // the task's stored one, or the one text of the step's failure. The
+  // event append is the one the planning flows record their outcomes with.
+  Result<WikiWorkflowTask, std::string> plan_ingest_with_llm(
+      const WikiWorkflowTask& task, std::string_view source_page,
+      const std::optional<std::string>& instructions) const;
+  WikiResult<void> record_workflow_event(std::string_view task_id, WikiWorkflowStatus status,
+                                         std::string_view message,
+                                         std::optional<nlohmann::json> details) const;
 
  private:
   const std::filesystem::path root_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ struct PageSummary {
   std::string title;
   std::string kind;     // the kind's text; "page" for a page without kind
   std::string excerpt;  // outline_excerpt of at most 700 characters
+  // The first top-level block that is a level-1 heading, where a plan
+  // adds to an existing page; none without one or without an outline.
+  std::optional<std::string> first_heading_id;
 };
 
 // Reads the page's outline from the index. Never fails: an outline that

@@ -9,6 +9,7 @@
 #include "wiki_commands/block_commands.h"
 #include "wiki_commands/health_commands.h"
 #include "wiki_commands/import_commands.h"
+#include "wiki_commands/ingest_commands.h"
 #include "wiki_commands/maintenance_commands.h"
 #include "wiki_commands/media_commands.h"
 #include "wiki_commands/page_commands.h"
@@ -45,14 +46,27 @@ std::vector<CommandEntry> restart_command_entries(Restarter restart) {
 std::vector<CommandEntry> application_command_table(DesktopServices services) {
   std::vector<CommandEntry> table;
   for (std::vector<CommandEntry> entries :
-       {root_command_entries(), page_command_entries(), block_command_entries(),
-        review_command_entries(), anchor_command_entries(), structure_command_entries(),
-        media_command_entries(), attachment_command_entries(), import_command_entries(),
-        search_command_entries(), folder_command_entries(), page_file_command_entries(),
-        index_command_entries(), health_command_entries(), workflow_command_entries(),
-        ask_command_entries(), maintenance_command_entries(),
+       {root_command_entries(),
+        page_command_entries(),
+        block_command_entries(),
+        review_command_entries(),
+        anchor_command_entries(),
+        structure_command_entries(),
+        media_command_entries(),
+        attachment_command_entries(),
+        import_command_entries(),
+        ingest_command_entries(),
+        search_command_entries(),
+        folder_command_entries(),
+        page_file_command_entries(),
+        index_command_entries(),
+        health_command_entries(),
+        workflow_command_entries(),
+        ask_command_entries(),
+        maintenance_command_entries(),
         settings_command_entries(std::move(services.settings), std::move(services.credentials)),
-        llm_test_command_entries(), restart_command_entries(std::move(services.restart))}) {
+        llm_test_command_entries(),
+        restart_command_entries(std::move(services.restart))}) {
     table.insert(table.end(), std::make_move_iterator(entries.begin()),
                  std::make_move_iterator(entries.end()));
   }

@@ -7,6 +7,7 @@
 #include "wiki_commands/block_commands.h"
 #include "wiki_commands/health_commands.h"
 #include "wiki_commands/import_commands.h"
+#include "wiki_commands/ingest_commands.h"
 #include "wiki_commands/media_commands.h"
 #include "wiki_commands/page_commands.h"
 #include "wiki_commands/page_file_commands.h"
@@ -47,6 +48,7 @@ std::vector<CommandEntry> application_command_table(DesktopServices services) {
         media_command_entries(), attachment_command_entries(), import_command_entries(),
         search_command_entries(), folder_command_entries(), page_file_command_entries(),
         index_command_entries(), health_command_entries(), workflow_command_entries(),
+        ingest_command_entries(),
         settings_command_entries(std::move(services.settings), std::move(services.credentials)),
         restart_command_entries(std::move(services.restart))}) {
     table.insert(table.end(), std::make_move_iterator(entries.begin()),

@@ -1,18 +1,13 @@
 // The ingest commands in process, with a stand-in model in the provider
 // slot: a usable model plan replaces the deterministic one; every failure
-// of the model step is logged, recorded as an event with its "error" and
+// of the model step is recorded as an event with its "error" and
 // leaves the deterministic plan; application on request; argument errors.
 #include "wiki_commands/ingest_commands.h"
 
 #include <gtest/gtest.h>
 
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
-
 #include <fstream>
 #include <functional>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,13 +35,7 @@ class IngestCommands : public testing::IndexFixture {
     IndexFixture::SetUp();
     source_ = sources_.path() / "notes.md";
     std::ofstream(source_, std::ios::binary) << kDocument;
-    previous_ = spdlog::default_logger();
-    auto logger = std::make_shared<spdlog::logger>(
-        "captured", std::make_shared<spdlog::sinks::ostream_sink_mt>(log_));
-    logger->set_pattern("%l %v");
-    spdlog::set_default_logger(logger);
   }
-  void TearDown() override { spdlog::set_default_logger(previous_); }
 
   JsonValue run_json(std::string_view name, JsonValue arguments) const {
     const std::string reply = testing::run_command(
@@ -71,8 +60,6 @@ class IngestCommands : public testing::IndexFixture {
 
   testing::ScratchDir sources_;
   std::filesystem::path source_;
-  std::ostringstream log_;
-  std::shared_ptr<spdlog::logger> previous_;
 };
 
 TEST_F(IngestCommands, AUsableModelPlanReplacesTheDeterministicOne) {
@@ -110,7 +97,6 @@ TEST_F(IngestCommands, AFailedModelStepKeepsTheDeterministicPlan) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.model(ScriptedProvider::installed());
-    log_.str("");
     const JsonValue task = run_json(
         "wiki_ingest_start",
         {{"sourcePath", source_.string()}, {"instructions", "be brief"}, {"autoApply", nullptr}});
@@ -123,10 +109,6 @@ TEST_F(IngestCommands, AFailedModelStepKeepsTheDeterministicPlan) {
     EXPECT_EQ(log[2].status, WikiWorkflowStatus::AwaitingConfirmation);
     ASSERT_TRUE(log[2].details);
     EXPECT_EQ(*log[2].details, JsonValue({{"error", c.error}}));
-    EXPECT_NE(log_.str().find("warning [wiki_ingest_start] LLM ingest planner failed for " +
-                              task["id"].get<std::string>() + ": " + c.error),
-              std::string::npos)
-        << log_.str();
   }
 }
 

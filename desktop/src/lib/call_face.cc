@@ -31,6 +31,9 @@ CommandContext synced_on_first_use(CommandContext context) {
       [context, synced]() -> Result<const WikiIndex*, std::string> {
         WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
         std::call_once(*synced, [&context] {
+          // The call face runs no setup hook: the provider the hook would
+          // register comes with the engine's first use.
+          (void)set_llm_provider(make_desktop_llm_provider());
           startup_sync_thread([&context] { return run_startup_sync_with(context); });
         });
         return index;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "wiki_engine/json/codec.h"
 #include "wiki_engine/json/record.h"
 
 namespace wiki {
@@ -34,5 +35,11 @@ struct RecordTraits<WikiImportResult> {
       field("duplicate", &WikiImportResult::duplicate), field("blocks", &WikiImportResult::blocks),
       field("title_guess", &WikiImportResult::title_guess));
 };
+
+// The record as a generic value (members in key order, none as null): the
+// details of an ingest task's first event and what its task is made from.
+inline JsonValue wiki_import_result_to_value(const WikiImportResult& result) {
+  return to_json_value(result);
+}
 
 }  // namespace wiki

@@ -1,0 +1,57 @@
+#include "ingest_run.h"
+
+#include <memory>
+#include <utility>
+
+#include <spdlog/spdlog.h>
+
+#include "wiki_commands/reply.h"
+#include "wiki_engine/records/import_result.h"
+#include "wiki_engine/records/ingest_request.h"
+
+namespace wiki {
+namespace {
+
+constexpr char kPlannerFailed[] = "LLM ingest planner failed; using deterministic plan";
+
+std::shared_ptr<spdlog::logger> commands_logger() {
+  auto log = spdlog::get("wiki_commands");
+  return log ? log : spdlog::default_logger();
+}
+
+// The model step; its failure is logged and recorded, and the task keeps
+// the deterministic plan it was created with.
+Result<void, std::string> plan_with_model(const WikiIndex& index, const WikiWorkflowTask& task,
+                                          const std::optional<std::string>& instructions) {
+  Result<WikiWorkflowTask, std::string> planned =
+      index.plan_ingest_with_llm(task, *task.source_page, instructions);
+  if (planned.ok()) return {};
+  commands_logger()->warn("[wiki_ingest_start] LLM ingest planner failed for {}: {}", task.id,
+                          planned.error());
+  JsonValue details = JsonValue::object();
+  details["error"] = planned.error();
+  return as_message(
+      index.record_workflow_event(task.id, task.status, kPlannerFailed, std::move(details)));
+}
+
+}  // namespace
+
+Result<WikiWorkflowTask, std::string> run_ingest(const WikiIndex& index,
+                                                 const IngestRunRequest& request) {
+  WIKI_ASSIGN_OR_RETURN(WikiImportResult imported, index.import_source(request.source_path));
+  IngestWorkflowRequest create;
+  create.source_path = request.source_path;
+  create.source_page = imported.page_id;
+  create.title = imported.title_guess;
+  create.instructions = request.instructions;
+  create.import = wiki_import_result_to_value(imported);
+  // The run applies by itself below, so the stored flag stays false.
+  create.auto_apply = false;
+  WIKI_ASSIGN_OR_RETURN(WikiWorkflowTask task,
+                        as_message(index.create_ingest_workflow(std::move(create))));
+  if (task.source_page) WIKI_TRY(plan_with_model(index, task, request.instructions));
+  if (request.auto_apply) return as_message(index.apply_workflow(task.id));
+  return as_message(index.load_workflow_task(task.id));
+}
+
+}  // namespace wiki

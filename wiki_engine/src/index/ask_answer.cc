@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "index/ask_context.h"
+#include "index/llm_reply_parsing.h"
 #include "wiki_engine/llm/provider.h"
 #include "wiki_engine/records/llm_replies.h"
 #include "wiki_engine/util/unicode.h"
@@ -14,14 +15,6 @@ namespace {
 
 constexpr std::string_view kAskSystemPrompt =
     "You answer questions using only the provided Wiki citations. Return strict JSON only.";
-
-// Stands in for the shared reply parsing until it lands.
-Result<LlmAskAnswer, std::string> parse_ask_answer(std::string_view content) {
-  WIKI_ASSIGN_OR_RETURN(LlmAskAnswer answer, llm_ask_answer_from_json(trim_unicode(content)));
-  answer.answer = std::string(trim_unicode(answer.answer));
-  if (answer.answer.empty()) return failure(std::string("answer is empty"));
-  return answer;
-}
 
 AskAnswer no_context_answer(std::string question) {
   AskAnswer answer;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "index/health_report.h"
+#include "index/ingest_context.h"
 #include "index/query_pages.h"
 #include "wiki_engine/records/enums.h"
 #include "wiki_engine/util/unicode.h"
@@ -14,7 +15,7 @@ namespace wiki {
 namespace {
 
 constexpr size_t kMaxPages = 80;
-constexpr size_t kMaxTags = 80;
+constexpr uint32_t kMaxTags = 80;
 constexpr size_t kShownRefs = 40;  // dead refs and ambiguous links, each
 constexpr size_t kShownDuplicates = 25;
 constexpr size_t kShownUnanchored = 40;
@@ -66,26 +67,6 @@ std::string display_verification(const std::optional<BlockMeta>& meta) {
 std::string one_line(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
   return text;
-}
-
-// The refs' tag targets by use, most used first, ties by text.
-WikiResult<std::vector<std::string>> top_tags(const WikiIndex& index, size_t limit) {
-  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
-  WIKI_ASSIGN_OR_RETURN(Statement stmt,
-                        conn.get().prepare("SELECT target, COUNT(*) AS usage_count\n"
-                                           "         FROM refs\n"
-                                           "         WHERE kind = 'tag'\n"
-                                           "         GROUP BY target\n"
-                                           "         ORDER BY usage_count DESC, target ASC\n"
-                                           "         LIMIT ?"));
-  WIKI_TRY(stmt.bind(1, static_cast<int64_t>(limit)));
-  std::vector<std::string> tags;
-  for (;;) {
-    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
-    if (!has_row) return tags;
-    WIKI_ASSIGN_OR_RETURN(std::string tag, stmt.row().text(0));
-    tags.push_back(std::move(tag));
-  }
 }
 
 // One section: an empty line, its title, then its lines or "- none".

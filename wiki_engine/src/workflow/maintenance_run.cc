@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "index/llm_reply_parsing.h"
 #include "index/log_targets.h"
 #include "index/workflow_store.h"
 #include "wiki_engine/index/text_helpers.h"
@@ -22,15 +23,6 @@ constexpr std::string_view kMaintenanceSystemPrompt =
     "You are a Wiki maintenance planner. Return strict JSON only, with no Markdown or "
     "explanation.";
 constexpr size_t kReplyExcerptChars = 1200;
-
-// Stands in for the shared reply parsing until it lands.
-Result<LlmMaintenancePlan, std::string> parse_maintenance_plan(std::string_view content) {
-  WIKI_ASSIGN_OR_RETURN(LlmMaintenancePlan plan,
-                        llm_maintenance_plan_from_json(trim_unicode(content)));
-  plan.summary = std::string(trim_unicode(plan.summary));
-  if (plan.summary.empty()) return failure(std::string("summary is empty"));
-  return plan;
-}
 
 JsonValue plan_ready_details(const MaintenanceContext& context, const LlmCompletion& completion,
                              size_t recommendations) {

@@ -1,7 +1,5 @@
 // wiki_maintenance_start driven through `diduraziv call`: the argument
-// errors, and a run over a wiki with a dead reference, a duplicated anchor
-// and a page without anchors, planned and applied, after which the health
-// report is clean.
+// errors, and the task a healthy wiki gets.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -18,16 +18,6 @@ namespace {
 
 constexpr size_t kReplyExcerptChars = 1200;
 
-template <typename T>
-Result<T, std::string> as_text(WikiResult<T> result) {
-  if (!result.ok()) return failure(result.error().display());
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(result).value();
-  }
-}
-
 // The page's text; a failure is the system's own text, without the
 // engine's "io error: " in front.
 Result<std::string, std::string> read_source_text(const WikiIndex& index,
@@ -47,10 +37,10 @@ JsonValue optional_text_value(const std::optional<std::string>& text) {
 Result<WikiWorkflowTask, std::string> plan_ingest_with_llm(
     const WikiIndex& index, const WikiWorkflowTask& task, std::string_view source_page,
     const std::optional<std::string>& instructions) {
-  WIKI_TRY(as_text(validate_page_path(source_page)));
+  WIKI_TRY(as_message(validate_page_path(source_page)));
   WIKI_ASSIGN_OR_RETURN(std::string markdown, read_source_text(index, source_page));
   WIKI_ASSIGN_OR_RETURN(IngestContext context,
-                        as_text(gather_ingest_context(index, source_page, markdown)));
+                        as_message(gather_ingest_context(index, source_page, markdown)));
   LlmRequest request{std::string(kIngestSystemPrompt),
                      render_ingest_context(task, source_page, markdown, instructions, context),
                      LlmTaskKind::Ingest};
@@ -64,7 +54,7 @@ Result<WikiWorkflowTask, std::string> plan_ingest_with_llm(
   WIKI_ASSIGN_OR_RETURN(
       WikiWorkflowPlan plan,
       plan_from_llm_ingest(source_page, *parsed, context, completion.id, completion.model));
-  WIKI_TRY(as_text(
+  WIKI_TRY(as_message(
       update_workflow_plan(index, task.id, plan, WikiWorkflowStatus::AwaitingConfirmation, false)));
   JsonValue details = JsonValue::object();
   details["source_page"] = std::string(source_page);
@@ -72,9 +62,10 @@ Result<WikiWorkflowTask, std::string> plan_ingest_with_llm(
   details["similar_candidates"] = context.similar_candidates.size();
   details["agent_session_id"] = optional_text_value(completion.id);
   details["model_id"] = optional_text_value(completion.model);
-  WIKI_TRY(as_text(record_workflow_event(index, task.id, WikiWorkflowStatus::AwaitingConfirmation,
-                                         "LLM ingest plan ready", std::move(details))));
-  return as_text(load_workflow_task(index, task.id));
+  WIKI_TRY(
+      as_message(record_workflow_event(index, task.id, WikiWorkflowStatus::AwaitingConfirmation,
+                                       "LLM ingest plan ready", std::move(details))));
+  return as_message(load_workflow_task(index, task.id));
 }
 
 }  // namespace wiki

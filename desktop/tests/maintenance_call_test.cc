@@ -1,11 +1,15 @@
 // wiki_maintenance_start driven through `diduraziv call`: the argument
-// errors, and the task a healthy wiki gets.
+// errors, the task a healthy wiki gets, and a broken wiki planned offline
+// and with a stand-in service, applied with wiki_workflow_apply and checked
+// in the health report and on disk.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "support/call_wiki.h"
+#include "support/chat_stand_in.h"
+#include "support/llm_config_dir.h"
 #include "wiki_engine/json/value.h"
 
 namespace wiki {
@@ -19,6 +23,56 @@ class MaintenanceCall : public testing::CallWiki {
     EXPECT_EQ(r.exit_code, 0) << arguments << ": " << r.err;
     return JsonValue::parse(r.out);
   }
+
+  // Until its anchor is fixed, the second page with it warns on standard
+  // error each time the index is brought up to date.
+  JsonValue on_task(const std::string& command, const JsonValue& task) const {
+    const std::string arguments = JsonValue{{"taskId", task["id"]}}.dump();
+    testing::Finished r = call(command, arguments);
+    EXPECT_EQ(r.exit_code, 0) << command << " " << arguments << ": " << r.err;
+    return JsonValue::parse(r.out);
+  }
+
+  // A dead reference, an anchor on two pages (the second page cannot be
+  // indexed until it is fixed) and a page without anchors.
+  void broken_wiki() const {
+    write_outside("pages/a.md", "# A ^b-aaaaaaaa\n\nsee [[old-page]] ^b-bbbbbbbb\n");
+    write_outside("pages/b.md", "copied ^b-aaaaaaaa\n");
+    write_outside("pages/new-page.md", "# New page ^b-cccccccc\n");
+    write_outside("pages/loose.md", "no anchor here\n");
+  }
+
+  static std::vector<std::string> ids_and_statuses(const JsonValue& task) {
+    std::vector<std::string> lines;
+    for (const JsonValue& op : task["plan"]["operations"]) {
+      lines.push_back(op["id"].get<std::string>() + " " + op["status"].get<std::string>());
+    }
+    return lines;
+  }
+
+  // The findings maintenance is about, by list; orphans are left out, as
+  // no plan step links blocks together.
+  JsonValue findings() const {
+    JsonValue health = JsonValue::parse(ok("wiki_health"));
+    health.erase("orphans");
+    return health;
+  }
+
+  // The pages the two anchor steps wrote, checked against the ids their
+  // results name.
+  void expect_anchors_fixed(const JsonValue& applied) const {
+    const JsonValue& ops = applied["plan"]["operations"];
+    const std::string assigned = ops[0]["result"]["assigned"].at(0);
+    EXPECT_EQ(read_file("pages/loose.md"), "no anchor here ^" + assigned + "\n");
+    const std::string fresh = ops[1]["result"]["new_ids"].at(0);
+    EXPECT_NE(fresh, "b-aaaaaaaa");
+    EXPECT_EQ(read_file("pages/b.md"), "copied ^" + fresh + "\n");
+  }
+
+  const JsonValue healthy_findings = JsonValue::parse(
+      R"({"dead_refs":[],"duplicate_anchors":[],"ambiguous_links":[],"unanchored_pages":[],)"
+      R"("flagged_blocks":[],"rejected_blocks":[]})");
+  testing::LlmConfigDir config_;
 };
 
 TEST_F(MaintenanceCall, ArgumentsOfTheWrongTypeAreRefused) {
@@ -53,6 +107,111 @@ TEST_F(MaintenanceCall, AHealthyWikiGetsATaskWithNothingToDo) {
   EXPECT_TRUE(task["source_path"].is_null());
   EXPECT_EQ(task["report"]["applied"], 0);
   EXPECT_TRUE(task["report"]["health_after"].is_null());
+}
+
+TEST_F(MaintenanceCall, OfflineTheLocalFallbackPlansTheAnchorRepairsAndLeavesTheDeadRef) {
+  broken_wiki();
+  const JsonValue planned = start(R"({"instructions":"tidy up"})");
+  EXPECT_EQ(planned["status"], "awaiting_confirmation");
+  EXPECT_EQ(
+      ids_and_statuses(planned),
+      (std::vector<std::string>{"assign-anchors-pages-loose-md pending",
+                                "fix-duplicate-b-aaaaaaaa pending", "llm-maintenance-1 pending"}));
+  EXPECT_EQ(planned["plan"]["operations"][2]["payload"]["model_id"], "local-fallback");
+  EXPECT_EQ(read_file("pages/loose.md"), "no anchor here\n");  // nothing applied yet
+  const JsonValue events = on_task("wiki_workflow_status", planned)["events"];
+  EXPECT_EQ(events.back()["message"], "LLM maintenance plan ready");
+  EXPECT_EQ(events.back()["details"]["agent_session_id"], "standalone-local-fallback");
+
+  const JsonValue applied = on_task("wiki_workflow_apply", planned);
+  EXPECT_EQ(applied["status"], "completed");
+  EXPECT_EQ(
+      ids_and_statuses(applied),
+      (std::vector<std::string>{"assign-anchors-pages-loose-md applied",
+                                "fix-duplicate-b-aaaaaaaa applied", "llm-maintenance-1 skipped"}));
+  expect_anchors_fixed(applied);
+  // Without a model no replacement target is guessed: the dead reference
+  // is all that is left, in the page and in the report.
+  EXPECT_EQ(read_file("pages/a.md"), "# A ^b-aaaaaaaa\n\nsee [[old-page]] ^b-bbbbbbbb\n");
+  JsonValue left = healthy_findings;
+  left["dead_refs"] =
+      JsonValue::parse(R"([{"src_block_id":"b-bbbbbbbb","src_page":"pages/a.md","src_line":3,)"
+                       R"("target":"old-page","kind":"page_link","raw_text":"[[old-page]]"}])");
+  EXPECT_EQ(findings(), left);
+}
+
+TEST_F(MaintenanceCall, TheServicesPlanRewritesTheDeadRefAndLeavesTheWikiHealthy) {
+  testing::ChatStandIn service;
+  config_.serve_from(service.base_url(), "sk-maintenance-0001");
+  const JsonValue plan = {{"summary", "Point the renamed page's link at its new name"},
+                          {"recommendations",
+                           {{{"issue_type", "dead_ref"},
+                             {"title", "Fix the renamed link"},
+                             {"rationale", "old-page was renamed to new-page"},
+                             {"source_page", "pages/a.md"},
+                             {"source_line", 3},
+                             {"target", "old-page"},
+                             {"suggested_target", "[[pages/new-page]]"},
+                             {"action", "rewrite"},
+                             {"confidence", 0.95}},
+                            {{"issue_type", "organization"},
+                             {"title", "Group the pages"},
+                             {"rationale", "few pages link to each other"}}}}};
+  service.answer(testing::ChatStandIn::content(JsonValue(plan.dump()).dump()));
+  broken_wiki();
+
+  const JsonValue planned = start(R"({"instructions":"fix links"})");
+  EXPECT_EQ(ids_and_statuses(planned),
+            (std::vector<std::string>{"assign-anchors-pages-loose-md pending",
+                                      "fix-duplicate-b-aaaaaaaa pending",
+                                      "llm-rewrite-ref-1 pending", "llm-maintenance-2 pending"}));
+  EXPECT_EQ(planned["plan"]["operations"][2]["payload"]["to"], "pages/new-page");
+  EXPECT_EQ(read_file("pages/a.md"), "# A ^b-aaaaaaaa\n\nsee [[old-page]] ^b-bbbbbbbb\n");
+
+  // One request, with the key only in its header and the health report's
+  // findings in the user prompt.
+  const std::vector<testing::ChatStandIn::Seen> seen = service.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].path, "/v1/chat/completions");
+  EXPECT_EQ(seen[0].headers.find("Authorization")->second, "Bearer sk-maintenance-0001");
+  EXPECT_EQ(seen[0].body.find("sk-maintenance-0001"), std::string::npos);
+  EXPECT_TRUE(seen[0].body.starts_with(
+      R"({"messages":[{"content":"You are a Wiki maintenance planner. Return strict JSON only, )"
+      R"(with no Markdown or explanation.","role":"system"},{"content":"Create a Wiki )"
+      R"(maintenance plan from the current index health report.\n)"))
+      << seen[0].body;
+  EXPECT_TRUE(seen[0].body.ends_with(
+      R"(\n\nTask title: Wiki maintenance\nUser instructions: fix links\n\n)"
+      R"(Wiki maintenance context:\nHealth counts: dead_refs=1 ambiguous_links=0 )"
+      R"(duplicate_anchors=1 unanchored_pages=1 orphans=4 flagged_blocks=0 rejected_blocks=0\n)"
+      R"(\nDead refs:\n- pages/a.md:3 | kind=PageLink | target=old-page | raw=[[old-page]]\n)"
+      R"(\nAmbiguous links:\n- none\n)"
+      R"(\nDuplicate anchors:\n- b-aaaaaaaa | locations=pages/a.md:1, pages/b.md:1\n)"
+      R"(\nUnanchored pages:\n- pages/loose.md | title=loose | parse_error=\n)"
+      R"(\nReview-risk blocks:\n- none\n)"
+      R"(\nKnown pages:\n- pages/a.md | kind=page | title=A | summary=A / A / see [[old-page]]\n)"
+      R"(- pages/loose.md | kind=page | title=loose | summary=loose / no anchor here\n)"
+      R"(- pages/new-page.md | kind=page | title=New page | summary=New page / New page\n)"
+      R"(\nKnown tags:\n- none\n","role":"user"}],"model":"served-model",)"
+      R"("temperature":0.20000000298023224})"))
+      << seen[0].body;
+  const JsonValue events = on_task("wiki_workflow_status", planned)["events"];
+  EXPECT_EQ(events.back()["message"], "LLM maintenance plan ready");
+  EXPECT_EQ(events.back()["details"]["model_id"], "served-model");
+  EXPECT_EQ(events.back()["details"]["recommendations"], 2);
+
+  const JsonValue applied = on_task("wiki_workflow_apply", planned);
+  EXPECT_EQ(applied["status"], "completed");
+  EXPECT_EQ(ids_and_statuses(applied),
+            (std::vector<std::string>{"assign-anchors-pages-loose-md applied",
+                                      "fix-duplicate-b-aaaaaaaa applied",
+                                      "llm-rewrite-ref-1 applied", "llm-maintenance-2 skipped"}));
+  EXPECT_EQ(applied["plan"]["operations"][2]["result"]["rewritten"], 1);
+  expect_anchors_fixed(applied);
+  EXPECT_EQ(read_file("pages/a.md"), "# A ^b-aaaaaaaa\n\nsee [[pages/new-page]] ^b-bbbbbbbb\n");
+  EXPECT_EQ(read_file("pages/new-page.md"), "# New page ^b-cccccccc\n");
+  EXPECT_EQ(findings(), healthy_findings);
+  EXPECT_EQ(service.requests().size(), 1u);  // applying asks no model
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // wiki_app_test_llm end to end through `diduraziv call` against a stand-in
 // service on 127.0.0.1: disabled, blank-key and working settings, nothing
-// saved, and libcurl mapped only once a request is sent.
+// saved, the stored settings left out of it, and libcurl mapped only once
+// a request is sent.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "support/call_wiki.h"
 #include "support/chat_stand_in.h"
+#include "support/llm_config_dir.h"
 #include "support/scratch_dir.h"
 
 namespace wiki::testing {
@@ -22,11 +24,9 @@ class LlmTestCall : public CallWiki {
            R"(,"baseUrl":")" + service_.base_url() + R"(","apiKey":")" + key +
            R"(","model":"served-model","temperature":0.2}})";
   }
-  fs::path config() const { return config_.path(); }
 
   ChatStandIn service_;
-  ScratchDir config_;
-  ScopedEnv config_dir_{"TAVO_NOTES_CONFIG_DIR", config_.path().c_str()};
+  LlmConfigDir config_;
 };
 
 TEST_F(LlmTestCall, ReportsTheModelThatAnsweredAndSavesNothing) {
@@ -44,7 +44,21 @@ TEST_F(LlmTestCall, ReportsTheModelThatAnsweredAndSavesNothing) {
   ASSERT_EQ(service_.requests().size(), 1u);
   EXPECT_EQ(service_.requests()[0].headers.find("Authorization")->second,
             "Bearer sk-call-key-0002");
-  EXPECT_FALSE(fs::exists(config() / "settings.json"));
+  EXPECT_FALSE(fs::exists(config_.settings_file()));
+}
+
+// The edited settings are tested, not the saved ones: saved settings that
+// reach a working service neither stand in for disabled ones nor lend
+// their key to a blank one.
+TEST_F(LlmTestCall, TheSavedSettingsAreNeitherUsedNorChanged) {
+  service_.answer(ChatStandIn::content(R"("{\"ok\":true}")"));
+  config_.serve_from(service_.base_url(), "sk-saved-key-0005");
+  const std::string saved = config_.settings_text();
+  EXPECT_EQ(ok("wiki_app_test_llm", settings_argument(false, "")), R"("local-fallback")");
+  EXPECT_EQ(fails("wiki_app_test_llm", settings_argument(true, "")),
+            "LLM provider is enabled but API key is empty");
+  EXPECT_TRUE(service_.requests().empty());
+  EXPECT_EQ(config_.settings_text(), saved);
 }
 
 TEST_F(LlmTestCall, AFailedTestShowsTheServiceReplyButNotTheKey) {

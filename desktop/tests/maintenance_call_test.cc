@@ -1,9 +1,12 @@
 // wiki_maintenance_start driven through `diduraziv call`: the argument
-// errors, the task a healthy wiki gets, and a broken wiki planned offline
-// and with a stand-in service, applied with wiki_workflow_apply and checked
-// in the health report and on disk.
+// errors, the task a healthy wiki gets, a broken wiki planned offline and
+// with a stand-in service, applied with wiki_workflow_apply and checked in
+// the health report and on disk, and hostile replies of the service that
+// change nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,16 @@ class MaintenanceCall : public testing::CallWiki {
     const std::string fresh = ops[1]["result"]["new_ids"].at(0);
     EXPECT_NE(fresh, "b-aaaaaaaa");
     EXPECT_EQ(read_file("pages/b.md"), "copied ^" + fresh + "\n");
+  }
+
+  // Every file under the root but the index, with its bytes.
+  std::map<std::string, std::string> wiki_files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.path())) {
+      const std::string page = entry.path().lexically_relative(root_.path()).string();
+      if (entry.is_regular_file() && !page.starts_with(".index")) files[page] = read_file(page);
+    }
+    return files;
   }
 
   const JsonValue healthy_findings = JsonValue::parse(
@@ -212,6 +225,107 @@ TEST_F(MaintenanceCall, TheServicesPlanRewritesTheDeadRefAndLeavesTheWikiHealthy
   EXPECT_EQ(read_file("pages/new-page.md"), "# New page ^b-cccccccc\n");
   EXPECT_EQ(findings(), healthy_findings);
   EXPECT_EQ(service.requests().size(), 1u);  // applying asks no model
+}
+
+TEST_F(MaintenanceCall, AFailingServiceLeavesTheDeterministicPlanAndKeepsTheKeyOutOfTheLog) {
+  testing::ChatStandIn service;
+  config_.serve_from(service.base_url(), "sk-maintenance-0003");
+  service.answer(testing::ChatStandIn::reply(401, R"({"error":"bad key sk-maintenance-0003"})"));
+  write_outside("pages/a.md", "see [[old-page]] ^b-aaaaaaaa\n");
+  testing::Finished r = call("wiki_maintenance_start", "{}");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const JsonValue task = JsonValue::parse(r.out);
+  EXPECT_EQ(ids_and_statuses(task), std::vector<std::string>{"dead-ref-pages-a-md-1 skipped"});
+  const std::string error =
+      R"(LLM request returned 401 Unauthorized: {"error":"bad key [API key]"})";
+  EXPECT_NE(r.err.find("LLM maintenance planner failed for " + task["id"].get<std::string>() +
+                       ": " + error),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("sk-maintenance-0003"), std::string::npos) << r.err;
+  const JsonValue events = on_task("wiki_workflow_status", task)["events"];
+  EXPECT_EQ(events.back()["message"], "LLM maintenance planner failed; using deterministic plan");
+  EXPECT_EQ(events.back()["details"], JsonValue({{"error", error}}));
+}
+
+// What the service says passes the real provider, the stored plan and a
+// run in the same process that applies it. Replies that try to write
+// outside the wiki, to slip link or anchor syntax into a page (also through
+// JSON escapes, decoded twice on the way), to name their own step action or
+// to rewrite a target they were not shown as broken: none becomes anything
+// but a step to review, and no file changes.
+TEST_F(MaintenanceCall, HostileReplyPlansChangeNoFile) {
+  testing::ChatStandIn service;
+  config_.serve_from(service.base_url(), "sk-maintenance-0002");
+  write_outside("pages/a.md", "see [[old-page]] ^b-aaaaaaaa\n");
+  write_outside("pages/new-page.md", "# New ^b-bbbbbbbb\n");
+  write_outside("pages/keep.md", "[[pages/new-page]] and ((b-bbbbbbbb)) ^b-cccccccc\n");
+  const std::map<std::string, std::string> before = wiki_files();
+  const std::filesystem::path escape = root_.path().parent_path() / "escaped-by-model.md";
+
+  // A reply plan of one recommendation, a confident fix of a dead ref
+  // unless `members`, raw JSON members, say otherwise. The hostile texts
+  // ride in a heading fragment of a page the model was shown, so only the
+  // syntax check stands in their way.
+  auto plan = [](const std::string& members) {
+    return R"({"summary":"s","recommendations":[{"issue_type":"dead_ref","title":"t",)"
+           R"("rationale":"r","confidence":1.0,"target":"old-page",)" +
+           members + "}]}";
+  };
+  struct Case {
+    std::string what;
+    std::string reply;
+    std::string planner_error;        // the failure that keeps the deterministic plan
+    std::string suggestion = "null";  // as the review step keeps it
+  };
+  const std::vector<Case> cases = {
+      {"a source page outside the wiki",
+       plan(R"("source_page":"../escaped-by-model.md","suggested_target":"pages/new-page")"),
+       "other: invalid page path: ../escaped-by-model.md"},
+      {"a step action and payload of its own",
+       plan(R"("suggested_target":"pages/new-page#a|x","action":"write-block",)"
+            R"("payload":{"page":"../escaped-by-model.md","content":"owned"})") +
+           R"(,"operations":[{"action":"write-block","payload":{"page":"pages/a.md"}}])",
+       ""},
+      {"link syntax in JSON escapes",
+       plan(
+           R"("suggested_target":"\u005b\u005bpages/new-page#a\u005d\u005d \u005b\u005bx\u005d\u005d")"),
+       ""},
+      {"an anchor on a line of its own",
+       plan(R"("suggested_target":"pages/new-page#a\n^b-aaaaaaaa")"), ""},
+      {"a block reference as the target", plan(R"j("suggested_target":"((b-bbbbbbbb))")j"), ""},
+      {"a block id that was not shown", plan(R"("suggested_target":"b-cccccccc")"), ""},
+      {"a healthy link as the target",
+       R"({"summary":"s","recommendations":[{"issue_type":"dead_ref","title":"t",)"
+       R"("rationale":"r","confidence":1.0,"target":"pages/new-page",)"
+       R"("suggested_target":"pages/keep"}]})",
+       "", "\"pages/keep\""},
+  };
+  for (const Case& c : cases) {
+    service.answer(testing::ChatStandIn::content(JsonValue(c.reply).dump()));
+    testing::Finished r = call("wiki_maintenance_start", R"({"autoApply":true})");
+    ASSERT_EQ(r.exit_code, 0) << c.what << ": " << r.err;
+    const JsonValue task = JsonValue::parse(r.out);
+    EXPECT_EQ(task["status"], "completed") << c.what;
+    for (const JsonValue& op : task["plan"]["operations"]) {
+      EXPECT_EQ(op["action"], "manual") << c.what << ": " << op.dump();
+    }
+    if (c.planner_error.empty()) {
+      EXPECT_EQ(task["plan"]["operations"].size(), 1u) << c.what;
+      EXPECT_EQ(task["plan"]["operations"][0]["payload"]["suggested_target"].dump(), c.suggestion)
+          << c.what;
+      EXPECT_EQ(r.err, "") << c.what;
+    } else {
+      EXPECT_EQ(task["plan"]["operations"][0]["id"], "dead-ref-pages-a-md-1") << c.what;
+      EXPECT_NE(r.err.find("[wiki_maintenance_start] LLM maintenance planner failed for " +
+                           task["id"].get<std::string>() + ": " + c.planner_error),
+                std::string::npos)
+          << c.what << ": " << r.err;
+    }
+    EXPECT_EQ(wiki_files(), before) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(escape)) << c.what;
+  }
+  EXPECT_EQ(service.requests().size(), cases.size());
 }
 
 }  // namespace

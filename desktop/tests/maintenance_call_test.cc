@@ -264,9 +264,9 @@ TEST_F(MaintenanceCall, HostileReplyPlansChangeNoFile) {
   const std::filesystem::path escape = root_.path().parent_path() / "escaped-by-model.md";
 
   // A reply plan of one recommendation, a confident fix of a dead ref
-  // unless `members`, raw JSON members, say otherwise. The hostile texts
-  // ride in a heading fragment of a page the model was shown, so only the
-  // syntax check stands in their way.
+  // unless `members`, raw JSON members, say otherwise. Link and anchor
+  // syntax rides in a heading fragment of a page the model was shown, so
+  // that only the syntax check stands in its way.
   auto plan = [](const std::string& members) {
     return R"({"summary":"s","recommendations":[{"issue_type":"dead_ref","title":"t",)"
            R"("rationale":"r","confidence":1.0,"target":"old-page",)" +

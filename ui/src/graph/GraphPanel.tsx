@@ -122,7 +122,12 @@ export function GraphPanel(props: GraphPanelProps) {
             onChange={(event) => props.onQueryChange(event.target.value)}
           />
           {props.graphQuery !== "" && (
-            <button type="button" title={t("wiki.clear")} onClick={() => props.onQueryChange("")}>
+            <button
+              type="button"
+              data-testid="wiki-graph-search-clear"
+              title={t("wiki.clear")}
+              onClick={() => props.onQueryChange("")}
+            >
               <X size={12} />
             </button>
           )}

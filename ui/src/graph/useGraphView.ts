@@ -49,10 +49,12 @@ export function useGraphView(client: WikiClient, live: LiveState, set: Workspace
   const lastLoad = useRef(0);
   const lastLoadError = useRef<string | null>(null);
 
+  // The focused block is read only for the Graph tab, which alone shows it.
   const focusId = live.current.graphFocusId;
+  const shown = live.current.view === "graph";
   useEffect(() => {
     setFocusedBlock(null);
-    if (focusId === null || !isBlockId(focusId)) return;
+    if (!shown || focusId === null || !isBlockId(focusId)) return;
     let current = true;
     client.getBlock(focusId, false).then(
       (block) => current && setFocusedBlock(block),
@@ -61,7 +63,7 @@ export function useGraphView(client: WikiClient, live: LiveState, set: Workspace
     return () => {
       current = false;
     };
-  }, [focusId]);
+  }, [focusId, shown]);
 
   const startLoad = () => {
     const token = ++lastLoad.current;

@@ -7,9 +7,9 @@ import { BookOpenText, GitBranch, ListChecks, PanelLeftOpen, PenLine } from "luc
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { resolvePageLink } from "../dialect/pageLinks";
+import type { WikiEditor } from "../editor/schema";
 import { GraphTab } from "../graph/GraphTab";
 import { useGraphView, type GraphView } from "../graph/useGraphView";
-import type { WikiEditor } from "../editor/schema";
 import { shell as defaultShell, type Shell } from "../shell";
 import { wikiClient as defaultClient, type WikiClient } from "../wikiClient";
 import { EditorPanel } from "./EditorPanel";

@@ -248,4 +248,21 @@ describe("opening a node", () => {
     expect(alert()).toBe(banner);
     if (opened !== "") expect(screen.getByTestId("view").textContent).toBe("editor");
   });
+
+  it("drops a block's late answer once another node was opened", async () => {
+    const fake = backEnd();
+    fake.answers.wiki_list_pages = () => [{ id: "pages/b.md", title: "Bee", kind: "page" }];
+    const harness = renderWorkspace(fake);
+    await act(() => harness().view.openGraph("global"));
+    await act(async () => harness().set.setPages(await fake.client.listPages()));
+    fake.holding.add("wiki_get_block");
+    act(() => void harness().view.openGraphNode("b-mathaaaa"));
+    await act(() => harness().view.openGraphNode("pages/b.md"));
+    await waitFor(() => expect(screen.getByTestId("opened").textContent).toBe("pages/b.md"));
+    await act(async () => {
+      while (fake.held.length > 0) fake.take("wiki_get_block").resolve({ id: "b-mathaaaa", page_id: "pages/a.md" });
+    });
+    expect(screen.getByTestId("opened").textContent).toBe("pages/b.md");
+    expect(focus()).toBe("pages/b.md");
+  });
 });

@@ -48,6 +48,7 @@ export function useGraphView(client: WikiClient, live: LiveState, set: Workspace
   // Only the load started last stores its answer.
   const lastLoad = useRef(0);
   const lastLoadError = useRef<string | null>(null);
+  const lastOpen = useRef(0);
 
   // The focused block is read only for the Graph tab, which alone shows it.
   const focusId = live.current.graphFocusId;
@@ -130,6 +131,7 @@ export function useGraphView(client: WikiClient, live: LiveState, set: Workspace
   };
 
   const openGraphNode = async (id: string) => {
+    const open = ++lastOpen.current;
     set.setGraphFocusId(id);
     const cannotOpen = () => set.setErrorMessage(t("wiki.errors.openGraphNode", { id }));
     const target = resolveGraphNodeTarget(loadedGraph.current, live.current.pages, id);
@@ -137,6 +139,8 @@ export function useGraphView(client: WikiClient, live: LiveState, set: Workspace
       if (target.type === "page") await page.openPage(target.pageId);
       else if (target.type === "block") {
         const block = await client.getBlock(target.blockId, false);
+        // A node opened meanwhile wins over this late answer.
+        if (open !== lastOpen.current) return;
         await page.openBlock(String(block.page_id), String(block.id));
       } else cannotOpen();
     } catch {

@@ -416,6 +416,8 @@ export const en = {
       pageNotFound: "Page not found: {{page}}",
       assignAnchors: "Assign anchors failed: {{error}}",
       openGraphNode: "Cannot open graph node: {{id}}",
+      loadGraph: "Load graph failed: {{error}}",
+      loadGraphNeighbors: "Load graph neighbors failed: {{error}}",
       loadReview: "Load review queue failed: {{error}}",
       loadReviewHistory: "Load review history failed: {{error}}",
       noEvidenceSource: "This knowledge block has no recorded source yet. Add a source page, original location, or imported material in its properties/source metadata before opening evidence.",

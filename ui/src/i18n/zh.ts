@@ -417,6 +417,8 @@ export const zh: Catalogue = {
       pageNotFound: "未找到页面：{{page}}",
       assignAnchors: "分配锚点失败：{{error}}",
       openGraphNode: "无法打开图谱节点：{{id}}",
+      loadGraph: "加载图谱失败：{{error}}",
+      loadGraphNeighbors: "加载图谱邻域失败：{{error}}",
       loadReview: "加载审核队列失败：{{error}}",
       loadReviewHistory: "加载审核历史失败：{{error}}",
       noEvidenceSource: "此知识块尚未记录来源。请先在其属性或来源元数据中添加来源页面、原始位置或导入材料，再打开证据。",

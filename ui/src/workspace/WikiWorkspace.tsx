@@ -8,6 +8,8 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useRef, use
 import { useTranslation } from "react-i18next";
 import { resolvePageLink } from "../dialect/pageLinks";
 import type { WikiEditor } from "../editor/schema";
+import { GraphTab } from "../graph/GraphTab";
+import { useGraphView, type GraphView } from "../graph/useGraphView";
 import { shell as defaultShell, type Shell } from "../shell";
 import { wikiClient as defaultClient, type WikiClient } from "../wikiClient";
 import { EditorPanel } from "./EditorPanel";
@@ -44,6 +46,7 @@ export interface WorkspaceContextValue {
   promptDialog: PageLifecycle["promptDialog"];
   confirmDiscardChanges: PageLifecycle["confirmDiscardChanges"];
   searchForTarget: PageCommands["searchForTarget"];
+  openGraphAtReference: GraphView["openGraphAtReference"];
   fail: PageLifecycle["fail"];
   showNotice: PageLifecycle["showNotice"];
 }
@@ -75,6 +78,7 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
   const { state, set, live } = useWorkspaceState();
   const page = usePageLifecycle(client, live, set);
   const commands = usePageCommands(client, live, set, page, shell);
+  const graphView = useGraphView(client, live, set, page);
   const [editor, setEditor] = useState<WikiEditor | null>(null);
   const suggestionBlockId = useRef<string | null>(null);
 
@@ -218,6 +222,7 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
     promptDialog: page.promptDialog,
     confirmDiscardChanges: page.confirmDiscardChanges,
     searchForTarget: commands.searchForTarget,
+    openGraphAtReference: graphView.openGraphAtReference,
     fail: page.fail,
     showNotice: page.showNotice,
   };
@@ -314,8 +319,8 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
                   key={key}
                   data-testid={`wiki-view-tab-${key}`}
                   className={state.view === key ? "wiki-view-tab-active" : undefined}
-                  // The Graph and Review panels set the view themselves once they exist.
-                  onClick={() => set.setView(key)}
+                  // The Graph tab loads the whole wiki on every click and sets the view itself.
+                  onClick={() => (key === "graph" ? void graphView.openGraph("global") : set.setView(key))}
                 >
                   <Icon size={14} />
                   {t(label)}
@@ -366,7 +371,7 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
                   handlers={readHandlers}
                 />
               )}
-              {state.view === "graph" && <div className="wiki-graph-place" data-testid="wiki-graph-place" />}
+              {state.view === "graph" && <GraphTab view={graphView} state={state} set={set} />}
               {state.view === "review" && <div className="wiki-review-place" data-testid="wiki-review-place" />}
             </div>
           </div>

@@ -10,6 +10,7 @@ import { resolvePageLink } from "../dialect/pageLinks";
 import type { WikiEditor } from "../editor/schema";
 import { shell as defaultShell, type Shell } from "../shell";
 import { wikiClient as defaultClient, type WikiClient } from "../wikiClient";
+import { HealthPanel } from "../health/HealthPanel";
 import { EditorPanel } from "./EditorPanel";
 import type { EditorToolContext } from "./editorToolSlots";
 import { resolveImageUrl, type ImageUrls } from "./images";
@@ -44,6 +45,7 @@ export interface WorkspaceContextValue {
   promptDialog: PageLifecycle["promptDialog"];
   confirmDiscardChanges: PageLifecycle["confirmDiscardChanges"];
   searchForTarget: PageCommands["searchForTarget"];
+  openGraphAtReference: (blockId: string, target: string) => void;
   fail: PageLifecycle["fail"];
   showNotice: PageLifecycle["showNotice"];
 }
@@ -218,6 +220,11 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
     promptDialog: page.promptDialog,
     confirmDiscardChanges: page.confirmDiscardChanges,
     searchForTarget: commands.searchForTarget,
+    // The Graph view loads the reference's neighbourhood around this focus.
+    openGraphAtReference: (blockId: string) => {
+      set.setGraphFocusId(blockId);
+      set.setView("graph");
+    },
     fail: page.fail,
     showNotice: page.showNotice,
   };
@@ -371,7 +378,13 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
             </div>
           </div>
           <aside className="wiki-inspector" data-testid="wiki-inspector">
-            {/* The block inspector and the health panel take this column. */}
+            {/* The block inspector takes the top of this column. */}
+            <HealthPanel
+              client={client}
+              setBusy={set.setBusy}
+              setErrorMessage={set.setErrorMessage}
+              clearBanners={page.clearBanners}
+            />
           </aside>
         </div>
         {state.dialog !== null && (

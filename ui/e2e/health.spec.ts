@@ -69,9 +69,9 @@ const banner = (page: Page, kind: "error" | "notice") => page.getByTestId(`wiki-
 /** The lines of a page file that end with an anchor, as their anchors. */
 const anchorsOf = (text: string) => text.split("\n").filter((line) => ANCHOR.test(line)).map((line) => line.slice(-10));
 
-it("Fix anchors gives every block of the unanchored pages an anchor", async () => {
+it("Fix anchors asks before dropping edits, then gives every block of the unanchored pages an anchor", async () => {
   const { page, errors } = await openHealth({
-    "pages/anchored.md": "# Anchored ^b-anchor01\n",
+    "pages/anchored.md": "# Anchored ^b-anchor01\n\nopen text ^b-anchor02\n",
     "pages/bare.md": "# Bare\n\nfirst line\n\nsecond line\n",
     "pages/plain.md": "plain text only\n",
   });
@@ -80,11 +80,26 @@ it("Fix anchors gives every block of the unanchored pages an anchor", async () =
     "Barepages/bare.md",
     "plainpages/plain.md",
   ]);
-  await page.getByTestId("wiki-health-fix-anchors-button").click();
+  // The open page has unsaved edits: declining the guard changes nothing.
+  await page.getByTestId("wiki-formatted-editor-panel").getByText("open text", { exact: true }).click();
+  await page.keyboard.press("End");
+  await page.keyboard.type(" edited");
+  await expect.poll(() => page.getByTestId("wiki-unsaved-badge").count()).toBe(1);
+  const fixAnchors = page.getByTestId("wiki-health-fix-anchors-button");
+  await fixAnchors.click();
+  expect(await page.getByRole("dialog").textContent()).toContain("Discard unsaved changes to pages/anchored.md?");
+  await page.getByTestId("wiki-dialog-cancel").click();
+  expect(file("pages/bare.md")).toBe("# Bare\n\nfirst line\n\nsecond line\n");
+  expect(await page.getByTestId("wiki-unsaved-badge").count()).toBe(1);
+
+  await fixAnchors.click();
+  await page.getByTestId("wiki-dialog-confirm").click();
   await expect.poll(() => tile(page, "unanchored"), { timeout: SHOWN_WITHIN_MS }).toBe("0");
   expect(anchorsOf(file("pages/bare.md"))).toHaveLength(3);
   expect(anchorsOf(file("pages/plain.md"))).toHaveLength(1);
-  expect(file("pages/anchored.md")).toBe("# Anchored ^b-anchor01\n");
+  expect(file("pages/anchored.md")).toBe("# Anchored ^b-anchor01\n\nopen text ^b-anchor02\n");
+  // The open page was read again, so the dropped edits are gone from the editor too.
+  await expect.poll(() => page.getByTestId("wiki-unsaved-badge").count()).toBe(0);
   expect(await page.getByTestId("wiki-health-fix-anchors-button").isDisabled()).toBe(true);
   expect(errors).toEqual([]);
 });

@@ -220,7 +220,8 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
     promptDialog: page.promptDialog,
     confirmDiscardChanges: page.confirmDiscardChanges,
     searchForTarget: commands.searchForTarget,
-    // The Graph view loads the reference's neighbourhood around this focus.
+    // Focus and view only; the graph view's own version also loads the
+    // block's neighbourhood and selects the reference's edge.
     openGraphAtReference: (blockId: string) => {
       set.setGraphFocusId(blockId);
       set.setView("graph");

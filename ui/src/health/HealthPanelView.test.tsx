@@ -4,7 +4,7 @@ import { cleanup, fireEvent, render, screen, within } from "@testing-library/rea
 import { I18nextProvider } from "react-i18next";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { i18n } from "../i18n";
-import { HealthPanelView, type HealthActions } from "./HealthPanel";
+import { HealthPanelView, type HealthActions } from "./HealthPanelView";
 import { healthReportOf, type HealthReport } from "./healthReport";
 
 afterEach(cleanup);

@@ -13,13 +13,19 @@ export interface ServedWiki {
   close(): Promise<void>;
 }
 
-export async function serveWiki(pages: Record<string, string>): Promise<ServedWiki> {
+/** A new temporary wiki root holding the given pages. */
+export function writeWiki(pages: Record<string, string>): string {
   const root = realpathSync(mkdtempSync(path.join(tmpdir(), "diduraziv-wiki-")));
   for (const [id, text] of Object.entries(pages)) {
     const file = path.join(root, id);
     mkdirSync(path.dirname(file), { recursive: true });
     writeFileSync(file, text);
   }
+  return root;
+}
+
+export async function serveWiki(pages: Record<string, string>): Promise<ServedWiki> {
+  const root = writeWiki(pages);
   const server = await startServe(root);
   const browser = await launchChromium();
   return {

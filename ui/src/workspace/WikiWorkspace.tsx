@@ -12,6 +12,7 @@ import { GraphTab } from "../graph/GraphTab";
 import { useGraphView, type GraphView } from "../graph/useGraphView";
 import { shell as defaultShell, type Shell } from "../shell";
 import { wikiClient as defaultClient, type WikiClient } from "../wikiClient";
+import { HealthPanel } from "../health/HealthPanel";
 import { EditorPanel } from "./EditorPanel";
 import type { EditorToolContext } from "./editorToolSlots";
 import { resolveImageUrl, type ImageUrls } from "./images";
@@ -376,7 +377,13 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
             </div>
           </div>
           <aside className="wiki-inspector" data-testid="wiki-inspector">
-            {/* The block inspector and the health panel take this column. */}
+            {/* The block inspector takes the top of this column. */}
+            <HealthPanel
+              client={client}
+              setBusy={set.setBusy}
+              setErrorMessage={set.setErrorMessage}
+              clearBanners={page.clearBanners}
+            />
           </aside>
         </div>
         {state.dialog !== null && (

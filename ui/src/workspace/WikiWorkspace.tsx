@@ -7,6 +7,8 @@ import { BookOpenText, GitBranch, ListChecks, PanelLeftOpen, PenLine } from "luc
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { resolvePageLink } from "../dialect/pageLinks";
+import { BlockInspector } from "../review/BlockInspector";
+import { ReviewPanel } from "../review/ReviewPanel";
 import type { WikiEditor } from "../editor/schema";
 import { shell as defaultShell, type Shell } from "../shell";
 import { wikiClient as defaultClient, type WikiClient } from "../wikiClient";
@@ -21,7 +23,7 @@ import { SharedDialog } from "./SharedDialog";
 import { Sidebar } from "./Sidebar";
 import { usePageCommands, type PageCommands } from "./usePageCommands";
 import { usePageLifecycle, type PageLifecycle } from "./usePageLifecycle";
-import { useWorkspaceState, type View, type WorkspaceState } from "./workspaceState";
+import { useWorkspaceState, type View, type WorkspaceSetters, type WorkspaceState } from "./workspaceState";
 import { writeStoredLayout } from "./storage";
 import { WorkspaceHeader } from "./WorkspaceHeader";
 import "./workspace.css";
@@ -46,6 +48,8 @@ export interface WorkspaceContextValue {
   searchForTarget: PageCommands["searchForTarget"];
   fail: PageLifecycle["fail"];
   showNotice: PageLifecycle["showNotice"];
+  /** The state setters, for panels whose operations change shared state. */
+  set: WorkspaceSetters;
 }
 
 const WorkspaceContext = createContext<WorkspaceContextValue | null>(null);
@@ -220,6 +224,7 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
     searchForTarget: commands.searchForTarget,
     fail: page.fail,
     showNotice: page.showNotice,
+    set,
   };
 
   const resultsOpen = state.pageHits.length > 0 || state.blockHits.length > 0;
@@ -367,11 +372,12 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
                 />
               )}
               {state.view === "graph" && <div className="wiki-graph-place" data-testid="wiki-graph-place" />}
-              {state.view === "review" && <div className="wiki-review-place" data-testid="wiki-review-place" />}
+              <ReviewPanel client={client} />
             </div>
           </div>
           <aside className="wiki-inspector" data-testid="wiki-inspector">
-            {/* The block inspector and the health panel take this column. */}
+            <BlockInspector client={client} shell={shell} />
+            {/* The health panel goes below the inspector. */}
           </aside>
         </div>
         {state.dialog !== null && (

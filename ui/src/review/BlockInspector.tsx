@@ -164,7 +164,7 @@ export function BlockInspector({ client, shell }: { client: WikiClient; shell: S
           <dl className="wiki-inspector-rows" data-testid="wiki-inspector-identity">
             <dt>id</dt>
             <dd>
-              <button type="button" className="wiki-inspector-id font-mono" data-testid="wiki-inspector-id" onClick={() => workspace.focusBlock(block.id)}>
+              <button type="button" className="wiki-inspector-id font-mono" data-testid="wiki-inspector-id" onClick={() => set.setSelectedBlockId(block.id)}>
                 {block.id}
               </button>
             </dd>

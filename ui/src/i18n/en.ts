@@ -309,6 +309,7 @@ export const en = {
       confidencePercent: "{{value}}% confidence",
       reviewedAt: "reviewed {{value}}",
       reviewHistory: "Review history",
+      batchStoppedAt: "stopped at {{id}} after {{done}} of {{count}} items",
     },
     healthLabels: {
       deadRefs: "Dead refs",
@@ -425,6 +426,9 @@ export const en = {
       loadReviewHistory: "Load review history failed: {{error}}",
       noEvidenceSource: "This knowledge block has no recorded source yet. Add a source page, original location, or imported material in its properties/source metadata before opening evidence.",
       batchReview: "Batch review failed: {{error}}",
+      reviewDecision: "Review decision failed: {{error}}",
+      reviewNote: "Review note failed: {{error}}",
+      saveProperty: "Save property failed: {{error}}",
       workflow: "Workflow failed: {{error}}",
       ask: "Ask Wiki failed: {{error}}",
       clearFormatting: "Clear formatting failed: {{error}}",

@@ -310,6 +310,7 @@ export const zh: Catalogue = {
       confidencePercent: "置信度 {{value}}%",
       reviewedAt: "审核于 {{value}}",
       reviewHistory: "审核历史",
+      batchStoppedAt: "在 {{id}} 处停止，已完成 {{done}}/{{count}} 项",
     },
     healthLabels: {
       deadRefs: "失效引用",
@@ -426,6 +427,9 @@ export const zh: Catalogue = {
       loadReviewHistory: "加载审核历史失败：{{error}}",
       noEvidenceSource: "此知识块尚未记录来源。请先在其属性或来源元数据中添加来源页面、原始位置或导入材料，再打开证据。",
       batchReview: "批量审核失败：{{error}}",
+      reviewDecision: "审核决定失败：{{error}}",
+      reviewNote: "审核备注失败：{{error}}",
+      saveProperty: "保存属性失败：{{error}}",
       workflow: "工作流失败：{{error}}",
       ask: "问知识库失败：{{error}}",
       clearFormatting: "清除格式失败：{{error}}",

@@ -482,6 +482,7 @@ describe("links in the read view", () => {
     const { backEnd, panel } = await readView("See ((b-bbbbbbbb)).\n");
     fireEvent.click(panel.querySelector(".wiki-block-ref")!);
     await opened("pages/b.md");
-    expect(backEnd.sent("wiki_get_block")).toEqual([{ id: "b-bbbbbbbb", includeSubtree: false }]);
+    // The read view asks first; the block inspector reads the block it then selects.
+    expect(backEnd.sent("wiki_get_block")[0]).toEqual({ id: "b-bbbbbbbb", includeSubtree: false });
   });
 });

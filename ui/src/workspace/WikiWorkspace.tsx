@@ -7,6 +7,8 @@ import { BookOpenText, GitBranch, ListChecks, PanelLeftOpen, PenLine } from "luc
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { resolvePageLink } from "../dialect/pageLinks";
+import { BlockInspector } from "../review/BlockInspector";
+import { ReviewPanel } from "../review/ReviewPanel";
 import type { WikiEditor } from "../editor/schema";
 import { GraphTab } from "../graph/GraphTab";
 import { useGraphView, type GraphView } from "../graph/useGraphView";
@@ -24,7 +26,7 @@ import { SharedDialog } from "./SharedDialog";
 import { Sidebar } from "./Sidebar";
 import { usePageCommands, type PageCommands } from "./usePageCommands";
 import { usePageLifecycle, type PageLifecycle } from "./usePageLifecycle";
-import { useWorkspaceState, type View, type WorkspaceState } from "./workspaceState";
+import { useWorkspaceState, type View, type WorkspaceSetters, type WorkspaceState } from "./workspaceState";
 import { writeStoredLayout } from "./storage";
 import { WorkspaceHeader } from "./WorkspaceHeader";
 import "./workspace.css";
@@ -50,6 +52,8 @@ export interface WorkspaceContextValue {
   openGraphAtReference: GraphView["openGraphAtReference"];
   fail: PageLifecycle["fail"];
   showNotice: PageLifecycle["showNotice"];
+  /** The state setters, for panels whose operations change shared state. */
+  set: WorkspaceSetters;
 }
 
 const WorkspaceContext = createContext<WorkspaceContextValue | null>(null);
@@ -226,6 +230,7 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
     openGraphAtReference: graphView.openGraphAtReference,
     fail: page.fail,
     showNotice: page.showNotice,
+    set,
   };
 
   const resultsOpen = state.pageHits.length > 0 || state.blockHits.length > 0;
@@ -373,11 +378,11 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
                 />
               )}
               {state.view === "graph" && <GraphTab view={graphView} state={state} set={set} />}
-              {state.view === "review" && <div className="wiki-review-place" data-testid="wiki-review-place" />}
+              <ReviewPanel client={client} />
             </div>
           </div>
           <aside className="wiki-inspector" data-testid="wiki-inspector">
-            {/* The block inspector takes the top of this column. */}
+            <BlockInspector client={client} shell={shell} />
             <HealthPanel
               client={client}
               setBusy={set.setBusy}

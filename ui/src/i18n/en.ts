@@ -421,6 +421,7 @@ export const en = {
       noEvidenceSource: "This knowledge block has no recorded source yet. Add a source page, original location, or imported material in its properties/source metadata before opening evidence.",
       batchReview: "Batch review failed: {{error}}",
       workflow: "Workflow failed: {{error}}",
+      workflowIncomplete: "Workflow ended as {{status}}: {{error}}",
       ask: "Ask Wiki failed: {{error}}",
       clearFormatting: "Clear formatting failed: {{error}}",
     },

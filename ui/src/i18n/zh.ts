@@ -422,6 +422,7 @@ export const zh: Catalogue = {
       noEvidenceSource: "此知识块尚未记录来源。请先在其属性或来源元数据中添加来源页面、原始位置或导入材料，再打开证据。",
       batchReview: "批量审核失败：{{error}}",
       workflow: "工作流失败：{{error}}",
+      workflowIncomplete: "工作流结束，状态为{{status}}：{{error}}",
       ask: "问知识库失败：{{error}}",
       clearFormatting: "清除格式失败：{{error}}",
     },

@@ -6,9 +6,11 @@
 import { BookOpenText, GitBranch, ListChecks, PanelLeftOpen, PenLine } from "lucide-react";
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { AskPanel } from "../ask/AskPanel";
 import { resolvePageLink } from "../dialect/pageLinks";
 import type { WikiEditor } from "../editor/schema";
 import { shell as defaultShell, type Shell } from "../shell";
+import { WorkflowPanel } from "../organize/WorkflowPanel";
 import { wikiClient as defaultClient, type WikiClient } from "../wikiClient";
 import { EditorPanel } from "./EditorPanel";
 import type { EditorToolContext } from "./editorToolSlots";
@@ -21,7 +23,7 @@ import { SharedDialog } from "./SharedDialog";
 import { Sidebar } from "./Sidebar";
 import { usePageCommands, type PageCommands } from "./usePageCommands";
 import { usePageLifecycle, type PageLifecycle } from "./usePageLifecycle";
-import { useWorkspaceState, type View, type WorkspaceState } from "./workspaceState";
+import { useWorkspaceState, type View, type WorkspaceSetters, type WorkspaceState } from "./workspaceState";
 import { writeStoredLayout } from "./storage";
 import { WorkspaceHeader } from "./WorkspaceHeader";
 import "./workspace.css";
@@ -46,6 +48,8 @@ export interface WorkspaceContextValue {
   searchForTarget: PageCommands["searchForTarget"];
   fail: PageLifecycle["fail"];
   showNotice: PageLifecycle["showNotice"];
+  /** The state's setters, for panels that keep their part of it here. */
+  set: WorkspaceSetters;
 }
 
 const WorkspaceContext = createContext<WorkspaceContextValue | null>(null);
@@ -220,6 +224,7 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
     searchForTarget: commands.searchForTarget,
     fail: page.fail,
     showNotice: page.showNotice,
+    set,
   };
 
   const resultsOpen = state.pageHits.length > 0 || state.blockHits.length > 0;
@@ -277,9 +282,8 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
             onCreatePage={() => void commands.createPage()}
             onDailyNote={() => void commands.createDailyNote()}
             onImportFile={() => void commands.importFile()}
-            // The AI Organize and Ask panels take these places.
-            workflowPanel={<div className="wiki-workflow-panel-place" data-testid="wiki-workflow-panel-place" />}
-            askPanel={<div className="wiki-ask-panel-place" data-testid="wiki-ask-panel-place" />}
+            workflowPanel={<WorkflowPanel client={client} shell={shell} />}
+            askPanel={<AskPanel client={client} />}
             pageTree={
               <PageTreePanel
                 pages={state.pages}

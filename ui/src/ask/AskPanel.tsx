@@ -14,7 +14,7 @@ export interface AskCitation {
   page_id: string;
   page_title: string;
   block_id: string | null;
-  src_line: number;
+  src_line: number | null;
   content: string;
 }
 
@@ -120,7 +120,8 @@ function AnswerBlock({ answer, onOpen }: { answer: AskAnswer; onOpen: (citation:
                     <span>
                       [{citation.id}] {citation.page_title !== "" ? citation.page_title : citation.page_id}
                     </span>
-                    {citation.src_line !== 0 && <span className="wiki-muted">:{citation.src_line}</span>}
+                    {/* A page citation has no line; line 0 is none either. */}
+                    {citation.src_line ? <span className="wiki-muted">:{citation.src_line}</span> : null}
                   </span>
                   <span className="wiki-ask-citation-id">{citation.block_id ?? citation.page_id}</span>
                 </button>

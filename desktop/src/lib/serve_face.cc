@@ -69,6 +69,10 @@ int run_serve_face(const ServeMode& mode, const std::vector<std::string>& comman
   init_headless_logging();
   if (mode.root) set_env_var("TAVO_WIKI_ROOT", *mode.root);
   install_stop_signals();
+  // The language-model steps reach the window's provider: with no model
+  // configured, the local fallback answers, so a browser sees what the
+  // window shows.
+  register_llm_provider(make_desktop_llm_provider());
   Dispatcher dispatcher(application_command_table(process_desktop_services(command_line)),
                         process_command_context(), default_worker_count());
   // The index follows the files before the first request, so a script or a

@@ -430,6 +430,7 @@ export const en = {
       reviewNote: "Review note failed: {{error}}",
       saveProperty: "Save property failed: {{error}}",
       workflow: "Workflow failed: {{error}}",
+      workflowIncomplete: "Workflow ended as {{status}}: {{error}}",
       ask: "Ask Wiki failed: {{error}}",
       clearFormatting: "Clear formatting failed: {{error}}",
     },

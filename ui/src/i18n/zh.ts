@@ -431,6 +431,7 @@ export const zh: Catalogue = {
       reviewNote: "审核备注失败：{{error}}",
       saveProperty: "保存属性失败：{{error}}",
       workflow: "工作流失败：{{error}}",
+      workflowIncomplete: "工作流结束，状态为{{status}}：{{error}}",
       ask: "问知识库失败：{{error}}",
       clearFormatting: "清除格式失败：{{error}}",
     },

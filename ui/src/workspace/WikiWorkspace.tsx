@@ -6,6 +6,7 @@
 import { BookOpenText, GitBranch, ListChecks, PanelLeftOpen, PenLine } from "lucide-react";
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { AskPanel } from "../ask/AskPanel";
 import { resolvePageLink } from "../dialect/pageLinks";
 import { BlockInspector } from "../review/BlockInspector";
 import { ReviewPanel } from "../review/ReviewPanel";
@@ -13,6 +14,7 @@ import type { WikiEditor } from "../editor/schema";
 import { GraphTab } from "../graph/GraphTab";
 import { useGraphView, type GraphView } from "../graph/useGraphView";
 import { shell as defaultShell, type Shell } from "../shell";
+import { WorkflowPanel } from "../organize/WorkflowPanel";
 import { wikiClient as defaultClient, type WikiClient } from "../wikiClient";
 import { HealthPanel } from "../health/HealthPanel";
 import { EditorPanel } from "./EditorPanel";
@@ -288,9 +290,8 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
             onCreatePage={() => void commands.createPage()}
             onDailyNote={() => void commands.createDailyNote()}
             onImportFile={() => void commands.importFile()}
-            // The AI Organize and Ask panels take these places.
-            workflowPanel={<div className="wiki-workflow-panel-place" data-testid="wiki-workflow-panel-place" />}
-            askPanel={<div className="wiki-ask-panel-place" data-testid="wiki-ask-panel-place" />}
+            workflowPanel={<WorkflowPanel client={client} shell={shell} />}
+            askPanel={<AskPanel client={client} />}
             pageTree={
               <PageTreePanel
                 pages={state.pages}

@@ -139,10 +139,13 @@ WikiResult<BulkLoad> begin_bulk_load(Connection& conn) {
   return load;
 }
 
-WikiResult<WrittenCounts> BulkLoad::add_page(StatementCache& tx, const PageRows& rows) {
+WikiResult<WrittenCounts> BulkLoad::add_page(StatementCache& tx, PageRows& rows) {
   WIKI_ASSIGN_OR_RETURN(WrittenCounts written, insert_page_rows_but_refs(tx, rows));
   targets_.add_page(rows);
-  for (const Ref* ref : page_refs(rows)) refs_.push_back(*ref);
+  for (Block& block : rows.blocks) {
+    for (Ref& ref : block.refs) refs_.push_back(std::move(ref));
+    block.refs.clear();
+  }
   return written;
 }
 

@@ -214,7 +214,7 @@ class WriteBatch {
     PageRows rows;
   };
 
-  WikiResult<WrittenCounts> write_rows(const PageRows& rows) {
+  WikiResult<WrittenCounts> write_rows(PageRows& rows) {
     if (!bulk_) return replace_page_rows(cache_, rows);
     return bulk_->add_page(cache_, rows);
   }
@@ -296,7 +296,7 @@ class WriteBatch {
     return Collision::WithStalePage;
   }
 
-  WikiResult<void> write_alone(const std::filesystem::path& path, const PageRows& rows) {
+  WikiResult<void> write_alone(const std::filesystem::path& path, PageRows& rows) {
     WIKI_TRY(cache_.connection().exec("SAVEPOINT page"));
     auto before = kept_state_of(rows.id);
     auto written = before.ok() ? write_rows(rows) : failure(before.error());

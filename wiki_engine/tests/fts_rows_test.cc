@@ -1,10 +1,14 @@
 // The fts rows written by page indexing, by a rebuild (which writes them in
-// bulk) and after the repair of old-form triggers must be exactly the rows
+// bulk) and after the migration of an older index must be exactly the rows
 // the block triggers define: one per block, with its page's title and its
-// tag targets in reference order.
+// tag targets in reference order. The index reads its text from `blocks`,
+// so it must also hold exactly the terms of those rows: fts5's own check
+// against its source, and the matches of a separate index built from the
+// expected rows, show it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "index/rescan.h"
 #include "support/index_fixture.h"
 #include "wiki_engine/index/engine.h"
+#include "wiki_engine/records/edit_results.h"
 
 namespace wiki {
 namespace {
@@ -30,9 +35,10 @@ FROM blocks AS b JOIN pages AS p ON p.id = b.page_id
 ORDER BY b.rowid
 )sql";
 
-// The triggers as first written: fts keyed by the unindexed block_id.
-constexpr char kOldTriggers[] = R"sql(
-DROP TRIGGER blocks_ai; DROP TRIGGER blocks_ad; DROP TRIGGER blocks_au;
+// Older forms of the index, each with its own copy of the text: the
+// triggers as first written (keyed by the unindexed block_id) and the
+// rowid-keyed ones that followed.
+constexpr char kBlockIdKeyedTriggers[] = R"sql(
 CREATE TRIGGER blocks_ai AFTER INSERT ON blocks BEGIN
     INSERT INTO fts (block_id, page_id, content, page_title, tags)
     VALUES (new.id, new.page_id, new.content,
@@ -50,6 +56,49 @@ CREATE TRIGGER blocks_au AFTER UPDATE ON blocks BEGIN
     WHERE block_id = old.id;
 END;
 )sql";
+constexpr char kRowidKeyedTriggers[] = R"sql(
+CREATE TRIGGER blocks_ai AFTER INSERT ON blocks BEGIN
+    INSERT INTO fts (rowid, block_id, page_id, content, page_title, tags)
+    VALUES (new.rowid, new.id, new.page_id, new.content,
+        (SELECT title FROM pages WHERE id = new.page_id),
+        (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs WHERE src_block = new.id AND kind = 'tag'));
+END;
+CREATE TRIGGER blocks_ad AFTER DELETE ON blocks BEGIN
+    DELETE FROM fts WHERE rowid = old.rowid AND block_id = old.id;
+END;
+CREATE TRIGGER blocks_au AFTER UPDATE ON blocks BEGIN
+    UPDATE fts
+    SET content = new.content,
+        page_title = (SELECT title FROM pages WHERE id = new.page_id),
+        tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs WHERE src_block = new.id AND kind = 'tag')
+    WHERE rowid = old.rowid AND block_id = old.id;
+END;
+)sql";
+
+// Turns the current index into an older one holding the same rows; the
+// fts rowids are the given expression over the saved rows.
+std::string older_index(const std::string& rowid, const char* triggers) {
+  return "DROP TRIGGER blocks_ai; DROP TRIGGER blocks_ad; DROP TRIGGER blocks_au;"
+         "DROP TRIGGER fts_labels_au;"
+         "CREATE TEMP TABLE saved AS SELECT b.rowid AS block_rowid, f.block_id, f.page_id, "
+         "f.content, f.page_title, f.tags FROM fts AS f JOIN blocks AS b ON b.id = f.block_id;"
+         "DROP TABLE fts; DROP VIEW fts_source; DROP TABLE fts_labels;"
+         "CREATE VIRTUAL TABLE fts USING fts5(block_id UNINDEXED, page_id UNINDEXED, content, "
+         "page_title, tags, tokenize = 'porter unicode61');"
+         "INSERT INTO fts (rowid, block_id, page_id, content, page_title, tags) SELECT " +
+         rowid +
+         ", block_id, page_id, content, page_title, tags FROM temp.saved;"
+         "DROP TABLE temp.saved;" +
+         triggers + "UPDATE meta SET value = '4' WHERE key = 'schema_version';";
+}
+
+// Words of the wiki below, and of the page titles and tags.
+constexpr const char* kQueries[] = {
+    "alpha",      "zeta",  "tags:alpha", "page_title:alpha", "words",
+    "item",       "child", "b",          "renamed",          "new",
+    "day OR log", "x",     "second",     "content:plain",    "fresh",
+    "only",       "one",   "moved",
+};
 
 class FtsRowsTest : public IndexFixture {
  protected:
@@ -72,6 +121,28 @@ class FtsRowsTest : public IndexFixture {
     const auto expected = rows(kExpectedRows);
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(rows(kActualRows), expected);
+    expect_index_holds_its_rows();
+  }
+
+  // The index's terms are those of its rows: fts5 checks them against its
+  // source, and a separate index of the expected rows matches the same.
+  void expect_index_holds_its_rows() {
+    exec("INSERT INTO fts (fts, rank) VALUES ('integrity-check', 1)");
+    EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
+    exec(
+        "DROP TABLE IF EXISTS temp.expected_fts;"
+        "CREATE VIRTUAL TABLE temp.expected_fts USING fts5(block_id UNINDEXED, page_id "
+        "UNINDEXED, content, page_title, tags, tokenize = 'porter unicode61');" +
+        std::string("INSERT INTO temp.expected_fts (rowid, block_id, page_id, content, "
+                    "page_title, tags) ") +
+        kExpectedRows);
+    for (const char* query : kQueries) {
+      const std::string q = std::string("'") + query + "' ORDER BY rowid";
+      EXPECT_EQ(rows("SELECT rowid FROM fts WHERE fts MATCH " + q),
+                rows("SELECT rowid FROM temp.expected_fts WHERE expected_fts MATCH " + q))
+          << query;
+    }
+    exec("DROP TABLE temp.expected_fts");
   }
 };
 
@@ -103,31 +174,119 @@ TEST_F(FtsRowsTest, RebuildAndSyncGiveTheTriggerRows) {
   expect_fts_matches_blocks();
 }
 
-TEST_F(FtsRowsTest, OpenRepairsOldTriggersAndRekeysRows) {
+// Writes, title changes, moves, deletes and a rebuild in one sequence; the
+// index must hold exactly its rows after every step, including the blocks
+// that go with their page by the cascade.
+TEST_F(FtsRowsTest, EveryWritePathKeepsTheIndexExact) {
   write_wiki();
   ASSERT_TRUE(sync_index(index()).ok());
-  // An index written by the old triggers: fts rowids unrelated to blocks.
-  exec(kOldTriggers);
-  exec(
-      "CREATE TEMP TABLE saved AS SELECT block_id, page_id, content, page_title, tags FROM fts;"
-      "DELETE FROM fts;"
-      "INSERT INTO fts (rowid, block_id, page_id, content, page_title, tags) "
-      "SELECT 1000 + ROW_NUMBER() OVER (ORDER BY block_id DESC), * FROM temp.saved;"
-      "DROP TABLE temp.saved;");
-  ASSERT_NE(rows(kActualRows), rows(kExpectedRows));
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"rewrite with new tags",
+       [&] {
+         write("pages/a.md", "# Renamed ^b-aaaaaaa1\n\nnew #beta #alpha ^b-aaaaaaa5\n");
+         upsert("pages/a.md");
+       }},
+      {"title and tags changed, then the blocks updated in place",
+       [&] {
+         exec("UPDATE pages SET title = 'Only the page' WHERE id = 'concepts/B.md'");
+         exec(
+             "INSERT INTO refs (src_block, target, kind, raw_text, src_offset) VALUES "
+             "('b-bbbbbbb2', 'moved', 'tag', '#moved', 0)");
+         exec("UPDATE blocks SET content = content || ' title x' WHERE page_id = 'concepts/B.md'");
+       }},
+      {"page renamed",
+       [&] {
+         auto r = index().rename_page("concepts/B.md", "concepts/Moved.md");
+         ASSERT_TRUE(r.ok()) << r.error().display();
+       }},
+      {"page row deleted, blocks by the cascade",
+       [&] { exec("DELETE FROM pages WHERE id = 'daily/2024-01-01.md'"); }},
+      {"file removed",
+       [&] {
+         fs::remove(path("pages/a.md"));
+         upsert("pages/a.md");
+       }},
+      {"files back and synced",
+       [&] {
+         write_wiki();
+         ASSERT_TRUE(sync_index(index()).ok());
+       }},
+      {"page deleted", [&] { ASSERT_TRUE(index().delete_page("pages/a.md").ok()); }},
+      {"rebuild", [&] { ASSERT_TRUE(rebuild_index(index()).ok()); }},
+      {"rewrite after the rebuild",
+       [&] {
+         write("concepts/Moved.md", "# Moved again ^b-bbbbbbb1\n\nonly #one ^b-bbbbbbb2\n");
+         ASSERT_TRUE(sync_index(index()).ok());
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.run();
+    expect_fts_matches_blocks();
+  }
+}
 
-  auto reopened = open_wiki_index_at(root());
-  ASSERT_TRUE(reopened.ok()) << reopened.error().display();
-  expect_fts_matches_blocks();
-  EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "4");
-  EXPECT_EQ(value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' "
-                  "AND tbl_name = 'blocks' AND sql LIKE '%old.rowid AND block_id = old.id%'"),
-            "2");
-  // The repaired triggers keep the rows in line with later edits.
-  write("pages/a.md", "# Alpha title ^b-aaaaaaa1\n\nonly #one ^b-aaaaaaa2\n");
-  auto r = upsert_page(**reopened, path("pages/a.md"));
-  ASSERT_TRUE(r.ok()) << r.error().display();
-  expect_fts_matches_blocks();
+// An index made before the text was read from `blocks` opens with the same
+// rows, answers the same searches and keeps in line with later edits.
+TEST_F(FtsRowsTest, OpenMigratesOlderIndexesWithTheSameAnswers) {
+  struct Case {
+    const char* what;
+    const char* rowid;
+    const char* triggers;
+  };
+  const Case cases[] = {
+      {"keyed by block id", "1000 + ROW_NUMBER() OVER (ORDER BY block_id DESC)",
+       kBlockIdKeyedTriggers},
+      {"keyed by rowid", "block_rowid", kRowidKeyedTriggers},
+  };
+  constexpr char kAnswers[] =
+      "SELECT block_id, printf('%.6f', bm25(fts)), highlight(fts, 2, '<', '>'), "
+      "highlight(fts, 3, '<', '>'), highlight(fts, 4, '<', '>') FROM fts WHERE fts MATCH ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_wiki();
+    ASSERT_TRUE(rebuild_index(index()).ok());
+    // A title changed on its own stays out of the rows, as before.
+    exec("UPDATE pages SET title = 'Later' WHERE id = 'concepts/B.md'");
+    exec(older_index(c.rowid, c.triggers));
+    auto answers = [&] {
+      std::vector<std::vector<std::string>> all;
+      for (const char* query : kQueries) {
+        for (auto& row : rows(kAnswers + std::string("'") + query + "' ORDER BY block_id")) {
+          all.push_back(std::move(row));
+        }
+      }
+      return all;
+    };
+    const auto before = answers();
+    const auto stored = rows(
+        "SELECT block_id, page_id, content, page_title, tags FROM fts "
+        "ORDER BY block_id");
+    ASSERT_FALSE(before.empty());
+
+    auto reopened = open_wiki_index_at(root());
+    ASSERT_TRUE(reopened.ok()) << reopened.error().display();
+    EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "5");
+    EXPECT_EQ(rows("SELECT block_id, page_id, content, page_title, tags FROM fts "
+                   "ORDER BY block_id"),
+              stored);
+    EXPECT_EQ(answers(), before);
+    EXPECT_EQ(value("SELECT page_title FROM fts WHERE block_id = 'b-bbbbbbb2'"), "B");
+    exec("INSERT INTO fts (fts, rank) VALUES ('integrity-check', 1)");
+
+    write("pages/a.md", "# Alpha title ^b-aaaaaaa1\n\nonly #one ^b-aaaaaaa2\n");
+    auto r = upsert_page(**reopened, path("pages/a.md"));
+    ASSERT_TRUE(r.ok()) << r.error().display();
+    // The page whose title changed alone is written again.
+    write("concepts/B.md", "# B ^b-bbbbbbb1\n\nplain words again ^b-bbbbbbb2\n");
+    r = upsert_page(**reopened, path("concepts/B.md"));
+    ASSERT_TRUE(r.ok()) << r.error().display();
+    expect_fts_matches_blocks();
+  }
 }
 
 }  // namespace

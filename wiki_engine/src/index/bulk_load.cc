@@ -22,20 +22,19 @@ constexpr char kHasStats[] =
     "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'sqlite_stat1'";
 constexpr char kStats[] = "SELECT tbl, idx, stat FROM sqlite_stat1 WHERE idx IS NOT NULL";
 constexpr char kWriteStat[] = "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (?, ?, ?)";
-constexpr char kFtsSchema[] = "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'fts'";
 // The tags of each block that has any, as the triggers' subquery gives
 // them: the targets of its tag references in id order, joined by spaces.
 constexpr char kCreateTags[] =
     "CREATE TEMP TABLE bulk_tags (block_id TEXT PRIMARY KEY, tags TEXT NOT NULL) WITHOUT ROWID";
 constexpr char kInsertTags[] = "INSERT INTO temp.bulk_tags (block_id, tags) VALUES (?, ?)";
 constexpr char kDropTags[] = "DROP TABLE temp.bulk_tags";
-// The rows blocks_ai would write, with the refresh of their tags; the page
-// title by the triggers' own subquery.
-constexpr char kInsertFts[] = R"sql(
-INSERT INTO fts (rowid, block_id, page_id, content, page_title, tags)
-SELECT b.rowid, b.id, b.page_id, b.content,
-       (SELECT title FROM pages WHERE id = b.page_id), IFNULL(t.tags, '')
-FROM blocks AS b LEFT JOIN temp.bulk_tags AS t ON t.block_id = b.id
+// The labels blocks_ai would write, with the refresh of their tags. Every
+// block has its page (the load writes a page before its blocks).
+constexpr char kInsertLabels[] = R"sql(
+INSERT INTO fts_labels (block_rowid, page_title, tags)
+SELECT b.rowid, p.title, IFNULL(t.tags, '')
+FROM blocks AS b JOIN pages AS p ON p.id = b.page_id
+LEFT JOIN temp.bulk_tags AS t ON t.block_id = b.id
 ORDER BY b.rowid
 )sql";
 // Without triggers or foreign key checks each of these empties its table at
@@ -82,20 +81,6 @@ WikiResult<std::vector<SetAsideStat>> read_stats(Connection& conn,
                         [&](const SetAsideIndex& i) { return i.name == stat.index; });
   });
   return stats;
-}
-
-// Dropping the full-text table and creating it anew empties it in one step;
-// a DELETE reads every row back to remove its terms.
-WikiResult<void> recreate_fts_table(Connection& conn) {
-  std::string sql;
-  {
-    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kFtsSchema));
-    WIKI_ASSIGN_OR_RETURN(bool row, stmt.step());
-    if (!row) return failure(WikiError::sql("no fts table"));
-    WIKI_ASSIGN_OR_RETURN(sql, stmt.row().text(0));
-  }
-  WIKI_TRY(conn.exec("DROP TABLE fts"));
-  return conn.exec(sql);
 }
 
 WikiResult<int64_t> pragma_value(Connection& conn, const char* sql) {
@@ -146,7 +131,7 @@ WikiResult<BulkLoad> begin_bulk_load(Connection& conn) {
   WIKI_ASSIGN_OR_RETURN(load.indexes_, read_indexes(conn));
   WIKI_ASSIGN_OR_RETURN(load.stats_, read_stats(conn, load.indexes_));
   WIKI_TRY(drop_fts_triggers(conn));
-  WIKI_TRY(recreate_fts_table(conn));
+  WIKI_TRY(empty_fts(conn));
   for (const SetAsideIndex& index : load.indexes_) {
     WIKI_TRY(conn.exec("DROP INDEX \"" + index.name + "\""));
   }
@@ -154,10 +139,13 @@ WikiResult<BulkLoad> begin_bulk_load(Connection& conn) {
   return load;
 }
 
-WikiResult<WrittenCounts> BulkLoad::add_page(StatementCache& tx, const PageRows& rows) {
+WikiResult<WrittenCounts> BulkLoad::add_page(StatementCache& tx, PageRows& rows) {
   WIKI_ASSIGN_OR_RETURN(WrittenCounts written, insert_page_rows_but_refs(tx, rows));
   targets_.add_page(rows);
-  for (const Ref* ref : page_refs(rows)) refs_.push_back(*ref);
+  for (Block& block : rows.blocks) {
+    for (Ref& ref : block.refs) refs_.push_back(std::move(ref));
+    block.refs.clear();
+  }
   return written;
 }
 
@@ -220,8 +208,9 @@ WikiResult<void> BulkLoad::write_fts_rows(Connection& conn) {
       insert->reset();
     }
   }
-  WIKI_TRY(conn.exec(kInsertFts));
-  return conn.exec(kDropTags);
+  WIKI_TRY(conn.exec(kInsertLabels));
+  WIKI_TRY(conn.exec(kDropTags));
+  return build_fts(conn);
 }
 
 }  // namespace wiki

@@ -78,10 +78,11 @@ class SecureDeleteOff {
 
 class BulkLoad {
  public:
-  // Writes the page's row, blocks and properties; its references are kept
-  // for finish(). On failure nothing of the page is kept here, and the
-  // caller rolls back what was written.
-  WikiResult<WrittenCounts> add_page(StatementCache& tx, const PageRows& rows);
+  // Writes the page's row, blocks and properties; its references are moved
+  // out of `rows` and kept for finish(). On failure nothing of the page is
+  // kept here, `rows` is as it was, and the caller rolls back what was
+  // written.
+  WikiResult<WrittenCounts> add_page(StatementCache& tx, PageRows& rows);
 
   // Whether a page added so far has a block of this id.
   bool holds_block(std::string_view id) const { return targets_.holds_block(id); }

@@ -1,6 +1,5 @@
-// Bulk upkeep of the full-text table: the rows the block triggers would
-// write, produced in one statement, and the repair of databases whose
-// triggers predate the rowid-keyed form.
+// Bulk upkeep of the full-text index: setting its triggers and rows aside
+// for a load, and building them again at its end.
 #pragma once
 
 #include "wiki_engine/sqlite/connection.h"
@@ -13,14 +12,11 @@ namespace wiki {
 WikiResult<void> drop_fts_triggers(Connection& conn);
 WikiResult<void> create_fts_triggers(Connection& conn);
 
-// Writes the fts row of every block that has none, with the contents
-// `blocks_ai` followed by the tag refresh would give it.
-WikiResult<void> insert_missing_fts_rows(Connection& conn);
+// Empties the index and the labels at once; with the triggers dropped, so
+// that the emptying does not go row by row.
+WikiResult<void> empty_fts(Connection& conn);
 
-// A database whose triggers key fts by the unindexed block_id column gets
-// the current triggers, and its fts rows are re-keyed by their blocks'
-// rowids with their contents unchanged. Does nothing to a database without
-// old triggers.
-WikiResult<void> repair_fts_keys(Connection& conn);
+// Builds the index from `fts_source`, for labels written by the caller.
+WikiResult<void> build_fts(Connection& conn);
 
 }  // namespace wiki

@@ -82,11 +82,10 @@ WikiResult<void> bind_ref(Statement& stmt, int& index, const Ref* ref) {
   return {};
 }
 constexpr char kRefreshTags[] =
-    "UPDATE fts SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
-    "WHERE src_block = fts.block_id AND kind = 'tag') "
-    // The rows are reached through their blocks' rowids; page_id alone is
-    // unindexed and would read the whole table.
-    "WHERE rowid IN (SELECT rowid FROM blocks WHERE page_id = ?1) AND page_id = ?1";
+    "UPDATE fts_labels SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
+    "WHERE src_block = (SELECT id FROM blocks WHERE rowid = fts_labels.block_rowid) "
+    "AND kind = 'tag') "
+    "WHERE block_rowid IN (SELECT rowid FROM blocks WHERE page_id = ?1)";
 
 void strip_prefixes(std::string_view& text, std::string_view prefix) {
   while (text.starts_with(prefix)) text.remove_prefix(prefix.size());

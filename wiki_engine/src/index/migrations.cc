@@ -1,5 +1,6 @@
 #include "index/migrations.h"
 
+#include <string>
 #include <string_view>
 
 namespace wiki {
@@ -173,6 +174,118 @@ CREATE TABLE IF NOT EXISTS wiki_workflow_events (
 CREATE INDEX IF NOT EXISTS idx_wiki_workflow_events_task ON wiki_workflow_events(task_id, id);
 )sql";
 
+// The full-text index reads its text from `blocks` instead of holding a
+// copy: fts5 takes each row's columns from `fts_source`. Only what blocks do
+// not hold is kept per block in `fts_labels`: the page title and the tags as
+// they were when the block's row was last written (a title changed on its
+// own leaves the rows as they were, as it always did).
+//
+// The index must only ever be told to forget exactly the values it was
+// given, so every change goes through the triggers, which hand fts5 the old
+// values from `old` and `fts_labels` (still in place in an AFTER trigger):
+// a deleted block, including one deleted by the cascade from its page, a
+// block whose text, id or page changed, and labels changed by a tag
+// refresh. Other block columns (a parent set to NULL by the cascade, the
+// times) are not in the index and leave it alone.
+constexpr char kFtsTriggers[] = R"sql(
+CREATE TRIGGER IF NOT EXISTS blocks_ai AFTER INSERT ON blocks BEGIN
+    INSERT INTO fts_labels (block_rowid, page_title, tags)
+    VALUES (
+        new.rowid,
+        (SELECT title FROM pages WHERE id = new.page_id),
+        (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs WHERE src_block = new.id AND kind = 'tag')
+    );
+    INSERT INTO fts (rowid, block_id, page_id, content, page_title, tags)
+    SELECT new.rowid, new.id, new.page_id, new.content, page_title, tags
+    FROM fts_labels WHERE block_rowid = new.rowid;
+END;
+
+CREATE TRIGGER IF NOT EXISTS blocks_ad AFTER DELETE ON blocks BEGIN
+    INSERT INTO fts (fts, rowid, block_id, page_id, content, page_title, tags)
+    SELECT 'delete', old.rowid, old.id, old.page_id, old.content, page_title, tags
+    FROM fts_labels WHERE block_rowid = old.rowid;
+    DELETE FROM fts_labels WHERE block_rowid = old.rowid;
+END;
+
+CREATE TRIGGER IF NOT EXISTS blocks_au AFTER UPDATE OF id, page_id, content ON blocks BEGIN
+    INSERT INTO fts (fts, rowid, block_id, page_id, content, page_title, tags)
+    SELECT 'delete', old.rowid, old.id, old.page_id, old.content, page_title, tags
+    FROM fts_labels WHERE block_rowid = old.rowid;
+    DELETE FROM fts_labels WHERE block_rowid = old.rowid;
+    INSERT INTO fts_labels (block_rowid, page_title, tags)
+    VALUES (
+        new.rowid,
+        (SELECT title FROM pages WHERE id = new.page_id),
+        (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs WHERE src_block = new.id AND kind = 'tag')
+    );
+    INSERT INTO fts (rowid, block_id, page_id, content, page_title, tags)
+    SELECT new.rowid, new.id, new.page_id, new.content, page_title, tags
+    FROM fts_labels WHERE block_rowid = new.rowid;
+END;
+
+CREATE TRIGGER IF NOT EXISTS fts_labels_au AFTER UPDATE ON fts_labels
+WHEN old.block_rowid IS NOT new.block_rowid OR old.page_title IS NOT new.page_title
+     OR old.tags IS NOT new.tags BEGIN
+    INSERT INTO fts (fts, rowid, block_id, page_id, content, page_title, tags)
+    SELECT 'delete', old.block_rowid, id, page_id, content, old.page_title, old.tags
+    FROM blocks WHERE rowid = old.block_rowid;
+    INSERT INTO fts (rowid, block_id, page_id, content, page_title, tags)
+    SELECT new.block_rowid, id, page_id, content, new.page_title, new.tags
+    FROM blocks WHERE rowid = new.block_rowid;
+END;
+)sql";
+
+// The index as it was (its own copy of every column) gives way to the one
+// reading from `blocks`. The labels are taken over from the old rows, so
+// every search answers as before; a block without a row gets the labels
+// its insert trigger would have given it. Run again (a version that could
+// not be read), it reads the labels back through the new index and builds
+// the same one.
+constexpr char kExternalFullText[] = R"sql(
+DROP TRIGGER IF EXISTS blocks_ai;
+DROP TRIGGER IF EXISTS blocks_ad;
+DROP TRIGGER IF EXISTS blocks_au;
+DROP TRIGGER IF EXISTS fts_labels_au;
+CREATE TEMP TABLE fts_carried AS
+SELECT block_id, page_title, tags FROM fts GROUP BY block_id;
+DROP TABLE fts;
+DROP VIEW IF EXISTS fts_source;
+DROP TABLE IF EXISTS fts_labels;
+
+CREATE TABLE fts_labels (
+    block_rowid INTEGER PRIMARY KEY,
+    page_title TEXT,
+    tags TEXT
+);
+INSERT INTO fts_labels (block_rowid, page_title, tags)
+SELECT b.rowid,
+       CASE WHEN c.block_id IS NULL THEN (SELECT title FROM pages WHERE id = b.page_id)
+            ELSE c.page_title END,
+       CASE WHEN c.block_id IS NULL
+            THEN (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs WHERE src_block = b.id AND kind = 'tag')
+            ELSE c.tags END
+FROM blocks AS b LEFT JOIN temp.fts_carried AS c ON c.block_id = b.id
+ORDER BY b.rowid;
+DROP TABLE temp.fts_carried;
+
+CREATE VIEW fts_source AS
+SELECT b.rowid AS block_rowid, b.id AS block_id, b.page_id AS page_id, b.content AS content,
+       l.page_title AS page_title, l.tags AS tags
+FROM blocks AS b JOIN fts_labels AS l ON l.block_rowid = b.rowid;
+
+CREATE VIRTUAL TABLE fts USING fts5(
+    block_id UNINDEXED,
+    page_id UNINDEXED,
+    content,
+    page_title,
+    tags,
+    content = 'fts_source',
+    content_rowid = 'block_rowid',
+    tokenize = 'porter unicode61'
+);
+INSERT INTO fts (fts) VALUES ('rebuild');
+)sql";
+
 }  // namespace
 
 std::string_view refs_fragment_index() {
@@ -181,20 +294,18 @@ std::string_view refs_fragment_index() {
          "    WHERE kind IN ('block_ref', 'embed');";
 }
 
-// The fts rows share their block's rowid: fts5 finds a row by rowid
-// directly, while a search on the unindexed block_id column reads the whole
-// table. The block_id test keeps a mismatched rowid from touching another
-// block's row.
-std::string_view fts_triggers() {
-  const std::string_view schema = kInitialSchema;
-  return schema.substr(schema.find("CREATE TRIGGER IF NOT EXISTS blocks_ai"));
-}
+std::string_view fts_triggers() { return kFtsTriggers; }
 
-const Migration kMigrations[4] = {
+// Migration 5 creates the triggers after its table, so that they are not
+// set off by its own writes.
+const std::string kExternalFullTextMigration = std::string(kExternalFullText) + kFtsTriggers;
+
+const Migration kMigrations[5] = {
     {1, kInitialSchema, nullptr, nullptr},
     {2, kBlockMediaPath, "blocks", "media_path"},
     {3, kReviewHistory, nullptr, nullptr},
     {4, kWorkflows, nullptr, nullptr},
+    {5, kExternalFullTextMigration.c_str(), nullptr, nullptr, "fts"},
 };
 
 }  // namespace wiki

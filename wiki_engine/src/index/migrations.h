@@ -13,9 +13,13 @@ struct Migration {
   // the table and column whose presence means the change is already made.
   const char* added_to_table = nullptr;
   const char* added_column = nullptr;
+  // For a migration that rebuilds a table an earlier one made: the table
+  // whose absence (a database whose earlier migrations never ran) leaves
+  // it nothing to do.
+  const char* rebuilt_table = nullptr;
 };
 
-extern const Migration kMigrations[4];
+extern const Migration kMigrations[5];
 
 // The index that finds block references by their fragment (the text after
 // the first "#") when a block id comes or goes. Only the two kinds a block
@@ -24,8 +28,8 @@ extern const Migration kMigrations[4];
 // index of any earlier version gains it without a new schema version.
 std::string_view refs_fragment_index();
 
-// The three triggers that keep `fts` in line with `blocks` (the end of
-// migration 1), for code that drops and recreates them.
+// The triggers that keep `fts` in line with `blocks` and `fts_labels`
+// (the end of migration 5), for code that drops and recreates them.
 std::string_view fts_triggers();
 
 }  // namespace wiki

@@ -35,14 +35,14 @@ namespace wiki {
 namespace {
 
 // The tags of the fts rows of the given blocks (a JSON array of ids): one
-// pass over fts for a whole batch, where a pass per page would make the
-// rescan grow with the square of the wiki. Only blocks with tags need it;
-// the others got their empty tags when their rows were written.
+// statement for a whole batch. Only blocks with tags need it; the others got
+// their empty tags when their rows were written. fts_labels_au hands the
+// change on to the index.
 constexpr char kRefreshTags[] =
-    "UPDATE fts SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
-    "WHERE src_block = fts.block_id AND kind = 'tag') "
-    "WHERE rowid IN (SELECT rowid FROM blocks WHERE id IN (SELECT value FROM json_each(?1))) "
-    "AND block_id IN (SELECT value FROM json_each(?1))";
+    "UPDATE fts_labels SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
+    "WHERE src_block = (SELECT id FROM blocks WHERE rowid = fts_labels.block_rowid) "
+    "AND kind = 'tag') "
+    "WHERE block_rowid IN (SELECT rowid FROM blocks WHERE id IN (SELECT value FROM json_each(?1)))";
 // Pages written per transaction by a sync: long enough to amortise the
 // resolution, short enough not to keep other writers waiting.
 constexpr size_t kSyncBatchPages = 1000;
@@ -214,7 +214,7 @@ class WriteBatch {
     PageRows rows;
   };
 
-  WikiResult<WrittenCounts> write_rows(const PageRows& rows) {
+  WikiResult<WrittenCounts> write_rows(PageRows& rows) {
     if (!bulk_) return replace_page_rows(cache_, rows);
     return bulk_->add_page(cache_, rows);
   }
@@ -296,7 +296,7 @@ class WriteBatch {
     return Collision::WithStalePage;
   }
 
-  WikiResult<void> write_alone(const std::filesystem::path& path, const PageRows& rows) {
+  WikiResult<void> write_alone(const std::filesystem::path& path, PageRows& rows) {
     WIKI_TRY(cache_.connection().exec("SAVEPOINT page"));
     auto before = kept_state_of(rows.id);
     auto written = before.ok() ? write_rows(rows) : failure(before.error());

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <string>
 
-#include "index/fts_rows.h"
 #include "index/migrations.h"
 #include "wiki_engine/sqlite/transaction.h"
 
@@ -33,6 +32,14 @@ WikiResult<bool> column_exists(Connection& conn, const char* table, const char* 
   return stmt.step();
 }
 
+WikiResult<bool> table_exists(Connection& conn, const char* table) {
+  WIKI_ASSIGN_OR_RETURN(
+      Statement stmt,
+      conn.prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"));
+  WIKI_TRY(stmt.bind(1, table));
+  return stmt.step();
+}
+
 WikiResult<void> apply(Connection& conn, const Migration& migration) {
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
   auto migration_error = [&](const WikiError& error) {
@@ -43,13 +50,18 @@ WikiResult<void> apply(Connection& conn, const Migration& migration) {
   // again. Those written with IF NOT EXISTS are harmless; one that adds a
   // column would fail on the column it already added and leave the wiki
   // unopenable, so its change is recognised and skipped instead.
-  bool already_present = false;
+  bool skip = false;
   if (migration.added_column) {
     auto exists = column_exists(conn, migration.added_to_table, migration.added_column);
     if (!exists.ok()) return failure(migration_error(exists.error()));
-    already_present = *exists;
+    skip = *exists;
   }
-  if (!already_present) {
+  if (migration.rebuilt_table) {
+    auto exists = table_exists(conn, migration.rebuilt_table);
+    if (!exists.ok()) return failure(migration_error(exists.error()));
+    skip = !*exists;
+  }
+  if (!skip) {
     auto ran = conn.exec(migration.sql);
     if (!ran.ok()) return failure(migration_error(ran.error()));
   }
@@ -91,9 +103,7 @@ WikiResult<void> run_migrations(Connection& conn) {
     if (migration.version <= applied) continue;
     WIKI_TRY(apply(conn, migration));
   }
-  WIKI_TRY(create_refs_fragment_index(conn));
-  // Wikis created before the triggers were keyed by rowid keep version 4.
-  return repair_fts_keys(conn);
+  return create_refs_fragment_index(conn);
 }
 
 WikiResult<void> set_meta(Connection& conn, std::string_view key, std::string_view value) {

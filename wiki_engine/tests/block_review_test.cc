@@ -187,5 +187,30 @@ TEST_F(BlockReview, TheRepairRenamesOnlyLaterAnchorsAndKeepsTheBytes) {
             "other: duplicate anchor not found: B-DDDDDDDD");
 }
 
+// A page copied whole shares every anchor with its original, and a page
+// whose block ids collide with another page's cannot be indexed. Each
+// anchor's repair must still succeed, and the last one indexes the copy.
+TEST_F(BlockReview, ACopiedPageIsRepairedOneAnchorAfterAnother) {
+  const std::string original = "# A ^b-dup00001\n\nsecond ^b-dup00002\n";
+  page("pages/a.md", original);
+  write("pages/b.md", original);
+  EXPECT_FALSE(index().upsert_page(path("pages/b.md")).ok());
+  EXPECT_EQ(value("SELECT COUNT(*) FROM pages WHERE id = 'pages/b.md'"), "0");
+
+  auto first = fix_duplicate_anchor(index(), "b-dup00001");
+  ASSERT_TRUE(first.ok()) << first.error().display();
+  EXPECT_EQ(first->pages, std::vector<std::string>{"pages/b.md"});
+  auto second = fix_duplicate_anchor(index(), "b-dup00002");
+  ASSERT_TRUE(second.ok()) << second.error().display();
+  ASSERT_EQ(first->new_ids.size(), 1u);
+  ASSERT_EQ(second->new_ids.size(), 1u);
+
+  EXPECT_EQ(text("pages/a.md"), original);
+  EXPECT_EQ(text("pages/b.md"),
+            "# A ^" + first->new_ids[0] + "\n\nsecond ^" + second->new_ids[0] + "\n");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'pages/b.md'"), "2");
+  EXPECT_TRUE(find_duplicate_anchors(index())->empty());
+}
+
 }  // namespace
 }  // namespace wiki

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "synthetic_wiki.h"
@@ -104,12 +106,22 @@ class Runner {
     std::exit(1);
   }
 
+  // With `slowest`, also the requests whose slowest round took longest,
+  // slowest first: where a missed target comes from.
   Figures run(std::string_view name, const std::string& key, const std::vector<std::string>& values,
-              int rounds) const {
+              int rounds, std::vector<std::pair<double, std::string>>* slowest = nullptr) const {
     for (const std::string& v : values) call(name, key, v);  // warm-up
     std::vector<double> ms;
+    std::vector<std::pair<double, std::string>> worst(values.size());
     for (int r = 0; r < rounds; ++r) {
-      for (const std::string& v : values) ms.push_back(call(name, key, v));
+      for (size_t i = 0; i < values.size(); ++i) {
+        ms.push_back(call(name, key, values[i]));
+        worst[i] = {std::max(worst[i].first, ms.back()), values[i]};
+      }
+    }
+    if (slowest) {
+      std::sort(worst.begin(), worst.end(), std::greater<>());
+      *slowest = std::move(worst);
     }
     return figures(std::move(ms));
   }
@@ -147,8 +159,12 @@ int main(int argc, char** argv) {
               "max", "target");
   const Runner runner(**index);
   const std::vector<std::string> unified = unified_queries();
+  std::vector<std::pair<double, std::string>> slowest;
   print_row(pages, "wiki_search_unified, 100 queries", unified.size(),
-            runner.run("wiki_search_unified", "query", unified, 1), 50);
+            runner.run("wiki_search_unified", "query", unified, 1, &slowest), 50);
+  for (size_t i = 0; i < std::min<size_t>(slowest.size(), 10); ++i) {
+    std::printf("%52s %9.2f  %s\n", "slowest:", slowest[i].first, slowest[i].second.c_str());
+  }
   const std::vector<std::string> properties = {
       R"([{"key":"status","value":"active"}])", R"([{"key":"owner"}])",
       R"([{"key":"status"},{"key":"owner","value":"bench"}])", R"([{"key":"absent"}])"};

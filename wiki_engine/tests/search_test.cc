@@ -9,6 +9,8 @@
 
 #include "index/unified_search.h"
 #include "support/block_fixture.h"
+#include "wiki_engine/json/writer.h"
+#include "wiki_engine/records/block_json.h"
 #include "wiki_engine/records/search.h"
 #include "wiki_engine/util/debug_quote.h"
 
@@ -235,6 +237,36 @@ TEST_F(Search, PropertyQueryNeedsEveryFilter) {
   EXPECT_EQ(parent[0].properties,
             (std::vector<std::pair<std::string, std::string>>{{"status", "later"}}));
   EXPECT_TRUE(parent[0].children.empty());
+}
+
+TEST_F(Search, PropertyQueryLoadsEachBlockAsGetBlockDoes) {
+  // The loads of the whole list must hand every property, reference and
+  // metadata row to its own block, in get_block's order, and give no meta
+  // to a block without a row.
+  page("pages/a.md",
+       "first [[B]] ((b-target01)) #alpha\n\nstatus:: done\nowner:: ann\nzeta:: z\n\n"
+       "second #beta #alpha\n\nstatus:: open\n\n- parent [[C]]\n  - child\n\n"
+       "  status:: nested\n");
+  page("pages/b.md", "third ^b-target01\n\nstatus:: late\n\nnone here\n\nowner:: bob\n");
+  exec(
+      "INSERT INTO block_meta (block_id, source, verification, created_at) "
+      "SELECT id, 'llm_generated', 'flagged', 1 FROM blocks WHERE content LIKE 'second%'");
+  exec(
+      "INSERT INTO block_meta (block_id, source, verification, created_at) "
+      "SELECT id, 'user_created', 'approved', 2 FROM blocks WHERE content LIKE 'third%'");
+  order_updates_by_insertion();
+  const std::vector<Block> found = with_properties({{"status", std::nullopt}});
+  ASSERT_EQ(found.size(), 4u);
+  for (const Block& block : found) {
+    auto one = index().get_block(block.id, false);
+    ASSERT_TRUE(one.ok()) << one.error().display();
+    EXPECT_EQ(to_json_text(block_to_value(block)), to_json_text(block_to_value(*one)))
+        << block.content;
+  }
+  EXPECT_TRUE(found[0].meta.has_value());  // third
+  EXPECT_FALSE(found[1].meta.has_value());
+  EXPECT_EQ(found[2].refs.size(), 2u);        // second: two tags
+  EXPECT_EQ(found[3].properties.size(), 3u);  // first
 }
 
 TEST_F(Search, PropertyQueryKeepsTheNewest200) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -22,9 +23,10 @@ constexpr uint32_t kDefaultLimit = 50;
 // The ranking reads the full-text table alone: joining every match to its
 // block and page before the cut would read rows the limit then drops.
 // Every fts row has its block (the block triggers keep them in step) and
-// every block its page (a foreign key), so the cut is the same.
+// every block its page (a foreign key), so the cut is the same. wiki_bm25
+// is bm25(fts) to the bit, with the row lengths kept between searches.
 constexpr char kFullTextRank[] =
-    "SELECT rowid, bm25(fts) AS score\n"
+    "SELECT rowid, wiki_bm25(fts) AS score\n"
     "FROM fts\n"
     "WHERE fts MATCH ?\n"
     "ORDER BY score\n"
@@ -158,6 +160,12 @@ WikiResult<std::vector<SearchHit>> search_blocks(const WikiIndex& index, const S
 }
 
 WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQuery& query) {
+  return search_blocks(conn, query, SIZE_MAX,
+                       [](const SearchHit&) -> WikiResult<bool> { return true; });
+}
+
+WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQuery& query,
+                                                 size_t want, const KeepHit& keep) {
   const uint32_t limit = query.limit.value_or(kDefaultLimit);
   const bool ranked = query.fts.has_value();
   // The choice is read in full, and its statement released, before each
@@ -166,10 +174,13 @@ WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQ
                                                            : filtered_ids(conn, query, limit));
   StatementCache statements(conn);
   std::vector<SearchHit> hits;
-  hits.reserve(chosen.size());
+  hits.reserve(std::min(chosen.size(), want));
   for (const Chosen& c : chosen) {
+    if (hits.size() >= want) break;
     WIKI_ASSIGN_OR_RETURN(std::optional<SearchHit> hit, read_hit(statements, c, ranked));
-    if (hit) hits.push_back(std::move(*hit));
+    if (!hit) continue;
+    WIKI_ASSIGN_OR_RETURN(bool kept, keep(*hit));
+    if (kept) hits.push_back(std::move(*hit));
   }
   return hits;
 }

@@ -4,6 +4,8 @@
 // block found becomes a SearchHit with its context. Nothing here writes.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,5 +22,12 @@ namespace wiki {
 // naming the query.
 WikiResult<std::vector<SearchHit>> search_blocks(const WikiIndex& index, const SearchQuery& query);
 WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQuery& query);
+
+// The hits search_blocks gives, in its order, less those `keep` refuses,
+// and no more than `want`: each hit's context is read only while fewer
+// are kept, so a caller that narrows the hits reads none it drops.
+using KeepHit = std::function<WikiResult<bool>(const SearchHit&)>;
+WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQuery& query,
+                                                 size_t want, const KeepHit& keep);
 
 }  // namespace wiki

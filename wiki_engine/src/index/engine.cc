@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "index/blocks_updated_index.h"
+#include "index/search_rank.h"
 #include "index/target_tail_index.h"
 #include "wiki_engine/index/planner_stats.h"
 #include "wiki_engine/index/schema.h"
@@ -38,7 +39,10 @@ std::set<std::filesystem::path> WikiIndex::written_paths() const {
   return written_paths_;
 }
 
-WikiResult<void> configure_connection(Connection& conn) { return conn.exec(kConnectionPragmas); }
+WikiResult<void> configure_connection(Connection& conn) {
+  WIKI_TRY(conn.exec(kConnectionPragmas));
+  return register_search_rank(conn);
+}
 
 WikiResult<Connection> open_index_connection(const std::filesystem::path& db_path) {
   WIKI_ASSIGN_OR_RETURN(Connection conn, Connection::open(db_path.string()));

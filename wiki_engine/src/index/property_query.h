@@ -13,8 +13,9 @@ namespace wiki {
 
 // At most 200 blocks, most recently updated first, each as get_block gives
 // it without children; keys and values compared exactly. An empty list of
-// filters gives none without touching the index. A block removed between
-// the listing and its load is left out.
+// filters gives none without touching the index. The listing and the
+// loads of its blocks read one state of the index: a fixed four
+// statements for the whole list, whatever its length.
 WikiResult<std::vector<Block>> query_properties(const WikiIndex& index,
                                                 const std::vector<PropertyFilter>& filters);
 

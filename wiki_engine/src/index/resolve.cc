@@ -113,15 +113,6 @@ std::vector<std::string> changed_block_ids(std::vector<std::string> before,
   return changed;
 }
 
-std::string json_array(const std::vector<std::string>& texts) {
-  std::string out;
-  JsonWriter writer(out);
-  writer.begin_array();
-  for (const std::string& text : texts) writer.string_value(text);
-  writer.end_array();
-  return out;
-}
-
 }  // namespace
 
 WikiResult<void> resolve_refs(Connection& conn) {
@@ -158,7 +149,7 @@ WikiResult<void> resolve_page_refs(Connection& conn, std::string_view page_id,
   // titles. A name that cannot reach the page only costs a lookup.
   WIKI_TRY(stmt->bind_all(page_id, page_id, without_md(page_id), without_md(file_name(page_id)),
                           before.title, after.title,
-                          json_array(changed_block_ids(before.block_ids, after.block_ids))));
+                          json_text_array(changed_block_ids(before.block_ids, after.block_ids))));
   return stmt->run();
 }
 

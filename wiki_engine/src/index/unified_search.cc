@@ -81,15 +81,11 @@ SearchQuery block_query(const Request& request) {
 }
 
 WikiResult<std::vector<SearchHit>> matching_hits(Connection& conn, const Request& request) {
-  WIKI_ASSIGN_OR_RETURN(std::vector<SearchHit> hits, search_blocks(conn, block_query(request)));
   StatementCache statements(conn);
-  std::vector<SearchHit> kept;
-  for (SearchHit& hit : hits) {
-    if (kept.size() >= request.limit) break;
-    WIKI_ASSIGN_OR_RETURN(bool matches, hit_matches_query(statements, hit, request));
-    if (matches) kept.push_back(std::move(hit));
-  }
-  return kept;
+  return search_blocks(conn, block_query(request), request.limit,
+                       [&](const SearchHit& hit) -> WikiResult<bool> {
+                         return hit_matches_query(statements, hit, request);
+                       });
 }
 
 }  // namespace

@@ -239,4 +239,13 @@ std::string to_json_pretty(const JsonValue& v) {
   return out;
 }
 
+std::string json_text_array(const std::vector<std::string>& texts) {
+  std::string out;
+  JsonWriter writer(out);
+  writer.begin_array();
+  for (const std::string& text : texts) writer.string_value(text);
+  writer.end_array();
+  return out;
+}
+
 }  // namespace wiki

@@ -248,7 +248,8 @@ WikiResult<void> ensure_wiki_dirs_at(const std::filesystem::path& root);
 std::filesystem::path index_db_path(const std::filesystem::path& root);
 
 // Runs the per-connection PRAGMA batch (WAL, synchronous NORMAL, foreign
-// keys, in-memory temp store, 32000 KiB cache).
+// keys, in-memory temp store, 32000 KiB cache) and adds the search rank
+// function wiki_bm25.
 WikiResult<void> configure_connection(Connection& conn);
 // Opens one configured connection on an index database file.
 WikiResult<Connection> open_index_connection(const std::filesystem::path& db_path);

@@ -64,4 +64,8 @@ void append_json_string(std::string_view text, std::string& out);
 std::string format_f64(double v);
 std::string format_f32(float v);
 
+// A compact JSON array of the texts, in order: a list of ids bound as one
+// parameter and read back in SQL with json_each.
+std::string json_text_array(const std::vector<std::string>& texts);
+
 }  // namespace wiki

@@ -9,31 +9,8 @@
 exe="$1"
 shot="$2"
 here=$(dirname "$0")
-for tool in openbox xdotool xprop import; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$tool not found: skipped"
-    exit 77
-  fi
-done
-tmp=$(mktemp -d) || exit 1
-app=""
-wm=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "$1"
-  echo "application log:"
-  cat "$tmp/app.log"
-  exit 1
-}
-
 . "$here/flow_helpers.sh"
+begin_flow openbox xdotool xprop import
 start_window_manager
 
 mkdir -p "$tmp/config" "$tmp/wiki/pages"
@@ -47,10 +24,6 @@ NO_COLOR=1 TAVO_NOTES_CONFIG_DIR="$tmp/config" TAVO_WIKI_ROOT="$tmp/wiki" \
 app=$!
 
 wid=""
-find_window() {
-  wid=$(xdotool search --onlyvisible --name '^DiduRaziv$' 2>/dev/null | head -n 1)
-  [ -n "$wid" ]
-}
 size() { xdotool getwindowgeometry "$wid" | awk '/Geometry:/ { print $2 }'; }
 width() { size | cut -dx -f1; }
 

@@ -1,4 +1,40 @@
-# Shared by the window flows: sourced after `tmp` is set.
+# Shared by the window flows: sourced first, then `begin_flow`.
+
+# Checks the tools (exit 77, skipped, when one is missing), makes `tmp` and
+# arranges for the application, the window manager and `tmp` to go at exit.
+begin_flow() {
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "$tool not found: skipped"
+      exit 77
+    fi
+  done
+  tmp=$(mktemp -d) || exit 1
+  app=""
+  wm=""
+  trap cleanup EXIT
+}
+
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+
+# Ends the flow as failed: a screenshot at `shot` when one is wanted, the
+# message, the file named by `fail_file` when set, and the application log.
+fail() {
+  [ -n "$shot" ] && import -window root "$shot" 2>/dev/null
+  echo "$1"
+  if [ -n "$fail_file" ]; then
+    echo "page file:"
+    cat "$fail_file"
+  fi
+  echo "application log:"
+  cat "$tmp/app.log"
+  exit 1
+}
 
 # Polls `$1` (a shell condition) every 0.25 s for up to 30 s.
 wait_for() {
@@ -17,4 +53,22 @@ start_window_manager() {
   wm=$!
   wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
     { cat "$tmp/wm.log"; echo "window manager did not start"; exit 1; }
+}
+
+# Sets `wid` to the application's window; false while there is none.
+find_window() {
+  wid=$(xdotool search --onlyvisible --name '^DiduRaziv$' 2>/dev/null | head -n 1)
+  [ -n "$wid" ]
+}
+
+# Starts the application on `$tmp/wiki` and `$tmp/config` with its page
+# open to the web inspector on a free port, then waits for its window; sets
+# `port`, `app` and `wid`.
+start_inspected_app() {
+  port=$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')
+  NO_COLOR=1 TAVO_NOTES_CONFIG_DIR="$tmp/config" TAVO_WIKI_ROOT="$tmp/wiki" \
+    WEBKIT_INSPECTOR_HTTP_SERVER="127.0.0.1:$port" "$exe" > "$tmp/app.log" 2>&1 &
+  app=$!
+  wid=""
+  wait_for find_window || fail "no window"
 }

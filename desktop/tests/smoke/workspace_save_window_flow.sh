@@ -7,49 +7,14 @@
 exe="$1"
 shot="$2"
 here=$(dirname "$0")
-for tool in openbox xdotool xprop import node; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$tool not found: skipped"
-    exit 77
-  fi
-done
-tmp=$(mktemp -d) || exit 1
-app=""
-wm=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-fail() {
-  [ -n "$shot" ] && import -window root "$shot" 2>/dev/null
-  echo "$1"
-  echo "page file:"
-  cat "$tmp/wiki/pages/alpha.md"
-  echo "application log:"
-  cat "$tmp/app.log"
-  exit 1
-}
-
 . "$here/flow_helpers.sh"
+begin_flow openbox xdotool xprop import node
+fail_file="$tmp/wiki/pages/alpha.md"
 start_window_manager
 
 mkdir -p "$tmp/config" "$tmp/wiki/pages"
 printf '# Alpha page\n\nhello\n' > "$tmp/wiki/pages/alpha.md"
-port=$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')
-NO_COLOR=1 TAVO_NOTES_CONFIG_DIR="$tmp/config" TAVO_WIKI_ROOT="$tmp/wiki" \
-  WEBKIT_INSPECTOR_HTTP_SERVER="127.0.0.1:$port" "$exe" > "$tmp/app.log" 2>&1 &
-app=$!
-
-wid=""
-find_window() {
-  wid=$(xdotool search --onlyvisible --name '^DiduRaziv$' 2>/dev/null | head -n 1)
-  [ -n "$wid" ]
-}
-wait_for find_window || fail "no window"
+start_inspected_app
 
 # Where the paragraph is, as the page lays it out.
 paragraph=$(node --experimental-websocket "$here/element_centre_probe.mjs" "$port" \

@@ -9,32 +9,11 @@ import { i18n } from "../i18n";
 import type { Shell } from "../shell";
 import { createWikiClient } from "../wikiClient";
 import { WikiWorkspace } from "../workspace/WikiWorkspace";
+import { stand } from "../workspace/standInEditor";
 
 configure({ asyncUtilTimeout: 10_000 });
 
-const stand = vi.hoisted(() => ({ document: [] as EditorBlock[], onChange: () => {} }));
-
-vi.mock("../workspace/WorkspaceEditor", async () => {
-  const { useEffect } = await import("react");
-  return {
-    default: function StandInEditor(props: { blocks: EditorBlock[]; onReady: (e: unknown) => void; onChange: () => void }) {
-      useEffect(() => {
-        stand.document = structuredClone(props.blocks);
-        stand.onChange = props.onChange;
-        props.onReady({
-          get document() {
-            return stand.document;
-          },
-          getTextCursorPosition: () => {
-            throw new Error("no cursor");
-          },
-          getSelection: () => undefined,
-        });
-      }, []);
-      return <div data-testid="stand-in-editor" />;
-    },
-  };
-});
+vi.mock("../workspace/WorkspaceEditor", () => import("../workspace/standInEditor"));
 
 afterEach(cleanup);
 

@@ -4,41 +4,16 @@
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { EditorBlock } from "../dialect/blockTypes";
 import { i18n } from "../i18n";
 import type { Shell } from "../shell";
 import { createWikiClient } from "../wikiClient";
 import { WikiWorkspace } from "./WikiWorkspace";
+import { stand } from "./standInEditor";
 
 // A loaded machine can take seconds to render the first page of a file.
 configure({ asyncUtilTimeout: 10_000 });
 
-const stand = vi.hoisted(() => ({
-  document: [] as EditorBlock[],
-  onChange: () => {},
-}));
-
-vi.mock("./WorkspaceEditor", async () => {
-  const { useEffect } = await import("react");
-  return {
-    default: function StandInEditor(props: { blocks: EditorBlock[]; onReady: (e: unknown) => void; onChange: () => void }) {
-      useEffect(() => {
-        stand.document = structuredClone(props.blocks);
-        stand.onChange = props.onChange;
-        props.onReady({
-          get document() {
-            return stand.document;
-          },
-          getTextCursorPosition: () => {
-            throw new Error("no cursor");
-          },
-          getSelection: () => undefined,
-        });
-      }, []);
-      return <div data-testid="stand-in-editor" />;
-    },
-  };
-});
+vi.mock("./WorkspaceEditor", () => import("./standInEditor"));
 
 /** Changes the first block's text as typing would, and reports it. */
 function typeInFirstBlock(text: string) {

@@ -2,7 +2,7 @@
 // zoomable, pannable window over the layout space, and below it the list of
 // the graph's first edges, drawn or not.
 import { GitBranch } from "lucide-react";
-import { useMemo, type MouseEvent } from "react";
+import { useMemo, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import {
   edgeColor,
@@ -40,7 +40,21 @@ export function selectEdge(edge: GraphEdge, props: Pick<GraphCanvasProps, "onSel
   props.onFocusNode(edge.src_block_id ?? edge.source);
 }
 
-const stop = (event: MouseEvent) => event.stopPropagation();
+// A button inside an edge row: its click does not also select the row.
+function RowButton(props: { className: string; onClick: () => void; children: ReactNode }) {
+  return (
+    <button
+      type="button"
+      className={props.className}
+      onClick={(event) => {
+        event.stopPropagation();
+        props.onClick();
+      }}
+    >
+      {props.children}
+    </button>
+  );
+}
 
 export function GraphCanvas(props: GraphCanvasProps) {
   const { t } = useTranslation();
@@ -148,38 +162,17 @@ export function GraphCanvas(props: GraphCanvasProps) {
               onClick={() => selectEdge(edge, props)}
             >
               <GitBranch size={12} />
-              <button
-                type="button"
-                className="wiki-graph-edge-end"
-                onClick={(event) => {
-                  stop(event);
-                  props.onOpenNode(edge.source);
-                }}
-              >
+              <RowButton className="wiki-graph-edge-end" onClick={() => props.onOpenNode(edge.source)}>
                 {edge.source}
-              </button>
+              </RowButton>
               <span className="wiki-graph-edge-kind">{`-- ${edge.kind} --`}</span>
-              <button
-                type="button"
-                className="wiki-graph-edge-end"
-                onClick={(event) => {
-                  stop(event);
-                  props.onOpenNode(edge.target);
-                }}
-              >
+              <RowButton className="wiki-graph-edge-end" onClick={() => props.onOpenNode(edge.target)}>
                 {edge.target}
-              </button>
+              </RowButton>
               {edge.raw_text && <span className="wiki-graph-edge-raw">{edge.raw_text}</span>}
-              <button
-                type="button"
-                className="wiki-graph-edge-focus"
-                onClick={(event) => {
-                  stop(event);
-                  props.onFocusNode(edge.source);
-                }}
-              >
+              <RowButton className="wiki-graph-edge-focus" onClick={() => props.onFocusNode(edge.source)}>
                 {t("wiki.graph.focus")}
-              </button>
+              </RowButton>
             </div>
           );
         })}

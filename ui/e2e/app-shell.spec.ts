@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, expect, it } from "vitest";
-import { launchChromium, type Browser } from "./browser";
+import { launchChromium, type Browser, openWatchedPage } from "./browser";
 import { startServe, type Server } from "./serve";
 
 const SHOWN_WITHIN_MS = 10_000;
@@ -56,12 +56,7 @@ function storedSettings(wiki: Wiki): { wikiRoot: string; language: string; llm: 
   return JSON.parse(readFileSync(path.join(wiki.config, "settings.json"), "utf8"));
 }
 
-async function openPage(): Promise<{ page: Page; errors: string[] }> {
-  const page = await browser!.context.newPage();
-  const errors: string[] = [];
-  page.on("pageerror", (error) => errors.push(error.message));
-  return { page, errors };
-}
+const openPage = () => openWatchedPage(browser!.context);
 
 const text = (page: Page, testId: string) => page.getByTestId(testId).textContent({ timeout: SHOWN_WITHIN_MS });
 const storedLanguage = (page: Page) => page.evaluate(() => window.localStorage.getItem("tavo-wiki-language"));

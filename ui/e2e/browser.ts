@@ -3,7 +3,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { chromium, type BrowserContext } from "playwright-core";
+import { chromium, type BrowserContext, type Page } from "playwright-core";
 
 export const chromiumPath = process.env.CHROMIUM_BIN ?? "/usr/bin/chromium";
 
@@ -35,4 +35,21 @@ export async function launchChromium(): Promise<Browser> {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+/** A new tab whose uncaught script errors are collected in `errors`. */
+export async function openWatchedPage(context: BrowserContext): Promise<{ page: Page; errors: string[] }> {
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  return { page, errors };
+}
+
+/** Any webview dialog (alert, confirm, prompt) is dismissed and counted as
+ * an error: the workspace asks through its own dialog, never the webview's. */
+export function refuseWebviewDialogs(page: Page, errors: string[]): void {
+  page.on("dialog", (dialog) => {
+    errors.push(`webview dialog: ${dialog.message()}`);
+    void dialog.dismiss();
+  });
 }

@@ -6,7 +6,9 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { afterEach, expect, it, vi } from "vitest";
 import type { Page } from "playwright-core";
+import { queueDialogAnswer } from "./serve";
 import { serveWiki, type ServedWiki } from "./wikiFixture";
+import { openWatchedPage } from "./browser";
 
 // Generous: the machine running these may be shared and busy.
 const SHOWN_WITHIN_MS = 30_000;
@@ -29,9 +31,7 @@ async function open(text: string, files: Record<string, Buffer | string> = {}): 
   const pages: Record<string, string> = { "pages/t.md": text };
   for (const [name, bytes] of Object.entries(files)) pages[`pages/t.assets/${name}`] = bytes as string;
   wiki = await serveWiki(pages);
-  const page = await wiki.browser.context.newPage();
-  const errors: string[] = [];
-  page.on("pageerror", (error) => errors.push(error.message));
+  const { page, errors } = await openWatchedPage(wiki.browser.context);
   await page.goto(wiki.server.url);
   await page.getByTestId("wiki-formatted-editor-panel").locator(".bn-editor").waitFor({ timeout: SHOWN_WITHIN_MS });
   return { page, errors };
@@ -39,17 +39,6 @@ async function open(text: string, files: Record<string, Buffer | string> = {}): 
 
 const assets = () => readdirSync(path.join(wiki!.root, "pages/t.assets")).sort();
 const row = (page: Page, name: string) => page.locator(`[data-testid="wiki-attachment-row"][data-path="t.assets/${name}"]`);
-
-async function queueDialogAnswer(page: Page, answer: unknown): Promise<void> {
-  await page.evaluate(async (answer) => {
-    const token = new URLSearchParams(window.location.search).get("token")!;
-    await fetch("/ipc/" + encodeURIComponent("plugin:stand-in|queue_open"), {
-      method: "POST",
-      headers: { "Content-Type": "application/json", "X-Diduraziv-Token": token },
-      body: JSON.stringify({ answer }),
-    });
-  }, answer);
-}
 
 async function confirmDialog(page: Page): Promise<string> {
   const dialog = page.getByTestId("wiki-dialog-confirm");
@@ -154,9 +143,7 @@ it("opens the page menu from the toolbar and completes a link, keeping the block
     "pages/a.md": "**Bold** see /page ^b-aaaaaaaa\n",
     "pages/topic.md": "# Topic ^b-tttttttt\n",
   });
-  const page = await wiki.browser.context.newPage();
-  const errors: string[] = [];
-  page.on("pageerror", (error) => errors.push(error.message));
+  const { page, errors } = await openWatchedPage(wiki.browser.context);
   await page.goto(wiki.server.url);
   const editor = page.getByTestId("wiki-formatted-editor-panel");
   await editor.getByText("see /page").click({ timeout: SHOWN_WITHIN_MS });

@@ -5,6 +5,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { serveWiki, type ServedWiki } from "./wikiFixture";
+import { openWatchedPage } from "./browser";
 
 const SHOWN_WITHIN_MS = 15_000;
 
@@ -26,10 +27,8 @@ afterAll(async () => {
 });
 
 async function openApp(): Promise<{ page: Page; errors: string[] }> {
-  const page = await wiki!.browser.context.newPage();
+  const { page, errors } = await openWatchedPage(wiki!.browser.context);
   await page.setViewportSize({ width: 1400, height: 900 });
-  const errors: string[] = [];
-  page.on("pageerror", (error) => errors.push(error.message));
   await page.goto(wiki!.server.url);
   await expect
     .poll(() => page.getByTestId("wiki-editor-page-id").textContent(), { timeout: SHOWN_WITHIN_MS })

@@ -7,7 +7,7 @@ import { readFileSync, rmSync } from "node:fs";
 import path from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, expect, it } from "vitest";
-import { launchChromium, type Browser } from "./browser";
+import { launchChromium, type Browser, openWatchedPage, refuseWebviewDialogs } from "./browser";
 import { binaryPath, startServe, type Server } from "./serve";
 import { writeWiki } from "./wikiFixture";
 
@@ -47,14 +47,9 @@ function call(command: string, args: object = {}): string {
 async function openHealth(pages: Record<string, string>): Promise<{ page: Page; errors: string[] }> {
   const root = writeWiki(pages);
   const server = await startServe(root);
-  const page = await browser!.context.newPage();
+  const { page, errors } = await openWatchedPage(browser!.context);
+  refuseWebviewDialogs(page, errors);
   wiki = { root, server, page };
-  const errors: string[] = [];
-  page.on("pageerror", (error) => errors.push(error.message));
-  page.on("dialog", (dialog) => {
-    errors.push(`webview dialog: ${dialog.message()}`);
-    void dialog.dismiss();
-  });
   await page.goto(server.url);
   await page.getByTestId("wiki-health-tile-deadRefs").waitFor({ timeout: SHOWN_WITHIN_MS });
   await page.getByTestId("wiki-editor-page-id").waitFor({ timeout: SHOWN_WITHIN_MS });

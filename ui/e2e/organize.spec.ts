@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import type { Page } from "playwright-core";
+import { queueDialogAnswer } from "./serve";
 import { serveWiki, type ServedWiki } from "./wikiFixture";
 
 // Generous: the machine running these may be shared and busy.
@@ -33,18 +34,6 @@ async function open(pages: Record<string, string>): Promise<Page> {
   await page.getByTestId("wiki-workflows-panel").waitFor({ timeout: SHOWN_WITHIN_MS });
   await page.getByTestId("wiki-formatted-editor-panel").locator(".bn-editor").waitFor({ timeout: SHOWN_WITHIN_MS });
   return page;
-}
-
-/** The file dialog stand-in answers the next "open" with `answer`. */
-async function queueDialogAnswer(page: Page, answer: unknown): Promise<void> {
-  await page.evaluate(async (answer) => {
-    const token = new URLSearchParams(window.location.search).get("token")!;
-    await fetch("/ipc/" + encodeURIComponent("plugin:stand-in|queue_open"), {
-      method: "POST",
-      headers: { "Content-Type": "application/json", "X-Diduraziv-Token": token },
-      body: JSON.stringify({ answer }),
-    });
-  }, answer);
 }
 
 const status = (page: Page) => page.getByTestId("wiki-workflow-status").getAttribute("data-status");

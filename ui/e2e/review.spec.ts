@@ -9,6 +9,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { binaryPath } from "./serve";
 import { serveWiki, type ServedWiki } from "./wikiFixture";
+import { openWatchedPage, refuseWebviewDialogs } from "./browser";
 
 const SHOWN_WITHIN_MS = 15_000;
 
@@ -83,13 +84,8 @@ const historyOf = (blockId: string) =>
   );
 
 async function openApp(): Promise<{ page: Page; errors: string[] }> {
-  const page = await wiki!.browser.context.newPage();
-  const errors: string[] = [];
-  page.on("pageerror", (error) => errors.push(error.message));
-  page.on("dialog", (dialog) => {
-    errors.push(`webview dialog: ${dialog.message()}`);
-    void dialog.dismiss();
-  });
+  const { page, errors } = await openWatchedPage(wiki!.browser.context);
+  refuseWebviewDialogs(page, errors);
   await page.goto(wiki!.server.url);
   await expect
     .poll(() => page.getByTestId("wiki-editor-page-id").textContent(), { timeout: SHOWN_WITHIN_MS })

@@ -2,6 +2,7 @@
 import { spawn, type ChildProcess } from "node:child_process";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import type { Page } from "playwright-core";
 
 export const binaryPath = process.env.DIDURAZIV_BIN
   ? path.resolve(process.env.DIDURAZIV_BIN)
@@ -73,4 +74,16 @@ function stop(child: ChildProcess): Promise<void> {
     });
     child.kill("SIGTERM");
   });
+}
+
+/** The file dialog stand-in of `serve` answers the next "open" with `answer`. */
+export async function queueDialogAnswer(page: Page, answer: unknown): Promise<void> {
+  await page.evaluate(async (answer) => {
+    const token = new URLSearchParams(window.location.search).get("token")!;
+    await fetch("/ipc/" + encodeURIComponent("plugin:stand-in|queue_open"), {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Diduraziv-Token": token },
+      body: JSON.stringify({ answer }),
+    });
+  }, answer);
 }

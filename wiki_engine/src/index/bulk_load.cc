@@ -22,21 +22,10 @@ constexpr char kHasStats[] =
     "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'sqlite_stat1'";
 constexpr char kStats[] = "SELECT tbl, idx, stat FROM sqlite_stat1 WHERE idx IS NOT NULL";
 constexpr char kWriteStat[] = "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (?, ?, ?)";
-// The tags of each block that has any, as the triggers' subquery gives
-// them: the targets of its tag references in id order, joined by spaces.
-constexpr char kCreateTags[] =
-    "CREATE TEMP TABLE bulk_tags (block_id TEXT PRIMARY KEY, tags TEXT NOT NULL) WITHOUT ROWID";
-constexpr char kInsertTags[] = "INSERT INTO temp.bulk_tags (block_id, tags) VALUES (?, ?)";
-constexpr char kDropTags[] = "DROP TABLE temp.bulk_tags";
-// The labels blocks_ai would write, with the refresh of their tags. Every
-// block has its page (the load writes a page before its blocks).
-constexpr char kInsertLabels[] = R"sql(
-INSERT INTO fts_labels (block_rowid, page_title, tags)
-SELECT b.rowid, p.title, IFNULL(t.tags, '')
-FROM blocks AS b JOIN pages AS p ON p.id = b.page_id
-LEFT JOIN temp.bulk_tags AS t ON t.block_id = b.id
-ORDER BY b.rowid
-)sql";
+// A new row of a rowid table gets the largest rowid plus one, so the
+// blocks of one page written after this come out numbered from it plus one
+// in the order written.
+constexpr char kLastBlockRowid[] = "SELECT IFNULL(MAX(rowid), 0) FROM blocks";
 // Without triggers or foreign key checks each of these empties its table at
 // once instead of row by row.
 constexpr const char* kEmptyTables[] = {
@@ -140,10 +129,19 @@ WikiResult<BulkLoad> begin_bulk_load(Connection& conn) {
 }
 
 WikiResult<WrittenCounts> BulkLoad::add_page(StatementCache& tx, PageRows& rows) {
+  int64_t last_rowid = 0;
+  {
+    WIKI_ASSIGN_OR_RETURN(Statement * last, tx.get(kLastBlockRowid));
+    WIKI_ASSIGN_OR_RETURN(bool row, last->step());
+    if (!row) return failure(WikiError::sql("no largest block rowid"));
+    WIKI_ASSIGN_OR_RETURN(last_rowid, last->row().int64(0));
+    last->reset();
+  }
   WIKI_ASSIGN_OR_RETURN(WrittenCounts written, insert_page_rows_but_refs(tx, rows));
+  WIKI_TRY(insert_fts_label_rows(tx, last_rowid + 1, rows.title, rows.blocks));
   targets_.add_page(rows);
   for (Block& block : rows.blocks) {
-    for (Ref& ref : block.refs) refs_.push_back(std::move(ref));
+    if (!block.refs.empty()) refs_.push_back(std::move(block.refs));
     block.refs.clear();
   }
   return written;
@@ -170,47 +168,22 @@ WikiResult<void> BulkLoad::finish(Connection& conn) {
     // statements that follow the load.
     WIKI_TRY(conn.exec("ANALYZE sqlite_schema"));
   }
-  WIKI_TRY(write_fts_rows(conn));
+  // The labels went in with their pages.
+  WIKI_TRY(build_fts(conn));
   return create_fts_triggers(conn);
 }
 
 // Every page is in by now, so each flag is final when its row is written.
 WikiResult<void> BulkLoad::write_refs(Connection& conn) {
   std::vector<const Ref*> refs;
-  refs.reserve(refs_.size());
-  for (Ref& ref : refs_) {
-    ref.resolved = targets_.resolves(ref);
-    refs.push_back(&ref);
+  for (std::vector<Ref>& block_refs : refs_) {
+    for (Ref& ref : block_refs) {
+      ref.resolved = targets_.resolves(ref);
+      refs.push_back(&ref);
+    }
   }
   StatementCache tx(conn);
   return insert_ref_rows(tx, refs);
-}
-
-WikiResult<void> BulkLoad::write_fts_rows(Connection& conn) {
-  WIKI_TRY(conn.exec(kCreateTags));
-  {
-    StatementCache tx(conn);
-    WIKI_ASSIGN_OR_RETURN(Statement * insert, tx.get(kInsertTags));
-    // The references of one block are next to each other.
-    for (size_t i = 0; i < refs_.size();) {
-      const std::string& block_id = refs_[i].src_block;
-      std::string tags;
-      bool tagged = false;
-      for (; i < refs_.size() && refs_[i].src_block == block_id; ++i) {
-        if (refs_[i].kind != RefKind::Tag) continue;
-        if (tagged) tags += ' ';
-        tags += refs_[i].target;
-        tagged = true;
-      }
-      if (!tagged) continue;
-      WIKI_TRY(insert->bind_all(block_id, tags));
-      WIKI_TRY(insert->run());
-      insert->reset();
-    }
-  }
-  WIKI_TRY(conn.exec(kInsertLabels));
-  WIKI_TRY(conn.exec(kDropTags));
-  return build_fts(conn);
 }
 
 }  // namespace wiki

@@ -9,10 +9,10 @@
 //   load.add_page(tx, rows) for every page ...
 //   load.finish(conn);  ...  COMMIT;
 //
-// Between the two calls the tables have their rows but no secondary
-// indexes, no references, no fts rows and no fts triggers; no other
-// connection sees that state, since both calls run inside the caller's
-// transaction. The references wait in memory until every page a reference
+// Between the two calls the tables have their rows and the fts labels but
+// no secondary indexes, no references, no fts rows and no fts triggers; no
+// other connection sees that state, since both calls run inside the
+// caller's transaction. The references wait in memory until every page a reference
 // can name is known, and are written with their flags already decided.
 #pragma once
 
@@ -78,8 +78,8 @@ class SecureDeleteOff {
 
 class BulkLoad {
  public:
-  // Writes the page's row, blocks and properties; its references are moved
-  // out of `rows` and kept for finish(). On failure nothing of the page is
+  // Writes the page's row, blocks, properties and fts labels; its
+  // references are moved out of `rows` and kept for finish(). On failure nothing of the page is
   // kept here, `rows` is as it was, and the caller rolls back what was
   // written.
   WikiResult<WrittenCounts> add_page(StatementCache& tx, PageRows& rows);
@@ -89,21 +89,21 @@ class BulkLoad {
 
   // Builds what was set aside, in the order each step needs: the indexes of
   // pages, blocks and properties; the references, with the flags the added
-  // pages give them; the refs indexes and the statistics; the fts rows, with
-  // the tags taken from the kept references; the fts triggers.
+  // pages give them; the refs indexes and the statistics; the fts rows,
+  // read through the labels; the fts triggers.
   WikiResult<void> finish(Connection& conn);
 
  private:
   friend WikiResult<BulkLoad> begin_bulk_load(Connection& conn);
   WikiResult<void> write_refs(Connection& conn);
-  WikiResult<void> write_fts_rows(Connection& conn);
 
   std::vector<SetAsideIndex> indexes_;
   std::vector<SetAsideStat> stats_;
   LoadedTargets targets_;
-  // In the order a page-by-page load writes them, so their ids come out
-  // the same.
-  std::vector<Ref> refs_;
+  // The references of each block that has any, blocks in the order they
+  // were added: the order a page-by-page load writes them in, so their ids
+  // come out the same. Each block's list is moved here whole.
+  std::vector<std::vector<Ref>> refs_;
 };
 
 // Empties the derived tables, together with block_meta and review_history

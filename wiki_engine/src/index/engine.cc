@@ -2,9 +2,8 @@
 
 #include <system_error>
 
-#include "index/blocks_updated_index.h"
 #include "index/search_rank.h"
-#include "index/target_tail_index.h"
+#include "index/speed_indexes.h"
 #include "wiki_engine/index/planner_stats.h"
 #include "wiki_engine/index/schema.h"
 #include "wiki_engine/util/unicode.h"
@@ -94,8 +93,7 @@ WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index_at(const std::filesystem:
     WIKI_TRY(run_migrations(*conn));
     // Only speed depends on the statistics; a wiki opens without them.
     (void)ensure_planner_stats(*conn);
-    (void)ensure_target_tail_index(*conn);
-    (void)ensure_blocks_updated_index(*conn);
+    (void)ensure_speed_indexes(*conn);
     WIKI_TRY(set_meta(*conn, "wiki_root", utf8_lossy(root.string())));
   }
   return std::make_unique<WikiIndex>(root, std::move(pool).value());

@@ -50,4 +50,12 @@ WikiResult<void> upsert_property_row(StatementCache& tx, std::string_view block_
 WikiResult<void> insert_ref_row(StatementCache& tx, const Ref& ref);
 WikiResult<void> insert_ref_rows(StatementCache& tx, std::span<const Ref* const> refs);
 
+// The full-text labels of a page's blocks, as the insert trigger would
+// write them once the blocks' references are in: the page's title and the
+// targets of each block's tag references in order, joined by spaces. For
+// a bulk load, whose triggers are set aside; block i has the rowid
+// `first_rowid` + i.
+WikiResult<void> insert_fts_label_rows(StatementCache& tx, int64_t first_rowid,
+                                       std::string_view title, std::span<const Block> blocks);
+
 }  // namespace wiki

@@ -81,6 +81,23 @@ WikiResult<void> bind_ref(Statement& stmt, int& index, const Ref* ref) {
   }
   return {};
 }
+constexpr char kLabelsHead[] = "INSERT INTO fts_labels (block_rowid, page_title, tags) VALUES ";
+constexpr char kLabelsValues[] = "(?, ?, ?)";
+
+// The targets of the block's tag references in order, joined by spaces:
+// what the trigger's GROUP_CONCAT gives over the rows in id order.
+std::string tag_targets(const Block& block) {
+  std::string tags;
+  bool tagged = false;
+  for (const Ref& ref : block.refs) {
+    if (ref.kind != RefKind::Tag) continue;
+    if (tagged) tags += ' ';
+    tags += ref.target;
+    tagged = true;
+  }
+  return tags;
+}
+
 constexpr char kRefreshTags[] =
     "UPDATE fts_labels SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
     "WHERE src_block = (SELECT id FROM blocks WHERE rowid = fts_labels.block_rowid) "
@@ -171,6 +188,17 @@ WikiResult<void> insert_ref_row(StatementCache& tx, const Ref& ref) {
 
 WikiResult<void> insert_ref_rows(StatementCache& tx, std::span<const Ref* const> refs) {
   return insert_rows<refs_table::kInsertHead, refs_table::kInsertValues>(tx, refs, bind_ref);
+}
+
+WikiResult<void> insert_fts_label_rows(StatementCache& tx, int64_t first_rowid,
+                                       std::string_view title, std::span<const Block> blocks) {
+  const Block* first = blocks.data();
+  return insert_rows<kLabelsHead, kLabelsValues>(
+      tx, blocks, [&](Statement& stmt, int& index, const Block& block) -> WikiResult<void> {
+        WIKI_TRY(stmt.bind(++index, first_rowid + (&block - first)));
+        WIKI_TRY(stmt.bind_unowned(++index, title));
+        return stmt.bind(++index, tag_targets(block));
+      });
 }
 
 }  // namespace wiki

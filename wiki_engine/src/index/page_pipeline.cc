@@ -52,6 +52,7 @@ bool PagePipeline::can_claim() const {
 void PagePipeline::work() {
   std::vector<PreparedPage> done;
   done.reserve(chunk_);
+  std::vector<PageRows> spent;
   std::unique_lock lock(mu_);
   for (;;) {
     // With every file claimed, workers wait here for the end.
@@ -65,8 +66,10 @@ void PagePipeline::work() {
     const size_t end = std::min(begin + chunk_, files_.size());
     claimed_ = end;
     if (idle_workers_ > 0 && can_claim()) room_.notify_one();
+    spent.swap(spent_);
     lock.unlock();
 
+    spent.clear();
     for (size_t i = begin; i < end; ++i) done.push_back(prepare(files_[i]));
 
     lock.lock();
@@ -90,6 +93,11 @@ PreparedPage PagePipeline::next() {
   ++taken_;
   if (idle_workers_ > 0 && !could_claim && can_claim()) room_.notify_one();
   return page;
+}
+
+void PagePipeline::recycle(PageRows rows) {
+  std::lock_guard lock(mu_);
+  spent_.push_back(std::move(rows));
 }
 
 PreparedPage PagePipeline::prepare(const WalkedFile& file) const {

@@ -1,7 +1,8 @@
 // Prepares the page files of a rescan on worker threads: each file is read
 // and hashed, and parsed into its rows when its stored hash differs. The
-// single writing thread takes the results in walk order. The threads live
-// only as long as the pipeline.
+// single writing thread takes the results in walk order, and may hand the
+// rows it is done with back, to be freed by a worker instead of by itself.
+// The threads live only as long as the pipeline.
 #pragma once
 
 #include <condition_variable>
@@ -45,6 +46,11 @@ class PagePipeline {
   // The result for the next file in walk order; call once per file.
   PreparedPage next();
 
+  // Rows the writer no longer needs. Freeing a parsed page is thousands of
+  // small frees of memory the workers allocated; a worker does it when it
+  // next claims files, off the writer's time.
+  void recycle(PageRows rows);
+
  private:
   void work();
   PreparedPage prepare(const WalkedFile& file) const;
@@ -67,6 +73,7 @@ class PagePipeline {
   size_t claimed_ = 0;             // files below this index were claimed
   size_t taken_ = 0;               // files below this index were taken
   size_t idle_workers_ = 0;        // workers waiting on `room_`
+  std::vector<PageRows> spent_;    // recycled, not yet freed
   bool writer_waiting_ = false;
   bool stopping_ = false;
   std::vector<std::thread> workers_;

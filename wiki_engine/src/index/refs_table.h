@@ -30,8 +30,14 @@ inline constexpr char kHasTag[] =
 // target when it has none. A target that ends with "#" and a text X has the
 // same tail as X, so a suffix match finds its candidates by the tail. Index
 // and queries must write it alike for the index to serve them.
+// The first two cases are the common targets (no "#", one "#") and cost a
+// search each; the last, for two or more, trims everything but "#" off the
+// end.
 inline constexpr char kTargetTail[] =
-    "substr(target, length(rtrim(target, replace(target, '#', ''))) + 1)";
+    "CASE WHEN instr(target, '#') = 0 THEN target "
+    "WHEN instr(substr(target, instr(target, '#') + 1), '#') = 0 "
+    "THEN substr(target, instr(target, '#') + 1) "
+    "ELSE substr(target, length(rtrim(target, replace(target, '#', ''))) + 1) END";
 
 // Counts.
 inline constexpr char kCount[] = "SELECT COUNT(*) FROM refs";

@@ -131,7 +131,9 @@ class WriteBatch {
     return {};
   }
 
-  WikiResult<void> add_page(const std::filesystem::path& path, PageRows rows) {
+  // Takes `rows` when it keeps them for later; leaves them to the caller
+  // otherwise.
+  WikiResult<void> add_page(const std::filesystem::path& path, PageRows& rows) {
     WIKI_TRY(begin());
     pages_ += 1;
     if (!bulk_) {
@@ -393,7 +395,8 @@ WikiResult<void> write_walked_pages(const WikiWalk& walk,
         warn_failed(file.path, page.error);
         break;
       case PreparedPage::State::Ready:
-        WIKI_TRY(batch.add_page(file.path, std::move(page.rows)));
+        WIKI_TRY(batch.add_page(file.path, page.rows));
+        pipeline.recycle(std::move(page.rows));
         break;
     }
     WIKI_TRY(after_page());

@@ -125,6 +125,7 @@ WikiResult<BulkLoad> begin_bulk_load(Connection& conn) {
     WIKI_TRY(conn.exec("DROP INDEX \"" + index.name + "\""));
   }
   for (const char* sql : kEmptyTables) WIKI_TRY(conn.exec(sql));
+  load.fts_build_ = FtsBuild::start(conn);
   return load;
 }
 
@@ -138,7 +139,16 @@ WikiResult<WrittenCounts> BulkLoad::add_page(StatementCache& tx, PageRows& rows)
     last->reset();
   }
   WIKI_ASSIGN_OR_RETURN(WrittenCounts written, insert_page_rows_but_refs(tx, rows));
-  WIKI_TRY(insert_fts_label_rows(tx, last_rowid + 1, rows.title, rows.blocks));
+  std::vector<std::string> tags;
+  tags.reserve(rows.blocks.size());
+  for (const Block& block : rows.blocks) tags.push_back(tag_targets(block));
+  WIKI_TRY(insert_fts_label_rows(tx, last_rowid + 1, rows.title, tags));
+  if (fts_build_) {
+    for (size_t i = 0; i < rows.blocks.size(); ++i) {
+      fts_build_->add(last_rowid + 1 + static_cast<int64_t>(i), rows.blocks[i].content, rows.title,
+                      tags[i]);
+    }
+  }
   targets_.add_page(rows);
   for (Block& block : rows.blocks) {
     if (!block.refs.empty()) refs_.push_back(std::move(block.refs));
@@ -148,6 +158,7 @@ WikiResult<WrittenCounts> BulkLoad::add_page(StatementCache& tx, PageRows& rows)
 }
 
 WikiResult<void> BulkLoad::finish(Connection& conn) {
+  if (fts_build_) fts_build_->close();
   auto create = [&](bool refs) -> WikiResult<void> {
     for (const SetAsideIndex& index : indexes_) {
       if ((index.table == "refs") == refs) WIKI_TRY(conn.exec(index.sql));
@@ -168,8 +179,14 @@ WikiResult<void> BulkLoad::finish(Connection& conn) {
     // statements that follow the load.
     WIKI_TRY(conn.exec("ANALYZE sqlite_schema"));
   }
+  // Last, so that the build runs beside the steps before.
+  bool built = false;
+  if (fts_build_) {
+    WIKI_ASSIGN_OR_RETURN(built, fts_build_->finish_into(conn));
+  }
+  fts_build_.reset();
   // The labels went in with their pages.
-  WIKI_TRY(build_fts(conn));
+  if (!built) WIKI_TRY(build_fts(conn));
   return create_fts_triggers(conn);
 }
 

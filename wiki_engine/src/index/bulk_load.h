@@ -16,9 +16,11 @@
 // can name is known, and are written with their flags already decided.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "index/fts_build.h"
 #include "index/loaded_targets.h"
 #include "index/page_rows.h"
 #include "wiki_engine/records/page.h"
@@ -90,7 +92,8 @@ class BulkLoad {
   // Builds what was set aside, in the order each step needs: the indexes of
   // pages, blocks and properties; the references, with the flags the added
   // pages give them; the refs indexes and the statistics; the fts rows,
-  // read through the labels; the fts triggers.
+  // built beside the load or else read through the labels; the fts
+  // triggers.
   WikiResult<void> finish(Connection& conn);
 
  private:
@@ -98,6 +101,9 @@ class BulkLoad {
   WikiResult<void> write_refs(Connection& conn);
 
   std::vector<SetAsideIndex> indexes_;
+  // Builds the fts rows beside the load; null when the form of `fts` asks
+  // for the build from the labels at the end.
+  std::unique_ptr<FtsBuild> fts_build_;
   std::vector<SetAsideStat> stats_;
   LoadedTargets targets_;
   // The references of each block that has any, blocks in the order they

@@ -50,12 +50,16 @@ WikiResult<void> upsert_property_row(StatementCache& tx, std::string_view block_
 WikiResult<void> insert_ref_row(StatementCache& tx, const Ref& ref);
 WikiResult<void> insert_ref_rows(StatementCache& tx, std::span<const Ref* const> refs);
 
+// The targets of the block's tag references in order, joined by spaces:
+// the `tags` the insert trigger's GROUP_CONCAT gives over the rows in id
+// order.
+std::string tag_targets(const Block& block);
+
 // The full-text labels of a page's blocks, as the insert trigger would
-// write them once the blocks' references are in: the page's title and the
-// targets of each block's tag references in order, joined by spaces. For
-// a bulk load, whose triggers are set aside; block i has the rowid
-// `first_rowid` + i.
+// write them once the blocks' references are in: the page's title and each
+// block's tag_targets(). For a bulk load, whose triggers are set aside;
+// block i has the rowid `first_rowid` + i and the tags `tags[i]`.
 WikiResult<void> insert_fts_label_rows(StatementCache& tx, int64_t first_rowid,
-                                       std::string_view title, std::span<const Block> blocks);
+                                       std::string_view title, std::span<const std::string> tags);
 
 }  // namespace wiki

@@ -7,6 +7,7 @@
 
 #include "index/blocks_table.h"
 #include "index/ingest.h"
+#include "index/multi_row_insert.h"
 #include "index/pages_table.h"
 #include "index/properties_table.h"
 #include "index/refs_table.h"
@@ -16,43 +17,6 @@
 
 namespace wiki {
 namespace {
-
-// Rows per multi-row insert; far below SQLite's limit on parameters.
-constexpr size_t kRowsPerInsert = 64;
-
-// "<Head>(...), (...)" for 1 to kRowsPerInsert rows, built once: a bulk
-// load runs these statements tens of thousands of times.
-template <const char* Head, const char* Values>
-const std::string& multi_row_sql(size_t rows) {
-  static const std::vector<std::string> texts = [] {
-    std::vector<std::string> out;
-    std::string sql = Head;
-    for (size_t i = 0; i < kRowsPerInsert; ++i) {
-      if (i) sql += ", ";
-      sql += Values;
-      out.push_back(sql);
-    }
-    return out;
-  }();
-  return texts[rows - 1];
-}
-
-// Runs the insert for `items` in groups of kRowsPerInsert rows. The texts
-// are bound unowned: `items` outlive each run, and the bindings are cleared
-// before the caller's rows can go away.
-template <const char* Head, const char* Values, typename T, typename Bind>
-WikiResult<void> insert_rows(StatementCache& tx, std::span<const T> items, Bind bind) {
-  for (size_t start = 0; start < items.size(); start += kRowsPerInsert) {
-    const size_t count = std::min(kRowsPerInsert, items.size() - start);
-    WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(multi_row_sql<Head, Values>(count)));
-    int index = 0;
-    for (size_t i = 0; i < count; ++i) WIKI_TRY(bind(*stmt, index, items[start + i]));
-    auto ran = stmt->run();
-    stmt->clear_bindings();
-    WIKI_TRY(ran);
-  }
-  return {};
-}
 
 WikiResult<void> bind_block(Statement& stmt, int& index, const Block& b) {
   std::optional<int64_t> heading_level;
@@ -83,20 +47,6 @@ WikiResult<void> bind_ref(Statement& stmt, int& index, const Ref* ref) {
 }
 constexpr char kLabelsHead[] = "INSERT INTO fts_labels (block_rowid, page_title, tags) VALUES ";
 constexpr char kLabelsValues[] = "(?, ?, ?)";
-
-// The targets of the block's tag references in order, joined by spaces:
-// what the trigger's GROUP_CONCAT gives over the rows in id order.
-std::string tag_targets(const Block& block) {
-  std::string tags;
-  bool tagged = false;
-  for (const Ref& ref : block.refs) {
-    if (ref.kind != RefKind::Tag) continue;
-    if (tagged) tags += ' ';
-    tags += ref.target;
-    tagged = true;
-  }
-  return tags;
-}
 
 constexpr char kRefreshTags[] =
     "UPDATE fts_labels SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
@@ -190,14 +140,27 @@ WikiResult<void> insert_ref_rows(StatementCache& tx, std::span<const Ref* const>
   return insert_rows<refs_table::kInsertHead, refs_table::kInsertValues>(tx, refs, bind_ref);
 }
 
+std::string tag_targets(const Block& block) {
+  std::string tags;
+  bool tagged = false;
+  for (const Ref& ref : block.refs) {
+    if (ref.kind != RefKind::Tag) continue;
+    if (tagged) tags += ' ';
+    tags += ref.target;
+    tagged = true;
+  }
+  return tags;
+}
+
 WikiResult<void> insert_fts_label_rows(StatementCache& tx, int64_t first_rowid,
-                                       std::string_view title, std::span<const Block> blocks) {
-  const Block* first = blocks.data();
+                                       std::string_view title, std::span<const std::string> tags) {
+  const std::string* first = tags.data();
   return insert_rows<kLabelsHead, kLabelsValues>(
-      tx, blocks, [&](Statement& stmt, int& index, const Block& block) -> WikiResult<void> {
-        WIKI_TRY(stmt.bind(++index, first_rowid + (&block - first)));
+      tx, tags,
+      [&](Statement& stmt, int& index, const std::string& block_tags) -> WikiResult<void> {
+        WIKI_TRY(stmt.bind(++index, first_rowid + (&block_tags - first)));
         WIKI_TRY(stmt.bind_unowned(++index, title));
-        return stmt.bind(++index, tag_targets(block));
+        return stmt.bind_unowned(++index, block_tags);
       });
 }
 

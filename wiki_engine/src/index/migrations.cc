@@ -273,7 +273,10 @@ SELECT b.rowid AS block_rowid, b.id AS block_id, b.page_id AS page_id, b.content
        l.page_title AS page_title, l.tags AS tags
 FROM blocks AS b JOIN fts_labels AS l ON l.block_rowid = b.rowid;
 
-CREATE VIRTUAL TABLE fts USING fts5(
+)sql";
+
+// As SQLite keeps it in the schema.
+constexpr char kFullTextTable[] = R"sql(CREATE VIRTUAL TABLE fts USING fts5(
     block_id UNINDEXED,
     page_id UNINDEXED,
     content,
@@ -282,7 +285,9 @@ CREATE VIRTUAL TABLE fts USING fts5(
     content = 'fts_source',
     content_rowid = 'block_rowid',
     tokenize = 'porter unicode61'
-);
+))sql";
+
+constexpr char kBuildFullText[] = R"sql(;
 INSERT INTO fts (fts) VALUES ('rebuild');
 )sql";
 
@@ -296,9 +301,12 @@ std::string_view refs_fragment_index() {
 
 std::string_view fts_triggers() { return kFtsTriggers; }
 
+std::string_view full_text_table() { return kFullTextTable; }
+
 // Migration 5 creates the triggers after its table, so that they are not
 // set off by its own writes.
-const std::string kExternalFullTextMigration = std::string(kExternalFullText) + kFtsTriggers;
+const std::string kExternalFullTextMigration =
+    std::string(kExternalFullText) + kFullTextTable + kBuildFullText + kFtsTriggers;
 
 const Migration kMigrations[5] = {
     {1, kInitialSchema, nullptr, nullptr},

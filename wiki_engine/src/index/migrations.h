@@ -32,4 +32,7 @@ std::string_view refs_fragment_index();
 // (the end of migration 5), for code that drops and recreates them.
 std::string_view fts_triggers();
 
+// The statement that creates `fts` (migration 5), as the schema holds it.
+std::string_view full_text_table();
+
 }  // namespace wiki

@@ -6,7 +6,26 @@
 
 namespace wiki {
 
+namespace {
+
+// SQLite's count of the memory it holds takes one process-wide lock on
+// every allocation; with lookaside left out of the system library, that
+// makes every connection of the process wait on every other one. Nothing
+// here reads the count. The switch takes only before SQLite first starts in
+// the process, so it is made before the first open; when something else
+// started SQLite earlier it is refused, and the count stays on.
+void stop_counting_memory() {
+  static const bool once = [] {
+    (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace
+
 WikiResult<Connection> Connection::open(const std::string& path, int busy_timeout_ms) {
+  stop_counting_memory();
   sqlite3* db = nullptr;
   const int flags =
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;

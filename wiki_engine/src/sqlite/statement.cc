@@ -60,6 +60,13 @@ WikiResult<void> Statement::bind(int index, std::nullopt_t) {
   return {};
 }
 
+WikiResult<void> Statement::bind_column(int index, const Row& row, int column) {
+  if (sqlite3_bind_value(stmt_, index, sqlite3_column_value(row.stmt_, column)) != SQLITE_OK) {
+    return failure(last_error());
+  }
+  return {};
+}
+
 WikiResult<bool> Statement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;

@@ -43,6 +43,7 @@ class Row {
   WikiResult<std::optional<double>> optional_real(int index) const;
 
  private:
+  friend class Statement;  // binds a column's value as it is
   WikiError invalid_index(int index) const;
   WikiError invalid_type(int index) const;
   WikiResult<int> checked(int index) const;

@@ -35,6 +35,10 @@ class Statement {
     return bind(index, std::string_view(text));
   }
   WikiResult<void> bind(int index, std::nullopt_t);
+  // The value of a column of another statement's current row, of whatever
+  // storage class (blobs included), copied: for moving rows between
+  // connections.
+  WikiResult<void> bind_column(int index, const Row& row, int column);
   // Binds the text without copying it: it must stay in place and unchanged
   // until the statement has run or the parameter is bound again. For rows
   // written in bulk, where the copy is a large part of the cost.

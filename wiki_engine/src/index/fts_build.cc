@@ -1,0 +1,188 @@
+#include "index/fts_build.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "index/migrations.h"
+#include "index/multi_row_insert.h"
+
+namespace wiki {
+namespace {
+
+// The columns, options and tokenizer of the wiki's `fts` (migrations.cc),
+// over a content table of the build's own. Only the text columns are read;
+// the unindexed ones stay NULL.
+constexpr char kBuildSchema[] = R"sql(
+CREATE TABLE src (block_id, page_id, content, page_title, tags);
+BEGIN;
+)sql";
+constexpr char kBuildIndex[] = R"sql(
+CREATE VIRTUAL TABLE fts USING fts5(
+    block_id UNINDEXED,
+    page_id UNINDEXED,
+    content,
+    page_title,
+    tags,
+    content = 'src',
+    tokenize = 'porter unicode61'
+);
+INSERT INTO fts (fts) VALUES ('rebuild');
+COMMIT;
+)sql";
+constexpr char kFtsSchema[] = "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'fts'";
+constexpr char kTextsHead[] = "INSERT INTO src (rowid, content, page_title, tags) VALUES ";
+constexpr char kTextsValues[] = "(?, ?, ?, ?)";
+
+// Texts handed to the thread at once: few enough to keep it busy while
+// the writer goes on, enough to make locking rare.
+constexpr size_t kHandOver = 512;
+
+// The shadow tables of an fts5 index with an external content table.
+constexpr char kDataHead[] = "INSERT INTO fts_data (id, block) VALUES ";
+constexpr char kIdxHead[] = "INSERT INTO fts_idx (segid, term, pgno) VALUES ";
+constexpr char kDocsizeHead[] = "INSERT INTO fts_docsize (id, sz) VALUES ";
+constexpr char kConfigHead[] = "INSERT INTO fts_config (k, v) VALUES ";
+constexpr char kTwo[] = "(?, ?)";
+constexpr char kThree[] = "(?, ?, ?)";
+
+WikiResult<int64_t> count_rows(Connection& conn, const char* table) {
+  WIKI_ASSIGN_OR_RETURN(Statement count,
+                        conn.prepare(std::string("SELECT COUNT(*) FROM ") + table));
+  WIKI_ASSIGN_OR_RETURN(bool row, count.step());
+  if (!row) return failure(WikiError::sql(std::string("no count of ") + table));
+  return count.row().int64(0);
+}
+
+// Copies every row of `table` from `from` to `to`, values as they are,
+// many rows per statement.
+template <const char* Head, const char* Values>
+WikiResult<void> copy_table(Connection& from, StatementCache& to, const char* table, int columns) {
+  WIKI_ASSIGN_OR_RETURN(int64_t left, count_rows(from, table));
+  WIKI_ASSIGN_OR_RETURN(Statement read, from.prepare(std::string("SELECT * FROM ") + table));
+  while (left > 0) {
+    const size_t rows = std::min<int64_t>(kRowsPerInsert, left);
+    WIKI_ASSIGN_OR_RETURN(Statement * insert, to.get(multi_row_sql<Head, Values>(rows)));
+    int index = 0;
+    for (size_t i = 0; i < rows; ++i) {
+      WIKI_ASSIGN_OR_RETURN(bool row, read.step());
+      if (!row) return failure(WikiError::sql(std::string("rows of ") + table + " went away"));
+      for (int c = 0; c < columns; ++c) WIKI_TRY(insert->bind_column(++index, read.row(), c));
+    }
+    WIKI_TRY(insert->run());
+    left -= static_cast<int64_t>(rows);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<FtsBuild> FtsBuild::start(Connection& conn) {
+  {
+    auto stmt = conn.prepare(kFtsSchema);
+    if (!stmt.ok()) return nullptr;
+    auto row = stmt->step();
+    if (!row.ok() || !*row) return nullptr;
+    auto sql = stmt->row().text(0);
+    if (!sql.ok() || *sql != full_text_table()) return nullptr;
+  }
+  auto db = Connection::open(":memory:");
+  if (!db.ok() || !db->exec(kBuildSchema).ok()) return nullptr;
+  std::unique_ptr<FtsBuild> build(new FtsBuild(std::move(db).value()));
+  build->thread_ = std::thread([raw = build.get()] { raw->run(); });
+  return build;
+}
+
+FtsBuild::FtsBuild(Connection db) : db_(std::move(db)) {}
+
+FtsBuild::~FtsBuild() {
+  {
+    std::lock_guard lock(mu_);
+    last_ = true;
+    cancelled_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void FtsBuild::add(int64_t rowid, std::string_view content, std::string_view page_title,
+                   std::string_view tags) {
+  outgoing_.push_back({rowid, std::string(content), std::string(page_title), std::string(tags)});
+  if (outgoing_.size() >= kHandOver) hand_over();
+}
+
+void FtsBuild::hand_over() {
+  {
+    std::lock_guard lock(mu_);
+    if (handed_.empty()) {
+      handed_.swap(outgoing_);
+    } else {
+      std::move(outgoing_.begin(), outgoing_.end(), std::back_inserter(handed_));
+    }
+  }
+  outgoing_.clear();
+  wake_.notify_one();
+}
+
+void FtsBuild::run() { result_ = build(); }
+
+// On the thread: stores the texts as they come, then builds the index once
+// the last were handed over. After a failure it stops storing; the writer
+// learns of it at the end. A build whose load went away stops unbuilt.
+WikiResult<void> FtsBuild::build() {
+  std::vector<Text> texts;
+  for (;;) {
+    bool last = false;
+    {
+      std::unique_lock lock(mu_);
+      wake_.wait(lock, [&] { return last_ || !handed_.empty(); });
+      if (cancelled_) return failure(WikiError::other("full-text build cancelled"));
+      texts.swap(handed_);
+      last = last_;
+    }
+    WIKI_TRY(store(texts));
+    texts.clear();
+    if (last) break;
+  }
+  return db_.exec(kBuildIndex);
+}
+
+WikiResult<void> FtsBuild::store(const std::vector<Text>& texts) {
+  StatementCache cache(db_);
+  return insert_rows<kTextsHead, kTextsValues>(
+      cache, std::span<const Text>(texts),
+      [](Statement& stmt, int& index, const Text& text) -> WikiResult<void> {
+        WIKI_TRY(stmt.bind(++index, text.rowid));
+        WIKI_TRY(stmt.bind_unowned(++index, text.content));
+        WIKI_TRY(stmt.bind_unowned(++index, text.page_title));
+        return stmt.bind_unowned(++index, text.tags);
+      });
+}
+
+void FtsBuild::close() {
+  hand_over();
+  {
+    std::lock_guard lock(mu_);
+    last_ = true;
+  }
+  wake_.notify_one();
+}
+
+WikiResult<bool> FtsBuild::finish_into(Connection& conn) {
+  close();
+  thread_.join();
+  if (!result_.ok()) return false;
+
+  // The emptied index's own rows (its empty structure, its version) give
+  // way to the built ones.
+  for (const char* table : {"fts_data", "fts_idx", "fts_docsize", "fts_config"}) {
+    WIKI_TRY(conn.exec(std::string("DELETE FROM ") + table));
+  }
+  StatementCache to(conn);
+  WIKI_TRY((copy_table<kDataHead, kTwo>(db_, to, "fts_data", 2)));
+  WIKI_TRY((copy_table<kIdxHead, kThree>(db_, to, "fts_idx", 3)));
+  WIKI_TRY((copy_table<kDocsizeHead, kTwo>(db_, to, "fts_docsize", 2)));
+  WIKI_TRY((copy_table<kConfigHead, kTwo>(db_, to, "fts_config", 2)));
+  return true;
+}
+
+}  // namespace wiki

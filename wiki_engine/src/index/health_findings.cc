@@ -22,15 +22,16 @@ constexpr char kDeadRefs[] =
 // idx_blocks_updated and stops at the limit. The whole-id test looks each
 // block up by target; the fragment set is built once from one scan of the
 // references, so every resolved reference is still read and one that
-// cannot be read fails the search. The unary "+" keeps the planner off
-// idx_refs_unresolved, which would fetch every resolved reference one index
+// cannot be read fails the search. The unary "+"s keep the planner off
+// idx_refs_unresolved and idx_refs_target_tail (whose condition the "#"
+// test would otherwise match), which would fetch the references one index
 // entry at a time.
 constexpr char kOrphans[] =
     "SELECT b.*\n"
     "  FROM blocks b\n"
     "  WHERE NOT EXISTS (SELECT 1 FROM refs r WHERE r.target = +b.id AND +r.resolved = 1)\n"
     "  AND b.id NOT IN (SELECT substr(target, instr(target, '#') + 1) FROM refs\n"
-    "    WHERE +resolved = 1 AND instr(target, '#') > 0)\n"
+    "    WHERE +resolved = 1 AND +instr(target, '#') > 0)\n"
     "  ORDER BY b.updated_at DESC\n"
     "  LIMIT ?";
 

@@ -38,6 +38,10 @@ inline constexpr char kTargetTail[] =
     "WHEN instr(substr(target, instr(target, '#') + 1), '#') = 0 "
     "THEN substr(target, instr(target, '#') + 1) "
     "ELSE substr(target, length(rtrim(target, replace(target, '#', ''))) + 1) END";
+// The references whose target has a "#": the only ones a suffix match can
+// find, and the only ones the tail index holds. Index and queries write it
+// alike, so that the planner sees the queries keep within the index.
+inline constexpr char kTargetHasHash[] = "instr(target, '#') > 0";
 
 // Counts.
 inline constexpr char kCount[] = "SELECT COUNT(*) FROM refs";

@@ -17,7 +17,8 @@ struct SpeedIndex {
 const SpeedIndex* speed_indexes() {
   static const SpeedIndex indexes[] = {
       {"idx_refs_target_tail", std::string("CREATE INDEX idx_refs_target_tail ON refs(") +
-                                   refs_table::kTargetTail + " COLLATE NOCASE)"},
+                                   refs_table::kTargetTail + " COLLATE NOCASE) WHERE " +
+                                   refs_table::kTargetHasHash},
       {"idx_blocks_updated", "CREATE INDEX idx_blocks_updated ON blocks(updated_at DESC)"},
       {"idx_refs_unresolved",
        "CREATE INDEX idx_refs_unresolved ON refs(resolved) WHERE resolved = 0"},

@@ -1,10 +1,11 @@
 // The indexes that only speed depends on: every query gives the same rows
 // without them. They are made to their current form at open, whatever
 // version wrote the database:
-//   idx_refs_target_tail  references by the tail of their target
-//                         (refs_table.h's kTargetTail), letter case ignored:
-//                         the suffix matches of the backlinks and of the
-//                         neighbourhood walk find their candidates through it;
+//   idx_refs_target_tail  references whose target has a "#", by the tail of
+//                         the target (refs_table.h's kTargetTail), letter
+//                         case ignored: the suffix matches of the backlinks
+//                         and of the neighbourhood walk find their
+//                         candidates through it;
 //   idx_blocks_updated    blocks by their last change, newest first: every
 //                         "most recently updated first" listing walks it and
 //                         stops at its limit. Its entries run newest first

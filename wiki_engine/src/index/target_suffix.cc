@@ -6,7 +6,8 @@
 namespace wiki {
 
 const std::string& target_or_suffix_condition() {
-  static const std::string sql = std::string("(r.target = ?1 OR (") + refs_table::kTargetTail +
+  static const std::string sql = std::string("(r.target = ?1 OR (") + refs_table::kTargetHasHash +
+                                 " AND " + refs_table::kTargetTail +
                                  " = ?2 COLLATE NOCASE AND r.target LIKE ?3 ESCAPE '\\'))";
   return sql;
 }

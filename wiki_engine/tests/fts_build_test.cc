@@ -28,8 +28,13 @@ std::string search_sql(const std::string& query) {
          query + "' ORDER BY bm25(fts), block_id";
 }
 
-constexpr const char* kQueries[] = {"alpha", "runs", "page_title:beta", "tags:t1",
-                                    "tags:t1 AND alpha", "gam*", "NEAR(alpha gamma, 3)"};
+constexpr const char* kQueries[] = {"alpha",
+                                    "runs",
+                                    "page_title:beta",
+                                    "tags:t1",
+                                    "tags:t1 AND alpha",
+                                    "gam*",
+                                    "NEAR(alpha gamma, 3)"};
 
 class FtsBuildTest : public IndexFixture {
  protected:
@@ -59,8 +64,8 @@ class FtsBuildTest : public IndexFixture {
     auto conn = index().connection();
     if (!conn.ok()) return failure(conn.error());
     WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn->get()));
-    std::vector<std::vector<std::string>> texts = rows(
-        "SELECT block_rowid, content, page_title, tags FROM fts_source ORDER BY block_rowid");
+    std::vector<std::vector<std::string>> texts =
+        rows("SELECT block_rowid, content, page_title, tags FROM fts_source ORDER BY block_rowid");
     WIKI_TRY(drop_fts_triggers(conn->get()));
     WIKI_TRY(empty_fts(conn->get()));
     // The labels went with the emptying; they are the build's input here.

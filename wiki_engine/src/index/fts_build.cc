@@ -169,6 +169,7 @@ void FtsBuild::close() {
 
 WikiResult<bool> FtsBuild::finish_into(Connection& conn) {
   close();
+  if (!thread_.joinable()) return false;  // finished once already
   thread_.join();
   if (!result_.ok()) return false;
 

@@ -54,7 +54,7 @@ class FtsBuild {
 
   // Closes, waits for the build and writes its index into `conn`'s `fts`,
   // on the caller's transaction. False, with nothing written, when the build
-  // failed; an error when writing failed.
+  // failed or was written once already; an error when writing failed.
   WikiResult<bool> finish_into(Connection& conn);
 
  private:

@@ -5,6 +5,7 @@
 
 #include "index/migrations.h"
 #include "index/multi_row_insert.h"
+#include "wiki_engine/index/schema.h"
 
 namespace wiki {
 namespace {
@@ -29,7 +30,6 @@ CREATE VIRTUAL TABLE fts USING fts5(
 INSERT INTO fts (fts) VALUES ('rebuild');
 COMMIT;
 )sql";
-constexpr char kFtsSchema[] = "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'fts'";
 constexpr char kTextsHead[] = "INSERT INTO src (rowid, content, page_title, tags) VALUES ";
 constexpr char kTextsValues[] = "(?, ?, ?, ?)";
 
@@ -77,14 +77,8 @@ WikiResult<void> copy_table(Connection& from, StatementCache& to, const char* ta
 }  // namespace
 
 std::unique_ptr<FtsBuild> FtsBuild::start(Connection& conn) {
-  {
-    auto stmt = conn.prepare(kFtsSchema);
-    if (!stmt.ok()) return nullptr;
-    auto row = stmt->step();
-    if (!row.ok() || !*row) return nullptr;
-    auto sql = stmt->row().text(0);
-    if (!sql.ok() || *sql != full_text_table()) return nullptr;
-  }
+  auto sql = stored_schema_sql(conn, "table", "fts");
+  if (!sql.ok() || *sql != full_text_table()) return nullptr;
   auto db = Connection::open(":memory:");
   if (!db.ok() || !db->exec(kBuildSchema).ok()) return nullptr;
   std::unique_ptr<FtsBuild> build(new FtsBuild(std::move(db).value()));

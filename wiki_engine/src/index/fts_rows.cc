@@ -3,6 +3,7 @@
 #include <string>
 
 #include "index/migrations.h"
+#include "wiki_engine/index/schema.h"
 
 namespace wiki {
 namespace {
@@ -12,7 +13,6 @@ constexpr char kDropTriggers[] =
     "DROP TRIGGER IF EXISTS blocks_ad;\n"
     "DROP TRIGGER IF EXISTS blocks_au;\n"
     "DROP TRIGGER IF EXISTS fts_labels_au;";
-constexpr char kFtsSchema[] = "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'fts'";
 
 }  // namespace
 
@@ -23,15 +23,10 @@ WikiResult<void> create_fts_triggers(Connection& conn) { return conn.exec(fts_tr
 // Dropping the index and creating it anew empties it in one step; the
 // 'delete-all' command reads its whole structure back.
 WikiResult<void> empty_fts(Connection& conn) {
-  std::string sql;
-  {
-    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kFtsSchema));
-    WIKI_ASSIGN_OR_RETURN(bool row, stmt.step());
-    if (!row) return failure(WikiError::sql("no fts table"));
-    WIKI_ASSIGN_OR_RETURN(sql, stmt.row().text(0));
-  }
+  WIKI_ASSIGN_OR_RETURN(std::optional<std::string> sql, stored_schema_sql(conn, "table", "fts"));
+  if (!sql) return failure(WikiError::sql("no fts table"));
   WIKI_TRY(conn.exec("DROP TABLE fts"));
-  WIKI_TRY(conn.exec(sql));
+  WIKI_TRY(conn.exec(*sql));
   return conn.exec("DELETE FROM fts_labels");
 }
 

@@ -106,6 +106,17 @@ WikiResult<void> run_migrations(Connection& conn) {
   return create_refs_fragment_index(conn);
 }
 
+WikiResult<std::optional<std::string>> stored_schema_sql(Connection& conn, std::string_view type,
+                                                         std::string_view name) {
+  WIKI_ASSIGN_OR_RETURN(Statement stmt,
+                        conn.prepare("SELECT sql FROM sqlite_schema WHERE type = ? AND name = ?"));
+  WIKI_TRY(stmt.bind_all(type, name));
+  WIKI_ASSIGN_OR_RETURN(bool found, stmt.step());
+  if (!found) return std::optional<std::string>();
+  WIKI_ASSIGN_OR_RETURN(std::string sql, stmt.row().text(0));
+  return std::optional<std::string>(std::move(sql));
+}
+
 WikiResult<void> set_meta(Connection& conn, std::string_view key, std::string_view value) {
   WIKI_ASSIGN_OR_RETURN(Statement stmt,
                         conn.prepare("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)"));

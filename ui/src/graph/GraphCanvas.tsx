@@ -56,6 +56,23 @@ function RowButton(props: { className: string; onClick: () => void; children: Re
   );
 }
 
+// Dark text on a white halo, readable over edges and other nodes.
+function NodeLabel(props: { x: number; y: number; size: number; halo: number; children: ReactNode }) {
+  return (
+    <text
+      x={props.x}
+      y={props.y}
+      fontSize={props.size}
+      fill="#111827"
+      stroke="#ffffff"
+      strokeWidth={props.halo}
+      paintOrder="stroke"
+    >
+      {props.children}
+    </text>
+  );
+}
+
 export function GraphCanvas(props: GraphCanvasProps) {
   const { t } = useTranslation();
   const { graph, focusId, relatedIds } = props;
@@ -124,28 +141,12 @@ export function GraphCanvas(props: GraphCanvasProps) {
                 stroke={isFocus ? "#facc15" : isRelated ? "#60a5fa" : "#475569"}
                 strokeWidth={isFocus ? 2.5 : 1.5}
               />
-              <text
-                x={at.x + 14}
-                y={at.y + 4}
-                fontSize={11}
-                fill="#111827"
-                stroke="#ffffff"
-                strokeWidth={3}
-                paintOrder="stroke"
-              >
+              <NodeLabel x={at.x + 14} y={at.y + 4} size={11} halo={3}>
                 {nodeCaption(node)}
-              </text>
-              <text
-                x={at.x + 14}
-                y={at.y + 17}
-                fontSize={9}
-                fill="#111827"
-                stroke="#ffffff"
-                strokeWidth={2}
-                paintOrder="stroke"
-              >
+              </NodeLabel>
+              <NodeLabel x={at.x + 14} y={at.y + 17} size={9} halo={2}>
                 {node.verification ?? node.kind}
-              </text>
+              </NodeLabel>
             </g>
           );
         })}

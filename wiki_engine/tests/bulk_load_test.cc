@@ -61,7 +61,8 @@ std::string anchored_page(int i) {
 }
 
 // Generated pages in every folder, pages whose block ids collide with
-// another page's or within themselves (both fail to index), and a seed page.
+// another page's or within themselves (both fail to index), a seed page,
+// and names that find a page by title or file name or miss it.
 void write_wiki(const fs::path& root) {
   constexpr const char* kFolders[] = {"pages", "concepts", "sources", "daily", "raw"};
   for (int i = 0; i < 40; ++i) {
@@ -70,6 +71,12 @@ void write_wiki(const fs::path& root) {
   write_file(root, "pages/seed.md", "# Seed ^b-seed0001\n\n#t1 [[Page 1]] ^b-seed0002\n");
   write_file(root, "pages/zz-dup.md", "# Dup ^b-seed0001\n");
   write_file(root, "pages/zz-self.md", "one ^b-self0001\n\ntwo ^b-self0001\n");
+  // A name finds a page by its title or by its file name right inside a
+  // folder, not by the file name of a page further down.
+  write_file(root, "pages/sub/Deep.md", "# Deep Title ^b-deep0000\n\nbody ^b-deep0001\n");
+  write_file(root, "concepts/file-name.md",
+             "# Other Title ^b-name0000\n\n[[file-name]] [[Deep]] [[sub/Deep]] [[pages/sub/Deep]] "
+             "[[Deep Title]] [[Other Title]] [[nope]] ^b-name0001\n");
 }
 
 class BulkLoadTest : public IndexFixture {

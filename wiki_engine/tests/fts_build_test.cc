@@ -58,6 +58,25 @@ class FtsBuildTest : public IndexFixture {
     exec("INSERT INTO fts (fts) VALUES ('integrity-check')");
   }
 
+  // Rows of consecutive rowids and one title go over as one page, as a
+  // load hands them.
+  static void hand_over_as_pages(FtsBuild& build,
+                                 const std::vector<std::vector<std::string>>& texts) {
+    for (size_t i = 0; i < texts.size();) {
+      const int64_t first = std::stoll(texts[i][0]);
+      std::vector<std::string> contents, tags;
+      size_t j = i;
+      for (; j < texts.size() && texts[j][2] == texts[i][2] &&
+             std::stoll(texts[j][0]) == first + static_cast<int64_t>(j - i);
+           ++j) {
+        contents.push_back(texts[j][1]);
+        tags.push_back(texts[j][3]);
+      }
+      build.add_page(first, texts[i][2], std::move(contents), std::move(tags));
+      i = j;
+    }
+  }
+
   // Empties the wiki's index as a bulk load does, hands the build every row
   // of the content table (`twice` repeats the first), and writes the result.
   WikiResult<bool> build_over_emptied_index(bool twice = false) {
@@ -75,8 +94,8 @@ class FtsBuildTest : public IndexFixture {
         "JOIN pages p ON p.id = b.page_id"));
     auto build = FtsBuild::start(conn->get());
     if (!build) return failure(WikiError::other("no build"));
-    if (twice) build->add(std::stoll(texts[0][0]), texts[0][1], texts[0][2], texts[0][3]);
-    for (const auto& text : texts) build->add(std::stoll(text[0]), text[1], text[2], text[3]);
+    if (twice) build->add_page(std::stoll(texts[0][0]), texts[0][2], {texts[0][1]}, {texts[0][3]});
+    hand_over_as_pages(*build, texts);
     WIKI_ASSIGN_OR_RETURN(bool built, build->finish_into(conn->get()));
     if (!built) WIKI_TRY(build_fts(conn->get()));
     WIKI_TRY(create_fts_triggers(conn->get()));
@@ -119,7 +138,7 @@ TEST_F(FtsBuildTest, ABuildLeftUnfinishedEndsWithItsLoad) {
   ASSERT_TRUE(conn.ok());
   auto build = FtsBuild::start(conn->get());
   ASSERT_NE(build, nullptr);
-  build->add(1, "text", "title", "");
+  build->add_page(1, "title", {"text"}, {""});
   build->close();
   build.reset();  // joins; nothing of the wiki was written
   EXPECT_EQ(value("SELECT COUNT(*) FROM fts WHERE fts MATCH 'alpha'"), "4");

@@ -1,6 +1,7 @@
 #include "index/bulk_load.h"
 
 #include <algorithm>
+#include <future>
 
 #include "index/block_meta_table.h"
 #include "index/blocks_table.h"
@@ -139,17 +140,17 @@ WikiResult<WrittenCounts> BulkLoad::add_page(StatementCache& tx, PageRows& rows)
     last->reset();
   }
   WIKI_ASSIGN_OR_RETURN(WrittenCounts written, insert_page_rows_but_refs(tx, rows));
-  std::vector<std::string> tags;
-  tags.reserve(rows.blocks.size());
-  for (const Block& block : rows.blocks) tags.push_back(tag_targets(block));
-  WIKI_TRY(insert_fts_label_rows(tx, last_rowid + 1, rows.title, tags));
-  if (fts_build_) {
-    for (size_t i = 0; i < rows.blocks.size(); ++i) {
-      fts_build_->add(last_rowid + 1 + static_cast<int64_t>(i), rows.blocks[i].content, rows.title,
-                      tags[i]);
-    }
-  }
+  WIKI_TRY(insert_fts_label_rows(tx, last_rowid + 1, rows.title, rows.block_tags));
+  // Nothing fails from here on. The texts are not read again by the
+  // caller, so they move on to the full-text build.
   targets_.add_page(rows);
+  if (fts_build_) {
+    std::vector<std::string> contents;
+    contents.reserve(rows.blocks.size());
+    for (Block& block : rows.blocks) contents.push_back(std::move(block.content));
+    fts_build_->add_page(last_rowid + 1, rows.title, std::move(contents),
+                         std::move(rows.block_tags));
+  }
   for (Block& block : rows.blocks) {
     if (!block.refs.empty()) refs_.push_back(std::move(block.refs));
     block.refs.clear();
@@ -165,7 +166,12 @@ WikiResult<void> BulkLoad::finish(Connection& conn) {
     }
     return {};
   };
-  WIKI_TRY(create(false));
+  {
+    // The flags are decided beside the first index builds; the future's
+    // end waits for them on every path out of this block.
+    auto flags = std::async(std::launch::async, [this] { decide_ref_flags(); });
+    WIKI_TRY(create(false));
+  }
   WIKI_TRY(write_refs(conn));
   WIKI_TRY(create(true));
   if (!stats_.empty()) {
@@ -190,14 +196,17 @@ WikiResult<void> BulkLoad::finish(Connection& conn) {
   return create_fts_triggers(conn);
 }
 
-// Every page is in by now, so each flag is final when its row is written.
+// Every page is in by now, so each flag is final.
+void BulkLoad::decide_ref_flags() {
+  for (std::vector<Ref>& block_refs : refs_) {
+    for (Ref& ref : block_refs) ref.resolved = targets_.resolves(ref);
+  }
+}
+
 WikiResult<void> BulkLoad::write_refs(Connection& conn) {
   std::vector<const Ref*> refs;
-  for (std::vector<Ref>& block_refs : refs_) {
-    for (Ref& ref : block_refs) {
-      ref.resolved = targets_.resolves(ref);
-      refs.push_back(&ref);
-    }
+  for (const std::vector<Ref>& block_refs : refs_) {
+    for (const Ref& ref : block_refs) refs.push_back(&ref);
   }
   StatementCache tx(conn);
   return insert_ref_rows(tx, refs);

@@ -81,9 +81,10 @@ class SecureDeleteOff {
 class BulkLoad {
  public:
   // Writes the page's row, blocks, properties and fts labels; its
-  // references are moved out of `rows` and kept for finish(). On failure nothing of the page is
-  // kept here, `rows` is as it was, and the caller rolls back what was
-  // written.
+  // references are moved out of `rows` and kept for finish(), and its
+  // block texts and tags handed to the full-text build. On failure nothing
+  // of the page is kept here, `rows` is as it was, and the caller rolls
+  // back what was written.
   WikiResult<WrittenCounts> add_page(StatementCache& tx, PageRows& rows);
 
   // Whether a page added so far has a block of this id.
@@ -98,6 +99,8 @@ class BulkLoad {
 
  private:
   friend WikiResult<BulkLoad> begin_bulk_load(Connection& conn);
+  // Sets each kept reference's flag from the targets of the added pages.
+  void decide_ref_flags();
   WikiResult<void> write_refs(Connection& conn);
 
   std::vector<SetAsideIndex> indexes_;

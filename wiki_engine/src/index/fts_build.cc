@@ -33,7 +33,7 @@ COMMIT;
 constexpr char kTextsHead[] = "INSERT INTO src (rowid, content, page_title, tags) VALUES ";
 constexpr char kTextsValues[] = "(?, ?, ?, ?)";
 
-// Texts handed to the thread at once: few enough to keep it busy while
+// Blocks handed to the thread at once: few enough to keep it busy while
 // the writer goes on, enough to make locking rare.
 constexpr size_t kHandOver = 512;
 
@@ -98,10 +98,11 @@ FtsBuild::~FtsBuild() {
   if (thread_.joinable()) thread_.join();
 }
 
-void FtsBuild::add(int64_t rowid, std::string_view content, std::string_view page_title,
-                   std::string_view tags) {
-  outgoing_.push_back({rowid, std::string(content), std::string(page_title), std::string(tags)});
-  if (outgoing_.size() >= kHandOver) hand_over();
+void FtsBuild::add_page(int64_t first_rowid, std::string page_title,
+                        std::vector<std::string> contents, std::vector<std::string> tags) {
+  outgoing_blocks_ += contents.size();
+  outgoing_.push_back({first_rowid, std::move(page_title), std::move(contents), std::move(tags)});
+  if (outgoing_blocks_ >= kHandOver) hand_over();
 }
 
 void FtsBuild::hand_over() {
@@ -114,6 +115,7 @@ void FtsBuild::hand_over() {
     }
   }
   outgoing_.clear();
+  outgoing_blocks_ = 0;
   wake_.notify_one();
 }
 
@@ -141,14 +143,27 @@ WikiResult<void> FtsBuild::build() {
 }
 
 WikiResult<void> FtsBuild::store(const std::vector<Text>& texts) {
+  struct Row {
+    int64_t rowid;
+    const std::string* content;
+    const std::string* page_title;
+    const std::string* tags;
+  };
+  std::vector<Row> rows;
+  for (const Text& text : texts) {
+    for (size_t i = 0; i < text.contents.size(); ++i) {
+      rows.push_back({text.first_rowid + static_cast<int64_t>(i), &text.contents[i],
+                      &text.page_title, &text.tags[i]});
+    }
+  }
   StatementCache cache(db_);
   return insert_rows<kTextsHead, kTextsValues>(
-      cache, std::span<const Text>(texts),
-      [](Statement& stmt, int& index, const Text& text) -> WikiResult<void> {
-        WIKI_TRY(stmt.bind(++index, text.rowid));
-        WIKI_TRY(stmt.bind_unowned(++index, text.content));
-        WIKI_TRY(stmt.bind_unowned(++index, text.page_title));
-        return stmt.bind_unowned(++index, text.tags);
+      cache, std::span<const Row>(rows),
+      [](Statement& stmt, int& index, const Row& row) -> WikiResult<void> {
+        WIKI_TRY(stmt.bind(++index, row.rowid));
+        WIKI_TRY(stmt.bind_unowned(++index, *row.content));
+        WIKI_TRY(stmt.bind_unowned(++index, *row.page_title));
+        return stmt.bind_unowned(++index, *row.tags);
       });
 }
 

@@ -9,7 +9,7 @@
 // a few thousand rows against the tokenising of every block.
 //
 //   auto build = FtsBuild::start(conn);   // in the load, after the emptying
-//   build->add(rowid, content, title, tags) for every block written
+//   build->add_page(first_rowid, title, contents, tags) for every page
 //   build->close()                        // the last page is in
 //   ... the other indexes ...
 //   build->finish_into(conn)              // true: the index is written
@@ -43,10 +43,10 @@ class FtsBuild {
   FtsBuild(const FtsBuild&) = delete;
   FtsBuild& operator=(const FtsBuild&) = delete;
 
-  // One row of `fts_source`: a block's rowid and text, and its labels.
-  // Texts are copied.
-  void add(int64_t rowid, std::string_view content, std::string_view page_title,
-           std::string_view tags);
+  // The rows of one page's blocks: block i has the rowid `first_rowid` + i,
+  // the text `contents[i]` and the tags `tags[i]`; all have the page's title.
+  void add_page(int64_t first_rowid, std::string page_title, std::vector<std::string> contents,
+                std::vector<std::string> tags);
 
   // No page comes after this: the thread builds the index now, while the
   // caller goes on. Called again, it does nothing.
@@ -59,10 +59,10 @@ class FtsBuild {
 
  private:
   struct Text {
-    int64_t rowid = 0;
-    std::string content;
+    int64_t first_rowid = 0;
     std::string page_title;
-    std::string tags;
+    std::vector<std::string> contents;
+    std::vector<std::string> tags;  // as many as contents
   };
 
   explicit FtsBuild(Connection db);
@@ -73,6 +73,7 @@ class FtsBuild {
 
   Connection db_;               // the thread's until it ends, then the writer's
   std::vector<Text> outgoing_;  // the writer's, not yet handed over
+  size_t outgoing_blocks_ = 0;  // the blocks of outgoing_
 
   std::mutex mu_;
   std::condition_variable wake_;

@@ -1,16 +1,32 @@
 #include "index/loaded_targets.h"
 
+#include <optional>
+
 namespace wiki {
 namespace {
 
 // The folders a name without "/" is looked for in, as resolve.cc has them.
 constexpr std::string_view kNameFolders[] = {"pages/", "concepts/", "sources/", "daily/", "raw/"};
 
+// The id less its folder and ".md", for a page in one of kNameFolders: the
+// name a page without "/" finds it by. A page further down gives a name
+// with "/", which is never looked up.
+std::optional<std::string_view> bare_file_name(std::string_view page_id) {
+  if (!page_id.ends_with(".md")) return std::nullopt;
+  for (std::string_view folder : kNameFolders) {
+    if (page_id.starts_with(folder)) {
+      return page_id.substr(folder.size(), page_id.size() - folder.size() - 3);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void LoadedTargets::add_page(const PageRows& rows) {
   page_ids_.insert(rows.id);
-  titles_.insert(rows.title);
+  bare_names_.insert(rows.title);
+  if (auto name = bare_file_name(rows.id)) bare_names_.emplace(*name);
   // Every block, anchored or not, as the blocks table holds them all.
   for (const Block& block : rows.blocks) block_ids_.insert(block.id);
 }
@@ -44,14 +60,7 @@ bool LoadedTargets::names_page(std::string_view page) const {
     if (page.ends_with(".md")) return page_ids_.contains(page);
     return page_ids_.contains(std::string(page) + ".md");
   }
-  std::string candidate;
-  for (std::string_view folder : kNameFolders) {
-    candidate.assign(folder);
-    candidate += page;
-    candidate += ".md";
-    if (page_ids_.contains(candidate)) return true;
-  }
-  return titles_.contains(page);
+  return bare_names_.contains(page);
 }
 
 }  // namespace wiki

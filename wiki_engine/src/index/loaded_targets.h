@@ -36,7 +36,10 @@ class LoadedTargets {
   bool names_page(std::string_view page) const;
 
   TextSet page_ids_;
-  TextSet titles_;
+  // What a name without "/" can match: the page titles, and the file
+  // names (without ".md") of the pages right inside one of the folders a
+  // name is looked for in. One lookup instead of one per folder.
+  TextSet bare_names_;
   TextSet block_ids_;
 };
 

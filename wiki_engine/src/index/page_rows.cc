@@ -1,5 +1,8 @@
 #include "index/page_rows.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "index/blocks_table.h"
 #include "index/ingest.h"
 #include "index/pages_table.h"
@@ -19,6 +22,15 @@ std::string page_title(const ParsedPage& parsed, const std::filesystem::path& pa
   return stem.empty() ? page_id : stem;
 }
 
+bool repeats_an_id(const std::vector<Block>& blocks) {
+  std::unordered_set<std::string_view> ids;
+  ids.reserve(blocks.size());
+  for (const Block& block : blocks) {
+    if (!ids.insert(block.id).second) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
@@ -35,6 +47,7 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
   rows.indexed_at = now;
 
   rows.blocks.reserve(parsed.blocks.size());
+  rows.block_tags.reserve(parsed.blocks.size());
   for (ParsedBlock& pb : parsed.blocks) {
     if (pb.anchored) rows.anchored_ids.push_back(pb.id);
     Block b;
@@ -59,8 +72,10 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
       ref.target = normalize_ref_target(ref, page_id);
       ref.resolved = false;
     }
+    rows.block_tags.push_back(tag_targets(b));
     rows.blocks.push_back(std::move(b));
   }
+  rows.repeats_block_id = repeats_an_id(rows.blocks);
   rows.id = std::move(page_id);
   return rows;
 }

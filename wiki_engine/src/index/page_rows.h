@@ -34,6 +34,10 @@ struct PageRows {
   // reference in any file can name, as the other blocks get fresh ids at
   // every parse.
   std::vector<std::string> anchored_ids;
+  // Each block's tag_targets(), in block order: the tags of its fts row.
+  std::vector<std::string> block_tags;
+  // Two of the blocks share an id; such a page cannot be written whole.
+  bool repeats_block_id = false;
 };
 
 // Parses the file's text and computes every row of the page.

@@ -265,10 +265,7 @@ class WriteBatch {
   }
 
   WikiResult<Collision> find_collision(const PageRows& rows) {
-    std::unordered_set<std::string_view> ids;
-    for (const Block& block : rows.blocks) {
-      if (!ids.insert(block.id).second) return Collision::Lasting;
-    }
+    if (rows.repeats_block_id) return Collision::Lasting;
     if (bulk_) {
       for (const Block& block : rows.blocks) {
         if (bulk_->holds_block(block.id)) return Collision::Lasting;

@@ -194,6 +194,29 @@ TEST_F(BulkLoadTest, ConnectionsCheckForeignKeysAgainAfterALoad) {
   }
 }
 
+TEST_F(BulkLoadTest, ALoadGivesItsConnectionTheSettingsBackItChanged) {
+  write_wiki(root());
+  const char* kSettings[] = {"PRAGMA cache_size", "PRAGMA secure_delete"};
+  std::vector<std::string> before;
+  for (const char* sql : kSettings) before.push_back(value(sql));
+  ASSERT_TRUE(sync_index(index()).ok());  // an empty index: loaded in bulk
+  ASSERT_TRUE(rebuild_index(index()).ok());
+  // Every connection of the pool, the loading one among them.
+  std::vector<PooledConnection> all;
+  for (size_t i = 0; i < index().pool().open_count(); ++i) {
+    auto conn = index().connection();
+    ASSERT_TRUE(conn.ok());
+    all.push_back(std::move(conn).value());
+  }
+  for (PooledConnection& conn : all) {
+    for (size_t i = 0; i < std::size(kSettings); ++i) {
+      auto stmt = conn->prepare(kSettings[i]);
+      ASSERT_TRUE(stmt.ok() && *stmt->step());
+      EXPECT_EQ(std::to_string(*stmt->row().int64(0)), before[i]) << kSettings[i];
+    }
+  }
+}
+
 TEST_F(BulkLoadTest, RefusedWhereItCannotBeSafe) {
   auto conn = index().connection();
   ASSERT_TRUE(conn.ok());

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "sqlite/scoped_pragma.h"
 #include "support/scratch_dir.h"
 #include "wiki_engine/sqlite/connection.h"
 #include "wiki_engine/sqlite/statement_cache.h"
@@ -16,6 +17,33 @@ Connection memory_db() {
   auto conn = Connection::open(":memory:");
   EXPECT_TRUE(conn.ok());
   return std::move(conn).value();
+}
+
+int64_t pragma(Connection& db, const std::string& name) {
+  auto stmt = db.prepare("PRAGMA " + name);
+  if (!stmt.ok() || !stmt->step().ok()) return -1;
+  auto value = stmt->row().int64(0);
+  return value.ok() ? *value : -1;
+}
+
+TEST(SqliteWrapper, ScopedPragmaHoldsItsValueAndGivesTheOldOneBack) {
+  Connection db = memory_db();
+  ASSERT_TRUE(db.exec("PRAGMA cache_size = -2000; PRAGMA secure_delete = 1").ok());
+  struct Case {
+    const char* name;
+    int64_t inside;
+    int64_t before;
+  };
+  for (const Case& c : {Case{"cache_size", -65536, -2000}, Case{"secure_delete", 0, 1}}) {
+    {
+      ScopedPragma set(db, c.name, c.inside);
+      EXPECT_EQ(pragma(db, c.name), c.inside) << c.name;
+    }
+    EXPECT_EQ(pragma(db, c.name), c.before) << c.name;
+  }
+  // A pragma without a value to read is not touched, and nothing fails.
+  { ScopedPragma unknown(db, "no_such_pragma", 1); }
+  EXPECT_EQ(pragma(db, "cache_size"), -2000);
 }
 
 TEST(SqliteWrapper, BoundValuesRoundTripAndAreNeverSql) {

@@ -73,13 +73,6 @@ WikiResult<std::vector<SetAsideStat>> read_stats(Connection& conn,
   return stats;
 }
 
-WikiResult<int64_t> pragma_value(Connection& conn, const char* sql) {
-  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(sql));
-  WIKI_ASSIGN_OR_RETURN(bool row, stmt.step());
-  if (!row) return failure(WikiError::sql(std::string("no value for ") + sql));
-  return stmt.row().int64(0);
-}
-
 WikiResult<bool> foreign_keys_on(Connection& conn) {
   WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare("PRAGMA foreign_keys"));
   WIKI_ASSIGN_OR_RETURN(bool row, stmt.step());
@@ -101,15 +94,6 @@ ForeignKeysOff::ForeignKeysOff(Connection& conn) : conn_(conn) {
 ForeignKeysOff::~ForeignKeysOff() {
   // Every index connection runs with the checks on.
   if (status_.ok()) (void)conn_.exec("PRAGMA foreign_keys = ON");
-}
-
-SecureDeleteOff::SecureDeleteOff(Connection& conn) : conn_(conn) {
-  auto was = pragma_value(conn_, "PRAGMA secure_delete");
-  if (was.ok() && conn_.exec("PRAGMA secure_delete = OFF").ok()) was_ = *was;
-}
-
-SecureDeleteOff::~SecureDeleteOff() {
-  if (was_ > 0) (void)conn_.exec("PRAGMA secure_delete = " + std::to_string(was_));
 }
 
 WikiResult<BulkLoad> begin_bulk_load(Connection& conn) {

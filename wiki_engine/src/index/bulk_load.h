@@ -4,7 +4,7 @@
 // so a bulk load sets them aside and builds them once at its end:
 //
 //   ForeignKeysOff off(conn);          // before the transaction opens
-//   SecureDeleteOff fast(conn);
+//   ScopedPragma fast(conn, "secure_delete", 0);
 //   BEGIN;  begin_bulk_load(conn) -> BulkLoad;
 //   load.add_page(tx, rows) for every page ...
 //   load.finish(conn);  ...  COMMIT;
@@ -60,22 +60,6 @@ struct SetAsideStat {
   std::string table;
   std::string index;
   std::string stat;
-};
-
-// Turns SQLite's overwriting of freed pages off for the connection's
-// lifetime, then back to what it was. Emptying the tables frees nearly
-// every page of the file, and zeroing each one costs a write of its own;
-// the text it held is written again by the load anyway.
-class SecureDeleteOff {
- public:
-  explicit SecureDeleteOff(Connection& conn);
-  ~SecureDeleteOff();
-  SecureDeleteOff(const SecureDeleteOff&) = delete;
-  SecureDeleteOff& operator=(const SecureDeleteOff&) = delete;
-
- private:
-  Connection& conn_;
-  int64_t was_ = -1;  // -1: unknown, left alone
 };
 
 class BulkLoad {

@@ -21,6 +21,7 @@
 #include "index/pages_table.h"
 #include "index/wiki_walk.h"
 #include "sqlite/collect_rows.h"
+#include "sqlite/scoped_pragma.h"
 #include "wiki_engine/index/block_state.h"
 #include "wiki_engine/index/resolve.h"
 #include "wiki_engine/json/codec.h"
@@ -46,6 +47,9 @@ constexpr char kRefreshTags[] =
 // Pages written per transaction by a sync: long enough to amortise the
 // resolution, short enough not to keep other writers waiting.
 constexpr size_t kSyncBatchPages = 1000;
+// The page cache of a full load, as a pragma gives it (negative: in KiB).
+// The 10,000-page wiki of the bench takes about 75 MB of it.
+constexpr int64_t kLoadCacheKiB = -256 * 1024;
 
 // Taken while the program starts, before any write of this process.
 const std::chrono::system_clock::time_point kProcessStart = std::chrono::system_clock::now();
@@ -408,7 +412,15 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
                                          ReindexReport report) {
   ForeignKeysOff checks_off(conn);
   WIKI_TRY(checks_off.status());
-  SecureDeleteOff no_overwrites(conn);
+  // Emptying the tables frees nearly every page of the file, and zeroing
+  // each one costs a write of its own; the text it held is written again
+  // by the load anyway.
+  ScopedPragma no_overwrites(conn, "secure_delete", 0);
+  // With the usual cache, pages leave for the log before the load ends,
+  // are read back when changed again and logged once more: most b-trees
+  // are filled out of their key order. Held until the commit, each page is
+  // logged once. The cache grows only to what the load touches.
+  ScopedPragma whole_load_cached(conn, "cache_size", kLoadCacheKiB);
   StatementCache cache(conn);
   WriteBatch batch(cache, report);
   WIKI_TRY(batch.begin());

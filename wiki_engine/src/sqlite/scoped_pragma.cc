@@ -1,0 +1,31 @@
+#include "sqlite/scoped_pragma.h"
+
+#include "wiki_engine/sqlite/statement.h"
+
+namespace wiki {
+namespace {
+
+std::optional<int64_t> pragma_value(Connection& conn, const std::string& name) {
+  auto stmt = conn.prepare("PRAGMA " + name);
+  if (!stmt.ok()) return std::nullopt;
+  auto row = stmt->step();
+  if (!row.ok() || !*row) return std::nullopt;
+  auto value = stmt->row().int64(0);
+  if (!value.ok()) return std::nullopt;
+  return *value;
+}
+
+}  // namespace
+
+ScopedPragma::ScopedPragma(Connection& conn, std::string name, int64_t value)
+    : conn_(conn), name_(std::move(name)) {
+  std::optional<int64_t> was = pragma_value(conn_, name_);
+  if (!was) return;
+  if (conn_.exec("PRAGMA " + name_ + " = " + std::to_string(value)).ok()) was_ = was;
+}
+
+ScopedPragma::~ScopedPragma() {
+  if (was_) (void)conn_.exec("PRAGMA " + name_ + " = " + std::to_string(*was_));
+}
+
+}  // namespace wiki

@@ -416,16 +416,18 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
   // each one costs a write of its own; the text it held is written again
   // by the load anyway.
   ScopedPragma no_overwrites(conn, "secure_delete", 0);
-  // With the usual cache, pages leave for the log before the load ends,
-  // are read back when changed again and logged once more: most b-trees
-  // are filled out of their key order. Held until the commit, each page is
-  // logged once. The cache grows only to what the load touches.
-  ScopedPragma whole_load_cached(conn, "cache_size", kLoadCacheKiB);
   StatementCache cache(conn);
   WriteBatch batch(cache, report);
   WIKI_TRY(batch.begin());
   WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_index_block_meta(cache));
   WIKI_TRY(batch.begin_bulk());
+  // With the usual cache, pages leave for the log before the load ends,
+  // are read back when changed again and logged once more: most b-trees
+  // are filled out of their key order. Held until the commit, each page is
+  // logged once. The cache grows only to what the load touches. It grows
+  // after the emptying, which reads every old page once: held, each would
+  // take fresh memory (page faults are dear) only to be dropped.
+  ScopedPragma whole_load_cached(conn, "cache_size", kLoadCacheKiB);
   const std::unordered_map<std::string, std::string> no_hashes;
   WIKI_TRY(write_walked_pages(walk, no_hashes, batch, report, [] { return WikiResult<void>(); }));
   WIKI_TRY(batch.commit(&kept));

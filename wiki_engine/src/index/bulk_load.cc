@@ -150,12 +150,13 @@ WikiResult<void> BulkLoad::finish(Connection& conn) {
     }
     return {};
   };
-  {
-    // The flags are decided beside the first index builds; the future's
-    // end waits for them on every path out of this block.
-    auto flags = std::async(std::launch::async, [this] { decide_ref_flags(); });
-    WIKI_TRY(create(false));
-  }
+  // The flags are decided beside the first index builds, or here, after
+  // them, when no thread can be had.
+  auto flags =
+      std::async(std::launch::async | std::launch::deferred, [this] { decide_ref_flags(); });
+  auto created = create(false);
+  flags.wait();
+  WIKI_TRY(created);
   WIKI_TRY(write_refs(conn));
   WIKI_TRY(create(true));
   if (!stats_.empty()) {

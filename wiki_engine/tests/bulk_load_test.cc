@@ -81,12 +81,14 @@ void write_wiki(const fs::path& root) {
 
 class BulkLoadTest : public IndexFixture {
  protected:
-  static int64_t foreign_keys(Connection& conn) {
-    auto stmt = conn.prepare("PRAGMA foreign_keys");
+  // The connection's value of the pragma; -1 when it cannot be read.
+  static int64_t pragma(Connection& conn, const std::string& name) {
+    auto stmt = conn.prepare("PRAGMA " + name);
     if (!stmt.ok() || !stmt->step().ok()) return -1;
-    auto on = stmt->row().int64(0);
-    return on.ok() ? *on : -1;
+    auto value = stmt->row().int64(0);
+    return value.ok() ? *value : -1;
   }
+  static int64_t foreign_keys(Connection& conn) { return pragma(conn, "foreign_keys"); }
 };
 
 TEST_F(BulkLoadTest, LoadLeavesTheRowsOfBatchedWrites) {
@@ -196,9 +198,13 @@ TEST_F(BulkLoadTest, ConnectionsCheckForeignKeysAgainAfterALoad) {
 
 TEST_F(BulkLoadTest, ALoadGivesItsConnectionTheSettingsBackItChanged) {
   write_wiki(root());
-  const char* kSettings[] = {"PRAGMA cache_size", "PRAGMA secure_delete"};
-  std::vector<std::string> before;
-  for (const char* sql : kSettings) before.push_back(value(sql));
+  const char* kSettings[] = {"cache_size", "secure_delete"};
+  std::vector<int64_t> before;
+  {
+    auto conn = index().connection();
+    ASSERT_TRUE(conn.ok());
+    for (const char* name : kSettings) before.push_back(pragma(conn->get(), name));
+  }
   ASSERT_TRUE(sync_index(index()).ok());  // an empty index: loaded in bulk
   ASSERT_TRUE(rebuild_index(index()).ok());
   // Every connection of the pool, the loading one among them.
@@ -210,9 +216,7 @@ TEST_F(BulkLoadTest, ALoadGivesItsConnectionTheSettingsBackItChanged) {
   }
   for (PooledConnection& conn : all) {
     for (size_t i = 0; i < std::size(kSettings); ++i) {
-      auto stmt = conn->prepare(kSettings[i]);
-      ASSERT_TRUE(stmt.ok() && *stmt->step());
-      EXPECT_EQ(std::to_string(*stmt->row().int64(0)), before[i]) << kSettings[i];
+      EXPECT_EQ(pragma(conn.get(), kSettings[i]), before[i]) << kSettings[i];
     }
   }
 }

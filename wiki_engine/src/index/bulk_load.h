@@ -12,8 +12,9 @@
 // Between the two calls the tables have their rows and the fts labels but
 // no secondary indexes, no references, no fts rows and no fts triggers; no
 // other connection sees that state, since both calls run inside the
-// caller's transaction. The references wait in memory until every page a reference
-// can name is known, and are written with their flags already decided.
+// caller's transaction. The references wait in memory until every page a
+// reference can name is known, and are written with their flags already
+// decided.
 #pragma once
 
 #include <memory>

@@ -45,6 +45,7 @@ WikiResult<void> bind_ref(Statement& stmt, int& index, const Ref* ref) {
   }
   return {};
 }
+
 constexpr char kLabelsHead[] = "INSERT INTO fts_labels (block_rowid, page_title, tags) VALUES ";
 constexpr char kLabelsValues[] = "(?, ?, ?)";
 

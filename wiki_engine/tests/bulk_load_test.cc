@@ -15,6 +15,7 @@
 #include "index/ingest.h"
 #include "index/rescan.h"
 #include "index/wiki_walk.h"
+#include "sqlite/scoped_pragma.h"
 #include "support/index_fixture.h"
 
 namespace wiki {
@@ -83,10 +84,7 @@ class BulkLoadTest : public IndexFixture {
  protected:
   // The connection's value of the pragma; -1 when it cannot be read.
   static int64_t pragma(Connection& conn, const std::string& name) {
-    auto stmt = conn.prepare("PRAGMA " + name);
-    if (!stmt.ok() || !stmt->step().ok()) return -1;
-    auto value = stmt->row().int64(0);
-    return value.ok() ? *value : -1;
+    return read_pragma(conn, name).value_or(-1);
   }
   static int64_t foreign_keys(Connection& conn) { return pragma(conn, "foreign_keys"); }
 };

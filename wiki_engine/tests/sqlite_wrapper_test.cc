@@ -20,10 +20,7 @@ Connection memory_db() {
 }
 
 int64_t pragma(Connection& db, const std::string& name) {
-  auto stmt = db.prepare("PRAGMA " + name);
-  if (!stmt.ok() || !stmt->step().ok()) return -1;
-  auto value = stmt->row().int64(0);
-  return value.ok() ? *value : -1;
+  return read_pragma(db, name).value_or(-1);
 }
 
 TEST(SqliteWrapper, ScopedPragmaHoldsItsValueAndGivesTheOldOneBack) {

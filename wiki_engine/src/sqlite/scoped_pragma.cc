@@ -3,9 +3,8 @@
 #include "wiki_engine/sqlite/statement.h"
 
 namespace wiki {
-namespace {
 
-std::optional<int64_t> pragma_value(Connection& conn, const std::string& name) {
+std::optional<int64_t> read_pragma(Connection& conn, const std::string& name) {
   auto stmt = conn.prepare("PRAGMA " + name);
   if (!stmt.ok()) return std::nullopt;
   auto row = stmt->step();
@@ -15,11 +14,9 @@ std::optional<int64_t> pragma_value(Connection& conn, const std::string& name) {
   return *value;
 }
 
-}  // namespace
-
 ScopedPragma::ScopedPragma(Connection& conn, std::string name, int64_t value)
     : conn_(conn), name_(std::move(name)) {
-  std::optional<int64_t> was = pragma_value(conn_, name_);
+  std::optional<int64_t> was = read_pragma(conn_, name_);
   if (!was) return;
   if (conn_.exec("PRAGMA " + name_ + " = " + std::to_string(value)).ok()) was_ = was;
 }

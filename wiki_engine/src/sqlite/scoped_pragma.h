@@ -1,7 +1,7 @@
-// Sets one of a connection's pragmas for the object's lifetime, then back
-// to the value it had. A pragma whose value cannot be read, or that does
-// not take the new value, is left alone. `name` is always one of the
-// program's own, never outside input.
+// Reading a connection's integer pragmas, and setting one for an object's
+// lifetime, then back to the value it had. A pragma whose value cannot be
+// read, or that does not take the new value, is left alone. `name` is
+// always one of the program's own, never outside input.
 //
 //   ScopedPragma fast(conn, "secure_delete", 0);
 #pragma once
@@ -13,6 +13,9 @@
 #include "wiki_engine/sqlite/connection.h"
 
 namespace wiki {
+
+// The connection's value of the pragma; none when it cannot be read.
+std::optional<int64_t> read_pragma(Connection& conn, const std::string& name);
 
 class ScopedPragma {
  public:

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "synthetic_wiki.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/backlink.h"
 #include "wiki_engine/records/graph.h"
 #include "wiki_engine/records/outline.h"
 #include "wiki_engine/records/reindex_report.h"
+#include "wiki_engine/store/engine.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

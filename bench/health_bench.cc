@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "synthetic_wiki.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/block.h"
 #include "wiki_engine/records/health.h"
 #include "wiki_engine/records/page.h"
 #include "wiki_engine/records/reindex_report.h"
 #include "wiki_engine/records/wiki_stats.h"
+#include "wiki_engine/store/engine.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

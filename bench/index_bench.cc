@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "synthetic_wiki.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/records/block_ops.h"
 #include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/records/reindex_report.h"
+#include "wiki_engine/store/engine.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
 

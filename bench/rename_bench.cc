@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "synthetic_wiki.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/records/reindex_report.h"
+#include "wiki_engine/store/engine.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

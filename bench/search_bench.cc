@@ -21,8 +21,8 @@
 #include "wiki_commands/args.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/search_commands.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/reindex_report.h"
+#include "wiki_engine/store/engine.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -21,17 +21,20 @@ while IFS='|' read -r expect file line; do
   fi
 done <<'CASES'
 fail|parser/a.cc|#include "wiki_engine/edit/lines.h"
-fail|index/a.cc|#include "edit/page_locks.h"
+fail|query/a.cc|#include "edit/page_locks.h"
+fail|store/a.cc|#include "indexer/rescan.h"
+fail|assist/a.cc|#include "workflow/run_lock.h"
 fail|records/a.cc|  #  include "wiki_engine/sqlite/row.h"
 fail|wiki_error.cc|#include "wiki_engine/json/value.h"
 fail|later/a.cc|#include "wiki_engine/util/result.h"
 fail|util/a.cc|#include "json/reader.h"
-pass|index/operations.cc|#include "edit/commit.h"
-pass|edit/a.cc|#include "wiki_engine/index/engine.h"
+pass|handle/operations.cc|#include "edit/commit.h"
+fail|index/a.cc|#include "wiki_engine/util/result.h"
+pass|edit/a.cc|#include "wiki_engine/store/engine.h"
 pass|json/a.cc|#include "wiki_engine/wiki_error.h"
 pass|parser/a.cc|#include "block_folding.h"
 pass|util/a.cc|#include <spdlog/spdlog.h>
-pass|index/a.cc|#include "sqlite/collect_rows.h"
+pass|indexer/a.cc|#include "sqlite/collect_rows.h"
 CASES
 
 # A header in include/ is placed by its folder there.

@@ -3,13 +3,11 @@
 # own; prints each such include. The layers, lowest first, are the folders
 # below; a file may include its own layer and the layers before it. Files
 # directly in include/wiki_engine/ or src/ (the error type) belong to util.
-# The handle's operations, src/index/operations.cc, stand above every layer.
 #
 # Usage: scripts/check-engine-layers.sh [ENGINE_DIR]   (default: wiki_engine)
 set -euo pipefail
 
-readonly LAYERS="util llm json records sqlite syntax extract parser index edit import workflow"
-readonly TOP_FILE="src/index/operations.cc"
+readonly LAYERS="util llm json records sqlite syntax extract parser store indexer query health edit import assist workflow handle"
 
 engine_dir="${1:-$(dirname "$0")/../wiki_engine}"
 cd "$engine_dir"
@@ -19,15 +17,13 @@ cd "$engine_dir"
 find include src -type f \( -name '*.h' -o -name '*.cc' \) -print0 | sort -z |
   { xargs -0 -r grep -HE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' || true; } |
   sed -E 's/^([^:]*):[^"]*"([^"]*)".*/\1\t\2/' |
-  awk -F '\t' -v layers="$LAYERS" -v top="$TOP_FILE" '
+  awk -F '\t' -v layers="$LAYERS" '
     BEGIN {
       n = split(layers, names, " ")
       for (i = 1; i <= n; i++) rank[names[i]] = i
-      rank["(top)"] = n + 1
     }
     # The layer of a file of the engine, from its folder.
     function file_layer(path, parts, count) {
-      if (path == top) return "(top)"
       count = split(path, parts, "/")
       if (parts[1] == "include") return count == 3 ? "util" : parts[3]
       return count == 2 ? "util" : parts[2]

@@ -1,4 +1,4 @@
-#include "desktop/document_readers_module.h"
+#include "desktop/modules/document_readers_module.h"
 #include "extract/builtin_document_readers.h"
 
 extern "C" __attribute__((visibility("default"))) const wiki::DocumentReaders*

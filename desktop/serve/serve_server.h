@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "desktop/connection_limiter.h"
+#include "desktop/serve_parts/connection_limiter.h"
 
 namespace wiki {
 

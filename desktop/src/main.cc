@@ -7,10 +7,10 @@
 #include <variant>
 #include <vector>
 
-#include "desktop/cli.h"
-#include "desktop/desktop_main.h"
-#include "desktop/document_readers_module.h"
-#include "desktop/headless.h"
+#include "desktop/faces/cli.h"
+#include "desktop/faces/headless.h"
+#include "desktop/modules/document_readers_module.h"
+#include "desktop/runtime/desktop_main.h"
 
 int main(int argc, char** argv) {
   wiki::register_document_readers_module();

@@ -2,11 +2,11 @@
 // window_module_exports.list). A function the executable itself never calls
 // would be left out of it by the linker and the module would not load, so
 // each is referenced here, where the executable keeps it.
-#include "desktop/call_arguments.h"
-#include "desktop/dispatcher.h"
-#include "desktop/embedded_assets.h"
-#include "desktop/headless.h"
-#include "desktop/logging.h"
+#include "desktop/channel/dispatcher.h"
+#include "desktop/channel/embedded_assets.h"
+#include "desktop/faces/call_arguments.h"
+#include "desktop/faces/headless.h"
+#include "desktop/runtime/logging.h"
 #include "wiki_commands/reply.h"
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/util/file_io.h"

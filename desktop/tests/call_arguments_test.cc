@@ -1,4 +1,4 @@
-#include "desktop/call_arguments.h"
+#include "desktop/faces/call_arguments.h"
 
 #include <gtest/gtest.h>
 

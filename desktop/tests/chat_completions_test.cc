@@ -2,7 +2,7 @@
 // what it sends (URL, headers, the exact body), how each kind of reply
 // becomes a completion or an error text, the limit on the whole exchange,
 // and when the local fallback answers without sending anything.
-#include "desktop/chat_completions.h"
+#include "desktop/llm_http/chat_completions.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/ostream_sink.h>
 
-#include "desktop/logging.h"
+#include "desktop/runtime/logging.h"
 #include "support/chat_stand_in.h"
 #include "wiki_engine/json/reader.h"
 

@@ -1,4 +1,4 @@
-#include "desktop/cli.h"
+#include "desktop/faces/cli.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Who makes room when one peer holds too many connections, and what a stop
 // does to the connections that wait and to those that are busy.
-#include "desktop/connection_limiter.h"
+#include "desktop/serve_parts/connection_limiter.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

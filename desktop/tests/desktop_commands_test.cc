@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/application_commands.h"
-#include "desktop/dispatcher.h"
+#include "desktop/channel/application_commands.h"
+#include "desktop/channel/dispatcher.h"
 #include "desktop/settings/settings_json.h"
 #include "support/scratch_dir.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/dispatcher.h"
+#include "desktop/channel/dispatcher.h"
 
 namespace wiki {
 namespace {

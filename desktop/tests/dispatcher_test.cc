@@ -1,6 +1,6 @@
 // The dispatcher over a table of test commands: exact name matching, where
 // each kind runs, and every call answered once, concurrently.
-#include "desktop/dispatcher.h"
+#include "desktop/channel/dispatcher.h"
 
 #include <gtest/gtest.h>
 

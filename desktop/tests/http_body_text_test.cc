@@ -1,6 +1,6 @@
 // Reply bodies decoded by the charset their Content-Type names, a
 // byte-order mark first, UTF-8 otherwise, invalid bytes as U+FFFD.
-#include "http_body_text.h"
+#include "llm_http/http_body_text.h"
 
 #include <gtest/gtest.h>
 

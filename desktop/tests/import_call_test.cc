@@ -10,9 +10,9 @@
 
 #include "support/call_wiki.h"
 #include "support/document_fixtures.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/json/reader.h"
 #include "wiki_engine/json/value.h"
+#include "wiki_engine/store/engine.h"
 
 namespace wiki::testing {
 namespace {

@@ -2,13 +2,13 @@
 // edited settings are used as received (not trimmed, not clamped, not
 // stored), the fixed request is what is sent, and the model name or the
 // client's error text is the answer.
-#include "desktop/llm_test_command.h"
+#include "desktop/llm_http/llm_test_command.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "desktop/dispatcher.h"
+#include "desktop/channel/dispatcher.h"
 #include "support/chat_stand_in.h"
 #include "wiki_engine/json/reader.h"
 

@@ -1,7 +1,7 @@
 // The offline provider's replies, as exact JSON texts: the keyword table of
 // the ingest plan with its evidence lines and title, the fixed maintenance
 // plan and answer, and the 32-bit confidences widened as written.
-#include "desktop/local_fallback.h"
+#include "desktop/llm_http/local_fallback.h"
 
 #include <gtest/gtest.h>
 

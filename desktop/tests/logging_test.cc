@@ -1,5 +1,5 @@
 // The log line format and the fixed filter, through a captured sink.
-#include "desktop/logging.h"
+#include "desktop/runtime/logging.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

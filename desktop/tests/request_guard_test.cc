@@ -1,4 +1,4 @@
-#include "desktop/request_guard.h"
+#include "desktop/serve_parts/request_guard.h"
 
 #include <gtest/gtest.h>
 

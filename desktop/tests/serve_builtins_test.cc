@@ -1,7 +1,7 @@
 // The built-in commands as `diduraziv serve` answers them: a script of
 // calls, each with the reply it must get. The stand-in's state lives for the
 // process, so the steps run in order within one test.
-#include "desktop/serve_builtins.h"
+#include "desktop/serve_parts/serve_builtins.h"
 
 #include <gtest/gtest.h>
 

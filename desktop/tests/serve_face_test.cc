@@ -22,7 +22,7 @@
 #include <string>
 #include <thread>
 
-#include "desktop/connection_limiter.h"
+#include "desktop/serve_parts/connection_limiter.h"
 #include "desktop/shell/security_policy.h"
 #include "support/process.h"
 #include "support/raw_connection.h"

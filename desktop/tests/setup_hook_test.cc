@@ -1,7 +1,7 @@
 // The setup hook with recorded steps: the wiki root made and published
 // first, a failure of it stopping everything after, and the warnings of the
 // provider registration and the start-up sync.
-#include "desktop/setup_hook.h"
+#include "desktop/runtime/setup_hook.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@
 
 #include <spdlog/sinks/ostream_sink.h>
 
-#include "desktop/logging.h"
+#include "desktop/runtime/logging.h"
+#include "desktop/runtime/startup_threads.h"
 #include "desktop/settings/settings.h"
-#include "desktop/startup_threads.h"
 #include "support/scratch_dir.h"
 
 namespace wiki {

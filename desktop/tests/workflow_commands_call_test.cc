@@ -15,11 +15,11 @@
 #include "support/call_wiki.h"
 #include "support/process.h"
 #include "wiki_engine/edit/page_file_lock.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/json/value.h"
 #include "wiki_engine/records/ingest_request.h"
 #include "wiki_engine/records/upsert_outcome.h"
 #include "wiki_engine/records/workflow.h"
+#include "wiki_engine/store/engine.h"
 
 namespace wiki {
 namespace {

@@ -7,8 +7,8 @@
 #include "wiki_commands/args.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/ask.h"
+#include "wiki_engine/store/engine.h"
 
 namespace wiki {
 namespace {

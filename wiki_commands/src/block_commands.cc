@@ -7,9 +7,9 @@
 #include "wiki_commands/checks.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/block_json.h"
 #include "wiki_engine/records/block_ops.h"
+#include "wiki_engine/store/engine.h"
 
 namespace wiki {
 namespace {

@@ -7,9 +7,9 @@
 #include "wiki_commands/args.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/health.h"
 #include "wiki_engine/records/wiki_stats.h"
+#include "wiki_engine/store/engine.h"
 
 namespace wiki {
 namespace {

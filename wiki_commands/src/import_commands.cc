@@ -5,8 +5,8 @@
 #include "wiki_commands/args.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/import_result.h"
+#include "wiki_engine/store/engine.h"
 
 namespace wiki {
 namespace {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/workflow.h"
+#include "wiki_engine/store/engine.h"
 #include "wiki_engine/util/result.h"
 
 namespace wiki {

@@ -10,8 +10,8 @@
 #include "wiki_commands/args.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/search_json.h"
+#include "wiki_engine/store/engine.h"
 #include "wiki_engine/util/unicode.h"
 #include "wiki_engine/util/unicode_words.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "wiki_engine/index/fts_query.h"
+#include "wiki_engine/query/fts_query.h"
 #include "wiki_engine/util/unicode.h"
 #include "wiki_engine/util/unicode_words.h"
 

@@ -9,8 +9,8 @@
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
 #include "wiki_commands/workflow_status_view.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/workflow.h"
+#include "wiki_engine/store/engine.h"
 
 namespace wiki {
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "index/workflow_store.h"
+#include "store/workflow_store.h"
 #include "support/block_fixture.h"
 #include "support/workflow_events.h"
 #include "wiki_engine/edit/page_file_lock.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "assist/ask_answer.h"
+#include "assist/ask_context.h"
 #include "edit/block_meta.h"
-#include "index/ask_answer.h"
-#include "index/ask_context.h"
 #include "support/block_fixture.h"
 #include "support/scripted_llm.h"
-#include "wiki_engine/index/text_helpers.h"
+#include "wiki_engine/assist/text_helpers.h"
 #include "wiki_engine/json/codec.h"
 
 namespace wiki {

@@ -1,7 +1,7 @@
 // Backlinks: which stored references point at a target, and what each
 // entry carries.
-#include "index/backlinks.h"
-#include "index/target_suffix.h"
+#include "query/backlinks.h"
+#include "indexer/target_suffix.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 
 #include "edit/block_edits.h"
 #include "edit/block_lines.h"
-#include "index/duplicate_anchors.h"
-#include "index/rescan.h"
+#include "health/duplicate_anchors.h"
+#include "indexer/rescan.h"
 #include "support/block_fixture.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/syntax/anchors.h"

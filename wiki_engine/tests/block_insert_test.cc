@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "edit/block_edits.h"
-#include "index/query_pages.h"
+#include "query/query_pages.h"
 #include "support/block_fixture.h"
 #include "wiki_engine/records/block.h"
 #include "wiki_engine/util/hash.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "edit/block_meta.h"
-#include "index/duplicate_anchors.h"
-#include "index/review_queue.h"
+#include "health/duplicate_anchors.h"
+#include "query/review_queue.h"
 #include "support/block_fixture.h"
 
 namespace wiki {

@@ -2,7 +2,7 @@
 // indexes, fts rows and foreign key checks set aside. What it leaves must be
 // exactly what writing the pages one batch at a time leaves, and every
 // connection must go back to checking foreign keys.
-#include "index/bulk_load.h"
+#include "indexer/bulk_load.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "index/ingest.h"
-#include "index/rescan.h"
-#include "index/wiki_walk.h"
+#include "indexer/ingest.h"
+#include "indexer/rescan.h"
+#include "indexer/wiki_walk.h"
 #include "sqlite/scoped_pragma.h"
 #include "support/index_fixture.h"
 

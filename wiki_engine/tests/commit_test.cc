@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "index/query_pages.h"
+#include "query/query_pages.h"
 #include "support/index_fixture.h"
 #include "support/scratch_dir.h"
 #include "wiki_engine/edit/lines.h"

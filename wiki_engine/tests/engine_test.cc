@@ -1,4 +1,4 @@
-#include "wiki_engine/index/engine.h"
+#include "wiki_engine/store/engine.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

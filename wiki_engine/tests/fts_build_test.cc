@@ -2,15 +2,15 @@
 // `fts`, it answers every query as an index built from the content table
 // does; a build that fails writes nothing; a table of another form is not
 // built at all.
-#include "index/fts_build.h"
+#include "indexer/fts_build.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "index/fts_rows.h"
-#include "index/ingest.h"
+#include "indexer/ingest.h"
+#include "store/fts_rows.h"
 #include "support/index_fixture.h"
 #include "wiki_engine/sqlite/transaction.h"
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "index/ingest.h"
-#include "index/rescan.h"
+#include "indexer/ingest.h"
+#include "indexer/rescan.h"
 #include "support/index_fixture.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/edit_results.h"
+#include "wiki_engine/store/engine.h"
 
 namespace wiki {
 namespace {

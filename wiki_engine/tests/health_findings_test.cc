@@ -1,7 +1,7 @@
 // The health findings read from the index: dead references, orphans,
 // ambiguous links and unanchored pages, each over rows written straight
 // into the index so that every rule shows on its own.
-#include "index/health_findings.h"
+#include "health/health_findings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "index/ambiguous_links.h"
+#include "health/ambiguous_links.h"
 #include "support/index_fixture.h"
 #include "wiki_engine/records/health.h"
 

@@ -1,6 +1,6 @@
 // The health report over real page files, the wiki's counts, and what both
 // answer when the index cannot be read.
-#include "index/health_report.h"
+#include "health/health_report.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "edit/block_meta.h"
-#include "index/ambiguous_links.h"
-#include "index/duplicate_anchors.h"
-#include "index/health_findings.h"
-#include "index/review_queue.h"
-#include "index/wiki_stats.h"
+#include "health/ambiguous_links.h"
+#include "health/duplicate_anchors.h"
+#include "health/health_findings.h"
+#include "query/review_queue.h"
+#include "query/wiki_stats.h"
 #include "support/block_fixture.h"
 #include "wiki_engine/json/codec.h"
 #include "wiki_engine/records/wiki_stats.h"

@@ -1,7 +1,7 @@
 // What the ingest planner shows the model: the word tokens that score
 // similar blocks, the quotas of page summaries, the candidate order and
 // cuts, the tag order, and the prompt written from them.
-#include "index/ingest_context.h"
+#include "assist/ingest_context.h"
 
 #include <gtest/gtest.h>
 

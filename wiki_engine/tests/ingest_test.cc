@@ -1,4 +1,4 @@
-#include "index/ingest.h"
+#include "indexer/ingest.h"
 
 #include <gtest/gtest.h>
 

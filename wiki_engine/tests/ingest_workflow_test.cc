@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "index/workflow_store.h"
+#include "store/workflow_store.h"
 #include "support/block_fixture.h"
 #include "support/workflow_events.h"
 #include "wiki_engine/json/reader.h"

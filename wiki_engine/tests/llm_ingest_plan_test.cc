@@ -2,14 +2,14 @@
 // shapes of a concept step (new page, under the top heading of a known
 // page, new section of a known page), the texts built from claims and
 // tags, the provenance of every block, and the model texts kept as data.
-#include "index/llm_ingest_plan.h"
+#include "assist/llm_ingest_plan.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "index/model_text.h"
+#include "assist/model_text.h"
 
 namespace wiki {
 namespace {

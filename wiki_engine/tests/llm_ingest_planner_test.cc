@@ -1,7 +1,7 @@
 // The model step of an ingest against a stand-in model in the provider
 // slot: a usable reply replaces the stored plan and records its event;
 // every failure is one text and leaves the stored task as it was.
-#include "index/llm_ingest_planner.h"
+#include "assist/llm_ingest_planner.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "index/workflow_store.h"
+#include "store/workflow_store.h"
 #include "support/index_fixture.h"
 #include "support/scripted_provider.h"
 #include "wiki_engine/json/writer.h"

@@ -1,7 +1,7 @@
 // Reading the model's replies: where the object is found in free text,
 // how every field is cleaned, the limits, and the minimum content of each
 // of the three shapes.
-#include "index/llm_reply_parsing.h"
+#include "assist/llm_reply_parsing.h"
 
 #include <gtest/gtest.h>
 

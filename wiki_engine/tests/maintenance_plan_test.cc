@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "assist/maintenance_context.h"
+#include "assist/maintenance_llm_plan.h"
 #include "wiki_engine/json/codec.h"
-#include "workflow/maintenance_context.h"
-#include "workflow/maintenance_llm_plan.h"
 #include "workflow/maintenance_workflow.h"
 
 namespace wiki {

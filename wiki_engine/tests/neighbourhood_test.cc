@@ -1,6 +1,6 @@
 // The neighbourhood walk: what each expansion follows, how far and how wide
 // it goes, and that cycles and very large pages end without repetition.
-#include "index/neighbourhood.h"
+#include "query/neighbourhood.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "index/outline.h"
-#include "index/reference_graph.h"
+#include "query/outline.h"
+#include "query/reference_graph.h"
 #include "support/block_fixture.h"
 #include "support/graph_lines.h"
 

@@ -5,15 +5,15 @@
 #include <fstream>
 #include <string>
 
-#include "index/ingest.h"
-#include "index/rescan.h"
-#include "index/workflow_store.h"
+#include "indexer/ingest.h"
+#include "indexer/rescan.h"
+#include "store/workflow_store.h"
 #include "support/index_fixture.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/backup.h"
 #include "wiki_engine/records/outline.h"
 #include "wiki_engine/records/page.h"
 #include "wiki_engine/records/workflow.h"
+#include "wiki_engine/store/engine.h"
 
 namespace wiki {
 namespace {

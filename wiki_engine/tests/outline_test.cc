@@ -1,10 +1,10 @@
-#include "index/outline.h"
+#include "query/outline.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "index/query_pages.h"
+#include "query/query_pages.h"
 #include "support/index_fixture.h"
 
 namespace wiki {

@@ -1,4 +1,4 @@
-#include "index/page_pipeline.h"
+#include "indexer/page_pipeline.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "support/index_fixture.h"
-#include "wiki_engine/index/text_helpers.h"
+#include "wiki_engine/assist/text_helpers.h"
 
 namespace wiki {
 namespace {

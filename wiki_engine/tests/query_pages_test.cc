@@ -1,4 +1,4 @@
-#include "index/query_pages.h"
+#include "query/query_pages.h"
 
 #include <gtest/gtest.h>
 

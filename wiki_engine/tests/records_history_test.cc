@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "index/raw_imports_table.h"
-#include "index/review_history_table.h"
+#include "store/raw_imports_table.h"
+#include "store/review_history_table.h"
 #include "wiki_engine/sqlite/connection.h"
 
 namespace wiki {

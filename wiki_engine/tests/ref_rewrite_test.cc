@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "edit/code_spans.h"
-#include "index/page_links.h"
+#include "query/page_links.h"
 #include "support/block_fixture.h"
 
 namespace wiki {

@@ -1,6 +1,6 @@
 // The reference graph of a scope: which pages and references it takes,
 // the node each id becomes, and the bounds that keep it small.
-#include "index/reference_graph.h"
+#include "query/reference_graph.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "index/graph_nodes.h"
+#include "query/graph_nodes.h"
 #include "support/block_fixture.h"
 #include "support/graph_lines.h"
 #include "support/index_fixture.h"

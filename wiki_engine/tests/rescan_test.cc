@@ -1,4 +1,4 @@
-#include "index/rescan.h"
+#include "indexer/rescan.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "index/ingest.h"
+#include "indexer/ingest.h"
 #include "support/index_fixture.h"
 
 namespace wiki {

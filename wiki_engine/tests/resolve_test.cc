@@ -1,4 +1,4 @@
-#include "wiki_engine/index/resolve.h"
+#include "wiki_engine/indexer/resolve.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "index/ingest.h"
-#include "index/rescan.h"
+#include "indexer/ingest.h"
+#include "indexer/rescan.h"
 #include "support/index_fixture.h"
 #include "synthetic_wiki.h"
 

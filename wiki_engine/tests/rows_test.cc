@@ -4,10 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "index/block_meta_table.h"
-#include "index/blocks_table.h"
-#include "index/pages_table.h"
-#include "index/refs_table.h"
+#include "store/block_meta_table.h"
+#include "store/blocks_table.h"
+#include "store/pages_table.h"
+#include "store/refs_table.h"
 #include "wiki_engine/sqlite/connection.h"
 
 namespace wiki {

@@ -1,4 +1,4 @@
-#include "wiki_engine/index/schema.h"
+#include "wiki_engine/store/schema.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/scratch_dir.h"
-#include "wiki_engine/index/engine.h"
+#include "wiki_engine/store/engine.h"
 
 namespace wiki {
 namespace {

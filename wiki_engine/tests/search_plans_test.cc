@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "index/health_findings.h"
-#include "index/query_pages.h"
+#include "health/health_findings.h"
+#include "query/query_pages.h"
 #include "support/block_fixture.h"
 #include "wiki_engine/records/search.h"
 #include "wiki_engine/util/unicode.h"

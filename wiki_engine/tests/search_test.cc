@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "index/unified_search.h"
+#include "query/unified_search.h"
 #include "support/block_fixture.h"
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/records/block_json.h"

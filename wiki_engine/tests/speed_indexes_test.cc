@@ -1,14 +1,14 @@
 // The indexes only speed depends on: the tail expression they are built on
 // gives the text after a target's last "#", and an open brings every one of
 // them to its current form, whatever form an older version left.
-#include "index/speed_indexes.h"
+#include "store/speed_indexes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "index/refs_table.h"
+#include "store/refs_table.h"
 #include "support/index_fixture.h"
 
 namespace wiki {

@@ -1,4 +1,4 @@
-#include "wiki_engine/index/text_helpers.h"
+#include "wiki_engine/assist/text_helpers.h"
 
 #include <gtest/gtest.h>
 

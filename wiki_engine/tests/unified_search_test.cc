@@ -1,7 +1,7 @@
 // The unified search: which pages and blocks one request finds, how its
 // limit bounds both lists, and how the block hits are checked again
 // against the filters that the full-text match does not apply.
-#include "index/unified_search.h"
+#include "query/unified_search.h"
 
 #include <gtest/gtest.h>
 

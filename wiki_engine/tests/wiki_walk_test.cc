@@ -1,4 +1,4 @@
-#include "index/wiki_walk.h"
+#include "indexer/wiki_walk.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/attachment.h"
+#include "wiki_engine/store/engine.h"
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/block_ops.h"
 #include "wiki_engine/records/edit_results.h"
+#include "wiki_engine/store/engine.h"
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "index/block_meta_table.h"
-#include "index/properties_table.h"
-#include "index/review_history_table.h"
+#include "store/block_meta_table.h"
+#include "store/properties_table.h"
+#include "store/review_history_table.h"
 #include "wiki_engine/sqlite/transaction.h"
 #include "wiki_engine/util/clock.h"
 #include "wiki_engine/util/unicode.h"

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/block_ops.h"
+#include "wiki_engine/store/engine.h"
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {

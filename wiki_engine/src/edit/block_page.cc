@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "edit/commit.h"
-#include "index/query_pages.h"
+#include "query/query_pages.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/util/file_io.h"

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "wiki_engine/edit/page_file_lock.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/parser/parsed_page.h"
 #include "wiki_engine/records/block.h"
 #include "wiki_engine/records/edit_results.h"
+#include "wiki_engine/store/engine.h"
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "index/ingest.h"
+#include "indexer/ingest.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/util/file_io.h"

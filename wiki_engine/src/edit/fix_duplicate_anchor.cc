@@ -6,7 +6,7 @@
 
 #include "block_lines.h"
 #include "edit/commit.h"
-#include "index/duplicate_anchors.h"
+#include "health/duplicate_anchors.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/file_io.h"

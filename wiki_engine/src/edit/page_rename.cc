@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "edit/ref_rewrite.h"
-#include "index/ingest.h"
-#include "index/page_links.h"
-#include "index/page_move.h"
+#include "indexer/ingest.h"
+#include "indexer/page_move.h"
+#include "query/page_links.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"

@@ -6,7 +6,7 @@
 #include "block_edits.h"
 #include "block_lines.h"
 #include "edit/commit.h"
-#include "index/blocks_table.h"
+#include "store/blocks_table.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/util/file_io.h"

@@ -6,7 +6,7 @@
 
 #include "edit/code_spans.h"
 #include "edit/commit.h"
-#include "index/page_links.h"
+#include "query/page_links.h"
 #include "syntax/pattern.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/syntax/inline_refs.h"

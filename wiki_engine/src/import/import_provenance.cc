@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "edit/block_meta.h"
-#include "index/blocks_table.h"
-#include "index/pages_table.h"
+#include "store/blocks_table.h"
+#include "store/pages_table.h"
 #include "wiki_engine/records/block_ops.h"
 #include "wiki_engine/util/unicode.h"
 

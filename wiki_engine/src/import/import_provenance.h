@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "wiki_engine/index/engine.h"
+#include "wiki_engine/store/engine.h"
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {

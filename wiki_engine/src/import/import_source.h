@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "extract/converters.h"
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/import_result.h"
+#include "wiki_engine/store/engine.h"
 #include "wiki_engine/util/result.h"
 
 namespace wiki {

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "index/health_report.h"
-#include "index/workflow_store.h"
+#include "health/health_report.h"
+#include "store/workflow_store.h"
 #include "wiki_engine/util/clock.h"
 #include "workflow/run_lock.h"
 #include "workflow/workflow_operation.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/plan.h"
 #include "wiki_engine/records/workflow.h"
+#include "wiki_engine/store/engine.h"
 
 namespace wiki {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "index/workflow_store.h"
+#include "store/workflow_store.h"
 #include "wiki_engine/util/clock.h"
 #include "wiki_engine/util/paths.h"
 #include "wiki_engine/util/unicode.h"

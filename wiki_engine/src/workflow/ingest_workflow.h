@@ -3,9 +3,9 @@
 // and applied at once when the request asks for it.
 #pragma once
 
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/ingest_request.h"
 #include "wiki_engine/records/workflow.h"
+#include "wiki_engine/store/engine.h"
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {

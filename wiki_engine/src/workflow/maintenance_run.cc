@@ -4,16 +4,16 @@
 
 #include <fmt/format.h>
 
-#include "index/llm_reply_parsing.h"
-#include "index/log_targets.h"
-#include "index/workflow_store.h"
-#include "wiki_engine/index/text_helpers.h"
+#include "assist/llm_reply_parsing.h"
+#include "assist/maintenance_context.h"
+#include "assist/maintenance_llm_plan.h"
+#include "indexer/log_targets.h"
+#include "store/workflow_store.h"
+#include "wiki_engine/assist/text_helpers.h"
 #include "wiki_engine/llm/provider.h"
 #include "wiki_engine/records/llm_replies.h"
 #include "wiki_engine/util/unicode.h"
 #include "workflow/apply_workflow.h"
-#include "workflow/maintenance_context.h"
-#include "workflow/maintenance_llm_plan.h"
 #include "workflow/maintenance_workflow.h"
 
 namespace wiki {

@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "index/health_report.h"
-#include "index/rescan.h"
-#include "index/workflow_store.h"
-#include "wiki_engine/index/text_helpers.h"
+#include "health/health_report.h"
+#include "indexer/rescan.h"
+#include "store/workflow_store.h"
+#include "wiki_engine/assist/text_helpers.h"
 #include "wiki_engine/util/clock.h"
 #include "workflow/apply_workflow.h"
 #include "workflow/ingest_plan.h"

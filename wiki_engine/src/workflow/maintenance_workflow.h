@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/health.h"
 #include "wiki_engine/records/maintenance_request.h"
 #include "wiki_engine/records/plan.h"
 #include "wiki_engine/records/workflow.h"
+#include "wiki_engine/store/engine.h"
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {

@@ -8,7 +8,7 @@
 
 #include "edit/block_edits.h"
 #include "edit/ref_rewrite.h"
-#include "index/duplicate_anchors.h"
+#include "health/duplicate_anchors.h"
 #include "wiki_engine/records/block_ops.h"
 
 namespace wiki {

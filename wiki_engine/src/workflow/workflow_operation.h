@@ -5,9 +5,9 @@
 // like any other edit.
 #pragma once
 
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/json/value.h"
 #include "wiki_engine/records/plan.h"
+#include "wiki_engine/store/engine.h"
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "index/ingest.h"
+#include "indexer/ingest.h"
 #include "support/index_fixture.h"
 #include "wiki_engine/util/file_io.h"
 

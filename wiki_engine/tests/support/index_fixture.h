@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
-#include "wiki_engine/index/engine.h"
+#include "wiki_engine/store/engine.h"
 
 namespace wiki::testing {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "wiki_engine/index/engine.h"
 #include "wiki_engine/records/workflow.h"
+#include "wiki_engine/store/engine.h"
 
 namespace wiki::testing {
 

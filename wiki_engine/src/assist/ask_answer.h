@@ -1,0 +1,24 @@
+// Answering a question from the wiki: its context (ask_context.h), one
+// request to the language model, and the answer with the citations the
+// model used. Nothing is written: no page, task, event or log line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "wiki_engine/records/ask.h"
+#include "wiki_engine/store/engine.h"
+#include "wiki_engine/util/result.h"
+
+namespace wiki {
+
+// The failure is a message text: an index error's display text, "question
+// is empty", or the provider's text unchanged. A wiki without any matching
+// context is answered without asking a model; a reply that is not the JSON
+// asked for becomes the answer as it stands, citing all the context.
+Result<AskAnswer, std::string> answer_question(const WikiIndex& index, std::string_view question,
+                                               std::optional<uint32_t> limit);
+
+}  // namespace wiki

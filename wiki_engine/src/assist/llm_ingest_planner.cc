@@ -1,0 +1,71 @@
+#include "assist/llm_ingest_planner.h"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "assist/ingest_context.h"
+#include "assist/llm_ingest_plan.h"
+#include "assist/llm_reply_parsing.h"
+#include "store/workflow_store.h"
+#include "wiki_engine/assist/text_helpers.h"
+#include "wiki_engine/llm/provider.h"
+#include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/paths.h"
+
+namespace wiki {
+namespace {
+
+constexpr size_t kReplyExcerptChars = 1200;
+
+// The page's text; a failure is the system's own text, without the
+// engine's "io error: " in front.
+Result<std::string, std::string> read_source_text(const WikiIndex& index,
+                                                  std::string_view source_page) {
+  WikiResult<std::string> text = index.read_page_file(source_page);
+  if (text.ok()) return std::move(text).value();
+  if (text.error().kind == WikiErrorKind::Io) return failure(text.error().message);
+  return failure(text.error().display());
+}
+
+JsonValue optional_text_value(const std::optional<std::string>& text) {
+  return text ? JsonValue(*text) : JsonValue(nullptr);
+}
+
+}  // namespace
+
+Result<WikiWorkflowTask, std::string> plan_ingest_with_llm(
+    const WikiIndex& index, const WikiWorkflowTask& task, std::string_view source_page,
+    const std::optional<std::string>& instructions) {
+  WIKI_TRY(as_message(validate_page_path(source_page)));
+  WIKI_ASSIGN_OR_RETURN(std::string markdown, read_source_text(index, source_page));
+  WIKI_ASSIGN_OR_RETURN(IngestContext context,
+                        as_message(gather_ingest_context(index, source_page, markdown)));
+  LlmRequest request{std::string(kIngestSystemPrompt),
+                     render_ingest_context(task, source_page, markdown, instructions, context),
+                     LlmTaskKind::Ingest};
+  WIKI_ASSIGN_OR_RETURN(LlmCompletion completion, call_llm_provider(std::move(request)));
+
+  Result<LlmIngestPlan, std::string> parsed = parse_ingest_plan(completion.content);
+  if (!parsed.ok()) {
+    return failure(fmt::format("invalid LLM ingest plan JSON: {}; response={}", parsed.error(),
+                               truncate_chars(completion.content, kReplyExcerptChars)));
+  }
+  WIKI_ASSIGN_OR_RETURN(
+      WikiWorkflowPlan plan,
+      plan_from_llm_ingest(source_page, *parsed, context, completion.id, completion.model));
+  WIKI_TRY(as_message(
+      update_workflow_plan(index, task.id, plan, WikiWorkflowStatus::AwaitingConfirmation, false)));
+  JsonValue details = JsonValue::object();
+  details["source_page"] = std::string(source_page);
+  details["concepts"] = parsed->concepts.size();
+  details["similar_candidates"] = context.similar_candidates.size();
+  details["agent_session_id"] = optional_text_value(completion.id);
+  details["model_id"] = optional_text_value(completion.model);
+  WIKI_TRY(
+      as_message(record_workflow_event(index, task.id, WikiWorkflowStatus::AwaitingConfirmation,
+                                       "LLM ingest plan ready", std::move(details))));
+  return as_message(load_workflow_task(index, task.id));
+}
+
+}  // namespace wiki

@@ -1,0 +1,31 @@
+// Block ids whose anchor stands on more than one line of the wiki, read
+// from the page files themselves (the index holds one row per id), and the
+// repair that gives every later occurrence a fresh id.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "wiki_engine/records/health.h"
+#include "wiki_engine/records/plan.h"
+#include "wiki_engine/store/engine.h"
+#include "wiki_engine/wiki_error.h"
+
+namespace wiki {
+
+// Every line of every ".md" file (the extension in lower case) that ends
+// with an anchor is a location of its id; only the anchor rule counts, so
+// links and references that mention an id are not locations. The ids found
+// on two or more lines, in byte order, each with its locations in walk
+// order (folders sorted by name, ".index" left out, links not followed).
+// An unlistable folder or an unreadable or non-UTF-8 page fails the scan.
+WikiResult<std::vector<DuplicateAnchor>> find_duplicate_anchors(const WikiIndex& index);
+
+// Keeps the first location of `anchor` and gives each later one a fresh id,
+// replacing only the anchor that ends the line; line endings and links
+// that mention the id stay as they are. Other "duplicate anchor not found:
+// {}" when the id is not duplicated.
+WikiResult<FixDuplicateAnchorWorkflowResult> fix_duplicate_anchor(const WikiIndex& index,
+                                                                  std::string_view anchor);
+
+}  // namespace wiki

@@ -1,0 +1,65 @@
+// Page indexing: brings the index rows of one page file into line with the
+// file. Every change of a page's content goes through upsert_page.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "wiki_engine/records/block.h"
+#include "wiki_engine/records/page.h"
+#include "wiki_engine/records/upsert_outcome.h"
+#include "wiki_engine/sqlite/connection.h"
+#include "wiki_engine/sqlite/statement_cache.h"
+#include "wiki_engine/store/engine.h"
+#include "wiki_engine/wiki_error.h"
+
+namespace wiki {
+
+// Indexes the file `path` below the wiki root: all rows of the page are
+// replaced in one transaction, the kept block state is written back and
+// the references the change can affect are resolved again before the commit.
+WikiResult<UpsertOutcome> upsert_page(const WikiIndex& index, const std::filesystem::path& path);
+
+// Removes the page of `path` and everything attached to it, then resolves
+// the references that can have named it; one transaction. A page not in the
+// index is fine.
+WikiResult<void> delete_page_rows(const WikiIndex& index, const std::filesystem::path& path);
+
+// The stored content hash of a page; none when it has no row.
+WikiResult<std::optional<std::string>> stored_content_hash(Connection& conn,
+                                                           std::string_view page_id);
+
+// The stored target of a reference found in the page `page_id`.
+std::string normalize_ref_target(const Ref& ref, std::string_view page_id);
+
+// Sets the fts `tags` of the page's rows from their blocks' tag references.
+WikiResult<void> refresh_fts_tags(StatementCache& tx, std::string_view page_id);
+
+// Row writers on the caller's transaction. The plural forms write many
+// rows per statement: the full-text index flushes its pending terms at the
+// start of every statement that may need rolling back, so one statement per
+// block would flush once per block.
+WikiResult<void> insert_block_row(StatementCache& tx, const Block& block);
+WikiResult<void> insert_block_rows(StatementCache& tx, std::span<const Block> blocks);
+WikiResult<void> upsert_property_row(StatementCache& tx, std::string_view block_id,
+                                     std::string_view key, std::string_view value);
+WikiResult<void> insert_ref_row(StatementCache& tx, const Ref& ref);
+WikiResult<void> insert_ref_rows(StatementCache& tx, std::span<const Ref* const> refs);
+
+// The targets of the block's tag references in order, joined by spaces:
+// the `tags` the insert trigger's GROUP_CONCAT gives over the rows in id
+// order.
+std::string tag_targets(const Block& block);
+
+// The full-text labels of a page's blocks, as the insert trigger would
+// write them once the blocks' references are in: the page's title and each
+// block's tag_targets(). For a bulk load, whose triggers are set aside;
+// block i has the rowid `first_rowid` + i and the tags `tags[i]`.
+WikiResult<void> insert_fts_label_rows(StatementCache& tx, int64_t first_rowid,
+                                       std::string_view title, std::span<const std::string> tags);
+
+}  // namespace wiki

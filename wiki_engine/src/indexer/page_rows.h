@@ -1,0 +1,68 @@
+// The rows page indexing writes for one page, computed from the file and
+// the parser's result before any database work, so that parsing can run
+// away from the thread that writes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "indexer/page_file.h"
+#include "wiki_engine/parser/parsed_page.h"
+#include "wiki_engine/records/block.h"
+#include "wiki_engine/sqlite/statement_cache.h"
+#include "wiki_engine/wiki_error.h"
+
+namespace wiki {
+
+struct PageRows {
+  std::string id;
+  std::string title;
+  std::optional<std::string> kind;
+  std::string frontmatter;
+  int64_t mtime_ns = 0;
+  uint64_t size_bytes = 0;
+  std::string content_hash;
+  bool has_unanchored_blocks = false;
+  int64_t indexed_at = 0;
+  // In the parser's order, each with its properties and its references
+  // (targets normalised).
+  std::vector<Block> blocks;
+  // The ids the file's anchors give, in block order: the only ones a
+  // reference in any file can name, as the other blocks get fresh ids at
+  // every parse.
+  std::vector<std::string> anchored_ids;
+  // Each block's tag_targets(), in block order: the tags of its fts row.
+  std::vector<std::string> block_tags;
+  // Two of the blocks share an id; such a page cannot be written whole.
+  bool repeats_block_id = false;
+};
+
+// Parses the file's text and computes every row of the page.
+PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
+                         const PageFile& file, int64_t now);
+
+struct WrittenCounts {
+  uint64_t blocks = 0;
+  uint64_t refs = 0;
+};
+
+// Writes the page's rows on the caller's transaction, for a page that has
+// none. Tags of the new fts rows and reference flags are left to the caller.
+WikiResult<WrittenCounts> insert_page_rows(StatementCache& tx, const PageRows& rows);
+
+// insert_page_rows less the references: the page's row, its blocks and
+// their properties. The counts are those of insert_page_rows.
+WikiResult<WrittenCounts> insert_page_rows_but_refs(StatementCache& tx, const PageRows& rows);
+
+// The page's references in the order insert_page_rows writes them.
+std::vector<const Ref*> page_refs(const PageRows& rows);
+
+// Replaces the page's rows on the caller's transaction: keeps the block
+// state, deletes the old rows, writes the new ones and the kept state back.
+// Tags of the new fts rows and reference flags are left to the caller.
+WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, const PageRows& rows);
+
+}  // namespace wiki

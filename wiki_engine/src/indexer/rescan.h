@@ -1,0 +1,27 @@
+// The wiki rescan: brings the whole index into line with the wiki folder.
+// Every Markdown file below the root is indexed, and pages whose files are
+// gone are removed. Without the full flag only changed files are parsed,
+// and written in batches of transactions; with it the derived tables are
+// emptied first and every page is written again in one transaction,
+// keeping block metadata, review history and review notes for the block ids
+// that exist again. A sync of an index without pages is such a load too.
+#pragma once
+
+#include <string>
+
+#include "wiki_engine/records/reindex_report.h"
+#include "wiki_engine/store/engine.h"
+#include "wiki_engine/wiki_error.h"
+
+namespace wiki {
+
+// Compact JSON text, keys in declaration order.
+std::string reindex_report_json(const ReindexReport& report);
+
+WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full);
+
+// The engine operations: the rescan with the full flag set or cleared.
+WikiResult<ReindexReport> rebuild_index(const WikiIndex& index);
+WikiResult<ReindexReport> sync_index(const WikiIndex& index);
+
+}  // namespace wiki

@@ -1,0 +1,158 @@
+#include "indexer/wiki_walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
+#include "indexer/log_targets.h"
+#include "indexer/page_file.h"
+#include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/paths.h"
+#include "wiki_engine/util/unicode.h"
+
+namespace wiki {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FolderEntry {
+  std::string name;
+  mode_t type;  // the entry's own file type bits: a link is a link
+};
+
+// The type as the listing gives it, without a stat where the file system
+// fills it in; false when it cannot be known (the entry went away).
+bool entry_type(DIR* dir, const dirent& entry, mode_t& type) {
+  if (entry.d_type != DT_UNKNOWN) {
+    type = DTTOIF(entry.d_type);
+    return true;
+  }
+  struct stat st {};
+  if (::fstatat(::dirfd(dir), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  type = st.st_mode & S_IFMT;
+  return true;
+}
+
+// Every entry of the folder but "." and ".."; false when the folder cannot
+// be listed to its end.
+bool list_folder(const fs::path& folder, std::vector<FolderEntry>& entries) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    mode_t type;
+    if (entry_type(dir, *entry, type)) entries.push_back({std::string(name), type});
+  }
+  const bool listed = errno == 0;
+  ::closedir(dir);
+  return listed;
+}
+
+class Walker {
+ public:
+  explicit Walker(const fs::path& root) : root_(root) {
+    std::error_code ec;
+    canonical_root_ = fs::canonical(root, ec);
+    if (ec) canonical_root_.clear();
+  }
+
+  WikiWalk run() {
+    visit(root_, "", true);
+    return std::move(walk_);
+  }
+
+ private:
+  // `rel_is_utf8`: whether `rel` is valid UTF-8, so that each name below
+  // needs checking alone.
+  void visit(const fs::path& folder, const std::string& rel, bool rel_is_utf8) {
+    std::vector<FolderEntry> entries;
+    if (!list_folder(folder, entries)) {
+      walk_.unreadable_folders.push_back(utf8_lossy(rel));
+      return;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    for (const FolderEntry& entry : entries) {
+      if (S_ISDIR(entry.type)) {
+        if (entry.name != ".index") {
+          visit(folder / entry.name, child_rel(rel, entry.name),
+                rel_is_utf8 && is_utf8(entry.name));
+        }
+        continue;
+      }
+      if (S_ISREG(entry.type) && is_atomic_write_temp_name(entry.name)) {
+        walk_.temp_files.push_back(folder / entry.name);
+        continue;
+      }
+      if (!is_markdown_name(entry.name)) continue;
+      fs::path path = folder / entry.name;
+      if (S_ISLNK(entry.type) ? !is_file_link_inside_root(path) : !S_ISREG(entry.type)) {
+        continue;
+      }
+      // The page id would not name this file again: not valid UTF-8, or a
+      // backslash, which the path rule reads as a separator.
+      if (!rel_is_utf8 || !is_utf8(entry.name)) {
+        skip_bad_name(path, "is not valid UTF-8");
+        continue;
+      }
+      if (rel.find('\\') != std::string::npos || entry.name.find('\\') != std::string::npos) {
+        skip_bad_name(path, "holds a backslash");
+        continue;
+      }
+      auto page_id = page_id_from_path(root_, path);
+      if (!page_id.ok()) continue;
+      walk_.files.push_back({std::move(path), std::move(page_id).value()});
+    }
+  }
+
+  void skip_bad_name(const fs::path& path, const char* why) {
+    engine_logger(kIngestLogTarget)
+        ->warn("wiki rescan skipped a file whose name {}: {}", why, utf8_lossy(path.native()));
+    walk_.bad_names += 1;
+  }
+
+  static std::string child_rel(const std::string& rel, const std::string& name) {
+    return rel.empty() ? name : rel + "/" + name;
+  }
+
+  bool is_file_link_inside_root(const fs::path& link) const {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(link, ec)) || ec) return false;
+    const fs::path target = fs::canonical(link, ec);
+    if (ec || canonical_root_.empty()) return false;
+    auto [root_end, target_it] =
+        std::mismatch(canonical_root_.begin(), canonical_root_.end(), target.begin(), target.end());
+    return root_end == canonical_root_.end() && target_it != target.end();
+  }
+
+  fs::path root_;
+  fs::path canonical_root_;
+  WikiWalk walk_;
+};
+
+}  // namespace
+
+WikiWalk walk_wiki(const fs::path& root) { return Walker(root).run(); }
+
+bool is_under_any(const std::string& page_id, const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    if (folder.empty()) return true;
+    if (page_id.size() > folder.size() && page_id.starts_with(folder) &&
+        page_id[folder.size()] == '/') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace wiki

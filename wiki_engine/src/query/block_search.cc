@@ -1,0 +1,188 @@
+#include "query/block_search.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include <optional>
+#include "query/block_filters.h"
+#include "sqlite/collect_rows.h"
+#include "store/blocks_table.h"
+#include "wiki_engine/records/enums.h"
+#include "wiki_engine/sqlite/statement_cache.h"
+#include "wiki_engine/util/debug_quote.h"
+
+namespace wiki {
+namespace {
+
+constexpr uint32_t kDefaultLimit = 50;
+
+// The ranking reads the full-text table alone: joining every match to its
+// block and page before the cut would read rows the limit then drops.
+// Every fts row has its block (the block triggers keep them in step) and
+// every block its page (a foreign key), so the cut is the same. wiki_bm25
+// is bm25(fts) to the bit, with the row lengths kept between searches.
+constexpr char kFullTextRank[] =
+    "SELECT rowid, wiki_bm25(fts) AS score\n"
+    "FROM fts\n"
+    "WHERE fts MATCH ?\n"
+    "ORDER BY score\n"
+    "LIMIT ?";
+constexpr char kFilterSelect[] =
+    "SELECT b.id\n"
+    "FROM blocks b\n"
+    "JOIN pages p ON p.id = b.page_id\n";
+constexpr char kFilterOrder[] =
+    "\nORDER BY b.updated_at DESC\n"
+    "LIMIT ?";
+
+// One hit with its whole context in one statement: the block row, its
+// page's title and kind, the nearest heading before it at the same or a
+// smaller depth, its property and reference counts and its verification
+// (none without a metadata row).
+constexpr char kHitColumns[] =
+    "SELECT b.*, p.title AS page_title, p.kind AS page_kind,\n"
+    "  (SELECT h.content FROM blocks h\n"
+    "   WHERE h.page_id = b.page_id AND h.kind = 'heading' AND h.position < b.position\n"
+    "     AND h.depth <= b.depth\n"
+    "   ORDER BY h.position DESC LIMIT 1) AS parent_heading,\n"
+    "  (SELECT COUNT(*) FROM properties WHERE block_id = b.id) AS props_count,\n"
+    "  (SELECT COUNT(*) FROM refs WHERE src_block = b.id) AS refs_count,\n"
+    "  (SELECT verification FROM block_meta WHERE block_id = b.id) AS verification\n";
+constexpr char kFromFullTextRow[] =
+    "FROM fts f\n"
+    "JOIN blocks b ON b.id = f.block_id\n"
+    "JOIN pages p ON p.id = b.page_id\n"
+    "WHERE f.rowid = ?";
+constexpr char kFromBlockId[] =
+    "FROM blocks b\n"
+    "JOIN pages p ON p.id = b.page_id\n"
+    "WHERE b.id = ?";
+
+const std::string& hit_sql(bool ranked) {
+  static const std::string by_fts_row = std::string(kHitColumns) + kFromFullTextRow;
+  static const std::string by_block_id = std::string(kHitColumns) + kFromBlockId;
+  return ranked ? by_fts_row : by_block_id;
+}
+
+// A block chosen by the first statement, before its hit is read: the fts
+// rowid of a full-text match with its rank, or the id of a filtered block.
+struct Chosen {
+  int64_t fts_row = 0;
+  std::string block_id;
+  double score = 0.0;
+};
+
+WikiResult<std::vector<Chosen>> ranked_rows(Connection& conn, const std::string& fts,
+                                            uint32_t limit) {
+  WikiResult<std::vector<Chosen>> chosen = [&]() -> WikiResult<std::vector<Chosen>> {
+    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kFullTextRank));
+    WIKI_TRY(stmt.bind_all(fts, static_cast<int64_t>(limit)));
+    return collect_rows(stmt, [](const Row& row) -> WikiResult<Chosen> {
+      Chosen c;
+      WIKI_ASSIGN_OR_RETURN(c.fts_row, row.int64(0));
+      // A rank that is no number does not lose the hit.
+      WikiResult<double> score = row.real("score");
+      c.score = score.ok() ? *score : 0.0;
+      return c;
+    });
+  }();
+  // FTS5 reports a malformed query only as "syntax error near ...".
+  if (!chosen.ok() && chosen.error().kind == WikiErrorKind::Sql) {
+    return failure(WikiError::sql(
+        fmt::format("full-text query {}: {}", quote_debug(fts), chosen.error().message)));
+  }
+  return chosen;
+}
+
+WikiResult<std::vector<Chosen>> filtered_ids(Connection& conn, const SearchQuery& query,
+                                             uint32_t limit) {
+  BlockConditions where;
+  if (query.kind) where.add("b.kind = ?", {std::string(to_text(*query.kind))});
+  if (query.page_kind) where.add("p.kind = ?", {*query.page_kind});
+  if (query.property) where.add_property(*query.property);
+  if (query.tags) {
+    for (const std::string& tag : *query.tags) where.add_tag(tag);
+  }
+  WIKI_ASSIGN_OR_RETURN(Statement stmt,
+                        conn.prepare(kFilterSelect + where.where_clause() + kFilterOrder));
+  WIKI_ASSIGN_OR_RETURN(int next, where.bind(stmt));
+  WIKI_TRY(stmt.bind(next, static_cast<int64_t>(limit)));
+  return collect_rows(stmt, [](const Row& row) -> WikiResult<Chosen> {
+    Chosen c;
+    WIKI_ASSIGN_OR_RETURN(c.block_id, row.text(0));
+    return c;
+  });
+}
+
+WikiResult<SearchHit> hit_from_row(const Row& row, double score) {
+  SearchHit hit;
+  WIKI_ASSIGN_OR_RETURN(hit.block, block_from_row(row));
+  WIKI_ASSIGN_OR_RETURN(hit.page_title, row.text("page_title"));
+  WIKI_ASSIGN_OR_RETURN(hit.page_kind, row.optional_text("page_kind"));
+  WIKI_ASSIGN_OR_RETURN(hit.parent_heading, row.optional_text("parent_heading"));
+  WIKI_ASSIGN_OR_RETURN(int64_t props, row.int64("props_count"));
+  WIKI_ASSIGN_OR_RETURN(int64_t refs, row.int64("refs_count"));
+  WIKI_ASSIGN_OR_RETURN(std::optional<std::string> verification, row.optional_text("verification"));
+  hit.props_count = static_cast<uint32_t>(props);
+  hit.refs_count = static_cast<uint32_t>(refs);
+  hit.verification = verification.value_or("unreviewed");
+  hit.review_risk = hit.verification == "flagged" || hit.verification == "rejected";
+  hit.src_line = hit.block.src_line;
+  hit.score = score;
+  return hit;
+}
+
+// The hit of one chosen block; none when the block is gone since it was
+// chosen (another connection deleted it between the two reads).
+WikiResult<std::optional<SearchHit>> read_hit(StatementCache& statements, const Chosen& chosen,
+                                              bool ranked) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(hit_sql(ranked)));
+  if (ranked) {
+    WIKI_TRY(stmt->bind(1, chosen.fts_row));
+  } else {
+    WIKI_TRY(stmt->bind(1, chosen.block_id));
+  }
+  WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
+  if (!has_row) return std::optional<SearchHit>();
+  WIKI_ASSIGN_OR_RETURN(SearchHit hit, hit_from_row(stmt->row(), chosen.score));
+  return std::optional<SearchHit>(std::move(hit));
+}
+
+}  // namespace
+
+WikiResult<std::vector<SearchHit>> search_blocks(const WikiIndex& index, const SearchQuery& query) {
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  return search_blocks(conn.get(), query);
+}
+
+WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQuery& query) {
+  return search_blocks(conn, query, SIZE_MAX,
+                       [](const SearchHit&) -> WikiResult<bool> { return true; });
+}
+
+WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQuery& query,
+                                                 size_t want, const KeepHit& keep) {
+  const uint32_t limit = query.limit.value_or(kDefaultLimit);
+  const bool ranked = query.fts.has_value();
+  // The choice is read in full, and its statement released, before each
+  // hit is read on the same connection.
+  WIKI_ASSIGN_OR_RETURN(std::vector<Chosen> chosen, ranked ? ranked_rows(conn, *query.fts, limit)
+                                                           : filtered_ids(conn, query, limit));
+  StatementCache statements(conn);
+  std::vector<SearchHit> hits;
+  hits.reserve(std::min(chosen.size(), want));
+  for (const Chosen& c : chosen) {
+    if (hits.size() >= want) break;
+    WIKI_ASSIGN_OR_RETURN(std::optional<SearchHit> hit, read_hit(statements, c, ranked));
+    if (!hit) continue;
+    WIKI_ASSIGN_OR_RETURN(bool kept, keep(*hit));
+    if (kept) hits.push_back(std::move(*hit));
+  }
+  return hits;
+}
+
+}  // namespace wiki

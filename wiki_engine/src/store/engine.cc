@@ -1,0 +1,107 @@
+#include "wiki_engine/store/engine.h"
+
+#include <system_error>
+
+#include "store/search_rank.h"
+#include "store/speed_indexes.h"
+#include "wiki_engine/store/planner_stats.h"
+#include "wiki_engine/store/schema.h"
+#include "wiki_engine/util/unicode.h"
+
+namespace wiki {
+namespace {
+
+// One text, the statements separated by a line break and 17 spaces.
+constexpr char kConnectionPragmas[] =
+    "PRAGMA journal_mode = WAL;\n"
+    "                 PRAGMA synchronous = NORMAL;\n"
+    "                 PRAGMA foreign_keys = ON;\n"
+    "                 PRAGMA temp_store = MEMORY;\n"
+    "                 PRAGMA cache_size = -32000;";
+
+WikiResult<void> create_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) return failure(WikiError::io(ec.message()));
+  return {};
+}
+
+}  // namespace
+
+void WikiIndex::record_written_path(const std::filesystem::path& path) const {
+  std::lock_guard lock(written_mu_);
+  written_paths_.insert(path);
+}
+
+std::set<std::filesystem::path> WikiIndex::written_paths() const {
+  std::lock_guard lock(written_mu_);
+  return written_paths_;
+}
+
+WikiResult<void> configure_connection(Connection& conn) {
+  WIKI_TRY(conn.exec(kConnectionPragmas));
+  return register_search_rank(conn);
+}
+
+WikiResult<Connection> open_index_connection(const std::filesystem::path& db_path) {
+  WIKI_ASSIGN_OR_RETURN(Connection conn, Connection::open(db_path.string()));
+  // Takes only on a new, empty file, before the switch to WAL; a file that
+  // has pages keeps their size. A full load writes, logs and folds back
+  // every page, and fewer, larger pages make it cheaper, while a one-page
+  // save still touches only a few.
+  WIKI_TRY(conn.exec("PRAGMA page_size = 8192"));
+  WIKI_TRY(configure_connection(conn));
+  return conn;
+}
+
+std::filesystem::path index_db_path(const std::filesystem::path& root) {
+  return root / ".index" / "wiki.db";
+}
+
+WikiResult<void> ensure_wiki_dirs_at(const std::filesystem::path& root) {
+  for (const char* folder : {"daily", "concepts", "sources", "pages", "raw"}) {
+    WIKI_TRY(create_folder(root / folder));
+  }
+  return {};
+}
+
+WikiResult<void> ensure_wiki_dirs() {
+  WIKI_ASSIGN_OR_RETURN(std::filesystem::path root, resolve_wiki_root());
+  return ensure_wiki_dirs_at(root);
+}
+
+WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index() {
+  WIKI_ASSIGN_OR_RETURN(std::filesystem::path root, resolve_wiki_root());
+  return open_wiki_index_at(root);
+}
+
+WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index_at(const std::filesystem::path& root,
+                                                          const PoolSettings& settings) {
+  // A page folder that cannot be made (say a file named "daily") must not
+  // keep the wiki from opening.
+  (void)ensure_wiki_dirs_at(root);
+  WIKI_TRY(create_folder(root));
+  WIKI_TRY(create_folder(root / ".index"));
+
+  const std::filesystem::path db_path = index_db_path(root);
+  // Switching a new file to WAL takes an exclusive lock; when the pool's
+  // connections race to do it, SQLite refuses some of them at once (busy
+  // without waiting), which would cost a retry delay and an error in the
+  // log. One connection switches it first; the pool reports any real error.
+  (void)open_index_connection(db_path);
+  auto pool =
+      ConnectionPool::create([db_path] { return open_index_connection(db_path); }, settings);
+  if (!pool.ok()) return failure(WikiError::other("pool init: " + pool.error().message));
+
+  {
+    WIKI_ASSIGN_OR_RETURN(PooledConnection conn, (*pool)->take());
+    WIKI_TRY(run_migrations(*conn));
+    // Only speed depends on the statistics; a wiki opens without them.
+    (void)ensure_planner_stats(*conn);
+    (void)ensure_speed_indexes(*conn);
+    WIKI_TRY(set_meta(*conn, "wiki_root", utf8_lossy(root.string())));
+  }
+  return std::make_unique<WikiIndex>(root, std::move(pool).value());
+}
+
+}  // namespace wiki

@@ -1,0 +1,319 @@
+#include "store/migrations.h"
+
+#include <string>
+#include <string_view>
+
+namespace wiki {
+namespace {
+
+constexpr char kInitialSchema[] = R"sql(-- Wiki initial schema.
+CREATE TABLE IF NOT EXISTS meta (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+
+CREATE TABLE IF NOT EXISTS pages (
+    id TEXT PRIMARY KEY,
+    title TEXT NOT NULL,
+    kind TEXT,
+    frontmatter TEXT,
+    mtime_ns INTEGER NOT NULL,
+    size_bytes INTEGER NOT NULL,
+    content_hash TEXT NOT NULL,
+    has_unanchored_blocks INTEGER NOT NULL DEFAULT 0,
+    parse_error TEXT,
+    indexed_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_pages_kind ON pages(kind);
+CREATE INDEX IF NOT EXISTS idx_pages_title ON pages(title COLLATE NOCASE);
+
+CREATE TABLE IF NOT EXISTS blocks (
+    id TEXT PRIMARY KEY,
+    page_id TEXT NOT NULL REFERENCES pages(id) ON DELETE CASCADE,
+    parent_id TEXT REFERENCES blocks(id) ON DELETE SET NULL,
+    position INTEGER NOT NULL,
+    depth INTEGER NOT NULL,
+    kind TEXT NOT NULL,
+    heading_level INTEGER,
+    code_lang TEXT,
+    content TEXT NOT NULL,
+    src_line INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_blocks_page ON blocks(page_id, position);
+CREATE INDEX IF NOT EXISTS idx_blocks_parent ON blocks(parent_id, position);
+CREATE INDEX IF NOT EXISTS idx_blocks_kind ON blocks(kind);
+
+CREATE TABLE IF NOT EXISTS refs (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    src_block TEXT NOT NULL REFERENCES blocks(id) ON DELETE CASCADE,
+    target TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    raw_text TEXT NOT NULL,
+    src_offset INTEGER NOT NULL,
+    resolved INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS idx_refs_src ON refs(src_block);
+CREATE INDEX IF NOT EXISTS idx_refs_target ON refs(target);
+CREATE INDEX IF NOT EXISTS idx_refs_kind ON refs(kind);
+CREATE INDEX IF NOT EXISTS idx_refs_unresolved ON refs(resolved);
+
+CREATE TABLE IF NOT EXISTS properties (
+    block_id TEXT NOT NULL REFERENCES blocks(id) ON DELETE CASCADE,
+    key TEXT NOT NULL,
+    value TEXT NOT NULL,
+    PRIMARY KEY (block_id, key)
+);
+CREATE INDEX IF NOT EXISTS idx_props_key ON properties(key);
+CREATE INDEX IF NOT EXISTS idx_props_key_value ON properties(key, value);
+
+CREATE TABLE IF NOT EXISTS block_meta (
+    block_id TEXT PRIMARY KEY REFERENCES blocks(id) ON DELETE CASCADE,
+    source TEXT NOT NULL,
+    source_doc TEXT,
+    source_locator TEXT,
+    model_id TEXT,
+    confidence REAL,
+    verification TEXT NOT NULL DEFAULT 'unreviewed',
+    agent_session_id TEXT,
+    reviewed_by TEXT,
+    reviewed_at INTEGER,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_meta_source ON block_meta(source);
+CREATE INDEX IF NOT EXISTS idx_meta_verification ON block_meta(verification);
+CREATE INDEX IF NOT EXISTS idx_meta_confidence ON block_meta(confidence);
+
+CREATE TABLE IF NOT EXISTS raw_imports (
+    raw_path TEXT PRIMARY KEY,
+    source_path TEXT NOT NULL,
+    content_hash TEXT NOT NULL,
+    imported_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_raw_imports_hash ON raw_imports(content_hash);
+
+CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(
+    block_id UNINDEXED,
+    page_id UNINDEXED,
+    content,
+    page_title,
+    tags,
+    tokenize = 'porter unicode61'
+);
+
+CREATE TRIGGER IF NOT EXISTS blocks_ai AFTER INSERT ON blocks BEGIN
+    INSERT INTO fts (rowid, block_id, page_id, content, page_title, tags)
+    VALUES (
+        new.rowid,
+        new.id,
+        new.page_id,
+        new.content,
+        (SELECT title FROM pages WHERE id = new.page_id),
+        (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs WHERE src_block = new.id AND kind = 'tag')
+    );
+END;
+
+CREATE TRIGGER IF NOT EXISTS blocks_ad AFTER DELETE ON blocks BEGIN
+    DELETE FROM fts WHERE rowid = old.rowid AND block_id = old.id;
+END;
+
+CREATE TRIGGER IF NOT EXISTS blocks_au AFTER UPDATE ON blocks BEGIN
+    UPDATE fts
+    SET content = new.content,
+        page_title = (SELECT title FROM pages WHERE id = new.page_id),
+        tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs WHERE src_block = new.id AND kind = 'tag')
+    WHERE rowid = old.rowid AND block_id = old.id;
+END;
+)sql";
+
+constexpr char kBlockMediaPath[] = "ALTER TABLE blocks ADD COLUMN media_path TEXT;";
+
+constexpr char kReviewHistory[] = R"sql(
+CREATE TABLE IF NOT EXISTS review_history (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    block_id TEXT NOT NULL REFERENCES blocks(id) ON DELETE CASCADE,
+    from_verification TEXT,
+    to_verification TEXT NOT NULL,
+    reviewed_by TEXT,
+    reviewed_at INTEGER NOT NULL,
+    note TEXT,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_review_history_block ON review_history(block_id, reviewed_at DESC);
+CREATE INDEX IF NOT EXISTS idx_review_history_status ON review_history(to_verification);
+)sql";
+
+constexpr char kWorkflows[] = R"sql(
+CREATE TABLE IF NOT EXISTS wiki_workflow_tasks (
+    id TEXT PRIMARY KEY,
+    kind TEXT NOT NULL,
+    status TEXT NOT NULL,
+    title TEXT NOT NULL,
+    source_path TEXT,
+    source_page TEXT,
+    instructions TEXT,
+    auto_apply INTEGER NOT NULL DEFAULT 0,
+    plan_json TEXT NOT NULL,
+    report_json TEXT NOT NULL,
+    error TEXT,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_wiki_workflow_tasks_kind ON wiki_workflow_tasks(kind, updated_at DESC);
+CREATE INDEX IF NOT EXISTS idx_wiki_workflow_tasks_status ON wiki_workflow_tasks(status, updated_at DESC);
+
+CREATE TABLE IF NOT EXISTS wiki_workflow_events (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    task_id TEXT NOT NULL REFERENCES wiki_workflow_tasks(id) ON DELETE CASCADE,
+    status TEXT NOT NULL,
+    message TEXT NOT NULL,
+    details_json TEXT,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_wiki_workflow_events_task ON wiki_workflow_events(task_id, id);
+)sql";
+
+// The full-text index reads its text from `blocks` instead of holding a
+// copy: fts5 takes each row's columns from `fts_source`. Only what blocks do
+// not hold is kept per block in `fts_labels`: the page title and the tags as
+// they were when the block's row was last written (a title changed on its
+// own leaves the rows as they were, as it always did).
+//
+// The index must only ever be told to forget exactly the values it was
+// given, so every change goes through the triggers, which hand fts5 the old
+// values from `old` and `fts_labels` (still in place in an AFTER trigger):
+// a deleted block, including one deleted by the cascade from its page, a
+// block whose text, id or page changed, and labels changed by a tag
+// refresh. Other block columns (a parent set to NULL by the cascade, the
+// times) are not in the index and leave it alone.
+constexpr char kFtsTriggers[] = R"sql(
+CREATE TRIGGER IF NOT EXISTS blocks_ai AFTER INSERT ON blocks BEGIN
+    INSERT INTO fts_labels (block_rowid, page_title, tags)
+    VALUES (
+        new.rowid,
+        (SELECT title FROM pages WHERE id = new.page_id),
+        (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs WHERE src_block = new.id AND kind = 'tag')
+    );
+    INSERT INTO fts (rowid, block_id, page_id, content, page_title, tags)
+    SELECT new.rowid, new.id, new.page_id, new.content, page_title, tags
+    FROM fts_labels WHERE block_rowid = new.rowid;
+END;
+
+CREATE TRIGGER IF NOT EXISTS blocks_ad AFTER DELETE ON blocks BEGIN
+    INSERT INTO fts (fts, rowid, block_id, page_id, content, page_title, tags)
+    SELECT 'delete', old.rowid, old.id, old.page_id, old.content, page_title, tags
+    FROM fts_labels WHERE block_rowid = old.rowid;
+    DELETE FROM fts_labels WHERE block_rowid = old.rowid;
+END;
+
+CREATE TRIGGER IF NOT EXISTS blocks_au AFTER UPDATE OF id, page_id, content ON blocks BEGIN
+    INSERT INTO fts (fts, rowid, block_id, page_id, content, page_title, tags)
+    SELECT 'delete', old.rowid, old.id, old.page_id, old.content, page_title, tags
+    FROM fts_labels WHERE block_rowid = old.rowid;
+    DELETE FROM fts_labels WHERE block_rowid = old.rowid;
+    INSERT INTO fts_labels (block_rowid, page_title, tags)
+    VALUES (
+        new.rowid,
+        (SELECT title FROM pages WHERE id = new.page_id),
+        (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs WHERE src_block = new.id AND kind = 'tag')
+    );
+    INSERT INTO fts (rowid, block_id, page_id, content, page_title, tags)
+    SELECT new.rowid, new.id, new.page_id, new.content, page_title, tags
+    FROM fts_labels WHERE block_rowid = new.rowid;
+END;
+
+CREATE TRIGGER IF NOT EXISTS fts_labels_au AFTER UPDATE ON fts_labels
+WHEN old.block_rowid IS NOT new.block_rowid OR old.page_title IS NOT new.page_title
+     OR old.tags IS NOT new.tags BEGIN
+    INSERT INTO fts (fts, rowid, block_id, page_id, content, page_title, tags)
+    SELECT 'delete', old.block_rowid, id, page_id, content, old.page_title, old.tags
+    FROM blocks WHERE rowid = old.block_rowid;
+    INSERT INTO fts (rowid, block_id, page_id, content, page_title, tags)
+    SELECT new.block_rowid, id, page_id, content, new.page_title, new.tags
+    FROM blocks WHERE rowid = new.block_rowid;
+END;
+)sql";
+
+// The index as it was (its own copy of every column) gives way to the one
+// reading from `blocks`. The labels are taken over from the old rows, so
+// every search answers as before; a block without a row gets the labels
+// its insert trigger would have given it. Run again (a version that could
+// not be read), it reads the labels back through the new index and builds
+// the same one.
+constexpr char kExternalFullText[] = R"sql(
+DROP TRIGGER IF EXISTS blocks_ai;
+DROP TRIGGER IF EXISTS blocks_ad;
+DROP TRIGGER IF EXISTS blocks_au;
+DROP TRIGGER IF EXISTS fts_labels_au;
+CREATE TEMP TABLE fts_carried AS
+SELECT block_id, page_title, tags FROM fts GROUP BY block_id;
+DROP TABLE fts;
+DROP VIEW IF EXISTS fts_source;
+DROP TABLE IF EXISTS fts_labels;
+
+CREATE TABLE fts_labels (
+    block_rowid INTEGER PRIMARY KEY,
+    page_title TEXT,
+    tags TEXT
+);
+INSERT INTO fts_labels (block_rowid, page_title, tags)
+SELECT b.rowid,
+       CASE WHEN c.block_id IS NULL THEN (SELECT title FROM pages WHERE id = b.page_id)
+            ELSE c.page_title END,
+       CASE WHEN c.block_id IS NULL
+            THEN (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs WHERE src_block = b.id AND kind = 'tag')
+            ELSE c.tags END
+FROM blocks AS b LEFT JOIN temp.fts_carried AS c ON c.block_id = b.id
+ORDER BY b.rowid;
+DROP TABLE temp.fts_carried;
+
+CREATE VIEW fts_source AS
+SELECT b.rowid AS block_rowid, b.id AS block_id, b.page_id AS page_id, b.content AS content,
+       l.page_title AS page_title, l.tags AS tags
+FROM blocks AS b JOIN fts_labels AS l ON l.block_rowid = b.rowid;
+
+)sql";
+
+// As SQLite keeps it in the schema.
+constexpr char kFullTextTable[] = R"sql(CREATE VIRTUAL TABLE fts USING fts5(
+    block_id UNINDEXED,
+    page_id UNINDEXED,
+    content,
+    page_title,
+    tags,
+    content = 'fts_source',
+    content_rowid = 'block_rowid',
+    tokenize = 'porter unicode61'
+))sql";
+
+constexpr char kBuildFullText[] = R"sql(;
+INSERT INTO fts (fts) VALUES ('rebuild');
+)sql";
+
+}  // namespace
+
+std::string_view refs_fragment_index() {
+  return "CREATE INDEX IF NOT EXISTS idx_refs_block_fragment\n"
+         "    ON refs(substr(target, instr(target, '#') + 1))\n"
+         "    WHERE kind IN ('block_ref', 'embed');";
+}
+
+std::string_view fts_triggers() { return kFtsTriggers; }
+
+std::string_view full_text_table() { return kFullTextTable; }
+
+// Migration 5 creates the triggers after its table, so that they are not
+// set off by its own writes.
+const std::string kExternalFullTextMigration =
+    std::string(kExternalFullText) + kFullTextTable + kBuildFullText + kFtsTriggers;
+
+const Migration kMigrations[5] = {
+    {1, kInitialSchema, nullptr, nullptr},
+    {2, kBlockMediaPath, "blocks", "media_path"},
+    {3, kReviewHistory, nullptr, nullptr},
+    {4, kWorkflows, nullptr, nullptr},
+    {5, kExternalFullTextMigration.c_str(), nullptr, nullptr, "fts"},
+};
+
+}  // namespace wiki

@@ -4,6 +4,7 @@
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { serializeTopLevelBlock, serializeWikiBlocks } from "../dialect/fromBlocks";
 import { i18n } from "../i18n";
 import type { Shell } from "../shell";
 import { createWikiClient } from "../wikiClient";
@@ -14,6 +15,23 @@ import { stand } from "./standInEditor";
 configure({ asyncUtilTimeout: 10_000 });
 
 vi.mock("./WorkspaceEditor", () => import("./standInEditor"));
+// The Markdown writer, watched: typing must not write the whole page.
+vi.mock("../dialect/fromBlocks", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("../dialect/fromBlocks")>();
+  return {
+    ...actual,
+    serializeWikiBlocks: vi.fn(actual.serializeWikiBlocks),
+    serializeTopLevelBlock: vi.fn(actual.serializeTopLevelBlock),
+  };
+});
+
+/** Edits the document as the editor would, and reports the change. */
+function editDocument(edit: (blocks: typeof stand.document) => void) {
+  act(() => {
+    edit(stand.document);
+    stand.onChange();
+  });
+}
 
 /** Changes the first block's text as typing would, and reports it. */
 function typeInFirstBlock(text: string) {
@@ -176,6 +194,36 @@ describe("change tracking and the unsaved-changes guard", () => {
     typeInFirstBlock(loaded as string);
     expect(badge()).toBeNull();
     expect(screen.getByTestId("wiki-save-state").textContent).toBe("Saved");
+  });
+
+  it("writes only the touched block per keystroke, and the whole page once the user pauses", async () => {
+    renderWorkspace(twoPages());
+    await opened("pages/a.md");
+    typeInFirstBlock("C");
+    vi.mocked(serializeWikiBlocks).mockClear();
+    vi.mocked(serializeTopLevelBlock).mockClear();
+    typeInFirstBlock("Ch");
+    expect(serializeWikiBlocks).not.toHaveBeenCalled();
+    expect(serializeTopLevelBlock).toHaveBeenCalledTimes(1);
+    expect(badge()).not.toBeNull();
+    await waitFor(() => expect(serializeWikiBlocks).toHaveBeenCalledTimes(1));
+    expect(badge()).not.toBeNull();
+  });
+
+  it.each([
+    ["an empty paragraph added", false, (blocks: typeof stand.document) => void blocks.push({ type: "paragraph", content: [] })],
+    ["the last block removed", true, (blocks: typeof stand.document) => void blocks.pop()],
+    ["two blocks swapped", true, (blocks: typeof stand.document) => void blocks.reverse()],
+    ["a block copied", true, (blocks: typeof stand.document) => void blocks.push({ ...blocks[1] })],
+  ])("a page with %s is dirty: %s", async (_, dirty, edit) => {
+    renderWorkspace(twoPages());
+    await opened("pages/a.md");
+    vi.mocked(serializeWikiBlocks).mockClear();
+    editDocument(edit);
+    expect(badge() !== null).toBe(dirty);
+    // The whole-page comparison after the pause agrees.
+    await waitFor(() => expect(serializeWikiBlocks).toHaveBeenCalled());
+    expect(badge() !== null).toBe(dirty);
   });
 
   it("asks before another page replaces unsaved edits, and keeps them when declined", async () => {

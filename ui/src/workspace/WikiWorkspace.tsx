@@ -4,14 +4,13 @@
 // health, AI Organize, Ask) work on the same state through the operations
 // this screen provides in its context.
 import { BookOpenText, GitBranch, ListChecks, PanelLeftOpen, PenLine } from "lucide-react";
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { createContext, lazy, Suspense, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { AskPanel } from "../ask/AskPanel";
 import { resolvePageLink } from "../dialect/pageLinks";
 import { BlockInspector } from "../review/BlockInspector";
 import { ReviewPanel } from "../review/ReviewPanel";
 import type { WikiEditor } from "../editor/schema";
-import { GraphTab } from "../graph/GraphTab";
 import { useGraphView, type GraphView } from "../graph/useGraphView";
 import { shell as defaultShell, type Shell } from "../shell";
 import { WorkflowPanel } from "../organize/WorkflowPanel";
@@ -32,6 +31,9 @@ import { useWorkspaceState, type View, type WorkspaceSetters, type WorkspaceStat
 import { writeStoredLayout } from "./storage";
 import { WorkspaceHeader } from "./WorkspaceHeader";
 import "./workspace.css";
+
+// The graph (and the formula renderer of its side panel) loads with its first use.
+const GraphTab = lazy(() => import("../graph/GraphTab").then((module) => ({ default: module.GraphTab })));
 
 const FOCUS_WAIT_MS = 80;
 const FOCUS_HIGHLIGHT_MS = 1800;
@@ -160,6 +162,7 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
   const onEditorReady = useCallback((next: WikiEditor | null) => {
     page.editorRef.current = next;
     setEditor(next);
+    if (next !== null) void page.rememberEditorBlocks(next);
   }, []);
 
   const readHandlers = {
@@ -186,6 +189,7 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
     outlineBlocks,
     pageText: state.pageText,
     currentMarkdown: state.currentMarkdown,
+    currentMarkdownNow: page.currentMarkdownNow,
     attachments: state.attachments,
     imageUrls: state.imageUrls,
     currentBlockType: state.currentBlockType,
@@ -378,7 +382,11 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
                   handlers={readHandlers}
                 />
               )}
-              {state.view === "graph" && <GraphTab view={graphView} state={state} set={set} />}
+              {state.view === "graph" && (
+                <Suspense fallback={null}>
+                  <GraphTab view={graphView} state={state} set={set} />
+                </Suspense>
+              )}
               <ReviewPanel client={client} />
             </div>
           </div>

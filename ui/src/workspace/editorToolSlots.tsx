@@ -25,6 +25,8 @@ export interface EditorToolContext {
   /** The page as last read from disk, and the editor's unsaved text. */
   pageText: string;
   currentMarkdown: string;
+  /** The editor's unsaved text written now when an edit is pending, for decisions that must see it. */
+  currentMarkdownNow?: () => string;
   attachments: readonly Attachment[];
   imageUrls: ImageUrls;
   currentBlockType: string | null;

@@ -214,7 +214,7 @@ export function usePageCommands(
   const renameSelectedPage = async () => {
     const pageId = live.current.selectedPage;
     if (pageId === null) return;
-    if (live.current.dirty && !(await page.savePage())) return;
+    if (page.settleChanges() && !(await page.savePage())) return;
     const answer = await page.promptDialog(t("wiki.dialogs.renamePage"), pageId, "", "pages/topic.md");
     const trimmed = answer?.trim() ?? "";
     if (trimmed === "" || trimmed === pageId) return;
@@ -278,7 +278,7 @@ export function usePageCommands(
   };
 
   const reindexWiki = async (full: boolean) => {
-    if (live.current.dirty && !(await page.savePage())) return;
+    if (page.settleChanges() && !(await page.savePage())) return;
     set.setBusy(true);
     (full ? set.setReindexing : set.setSyncing)(true);
     page.clearBanners();

@@ -8,10 +8,11 @@ import type { EditorBlock } from "../dialect/blockTypes";
 import { reattachFrontMatter } from "../dialect/frontMatter";
 import { serializeWikiBlocks } from "../dialect/fromBlocks";
 import { hasExternalChange } from "../dialect/pageLinks";
-import { parseWikiMarkdown } from "../dialect/toBlocks";
 import type { WikiEditor } from "../editor/schema";
 import type { Page, WikiClient, WikiRecord } from "../wikiClient";
+import { createChangeTracker, type ChangeTracker } from "./changeTracker";
 import { loadImageUrls, resolveImageUrl, type ImageUrls, type MediaDataUrl } from "./images";
+import { loadPageModules } from "./pageModules";
 import {
   blocksByKindAndText,
   codeLanguageOf,
@@ -26,6 +27,10 @@ import {
 import type { Attachment, LiveState, WorkspaceSetters } from "./workspaceState";
 
 export const NOTICE_LIFETIME_MS = 3000;
+/** The pause in editing after which the page's Markdown is written again. */
+export const MARKDOWN_PAUSE_MS = 400;
+/** Blocks remembered per task after a load, so that typing stays responsive. */
+const REMEMBER_SLICE = 100;
 export const EXTERNAL_CHANGE_TITLE = "External wiki change detected";
 
 /** The folders on a page's path: "a/b/c.md" gives "a" and "a/b". */
@@ -41,6 +46,8 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
   const noticeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const selectionFrame = useRef<number | null>(null);
   const pointerDown = useRef(false);
+  const changes = useRef<ChangeTracker | null>(null);
+  const markdownTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   const fail = (key: string, error: unknown) => set.setErrorMessage(t(key, { error: String(error) }));
 
@@ -129,11 +136,12 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
     set.setBusy(true);
     clearBanners();
     try {
-      const [text, outline, attachments, record] = await Promise.all([
+      const [text, outline, attachments, record, { toBlocks }] = await Promise.all([
         client.read(pageId),
         client.outline(pageId) as Promise<unknown> as Promise<OutlineNode>,
         client.listAttachments(pageId).catch(() => [] as WikiRecord[]) as Promise<unknown> as Promise<Attachment[]>,
         client.getPage(pageId).catch(() => null as Page | null),
+        loadPageModules(),
       ]);
       const root = live.current.wikiRoot;
       const urls: ImageUrls = await loadImageUrls(
@@ -143,8 +151,10 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
         text,
         attachments.map((attachment) => attachment.relative_path),
       );
-      const parsed = parseWikiMarkdown(text, root, pageId, (path) => resolveImageUrl(urls, path));
+      const parsed = toBlocks.parseWikiMarkdown(text, root, pageId, (path) => resolveImageUrl(urls, path));
       const baseline = serializeWikiBlocks(parsed.blocks, parsed.sourceById);
+      cancelMarkdown();
+      changes.current = createChangeTracker(parsed.blocks, parsed.sourceById);
       set.setSelectedPage(pageId);
       set.setExpandedDirs((dirs) => new Set([...dirs, ...foldersOf(pageId)]));
       set.setPageText(text);
@@ -167,7 +177,7 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
   };
 
   const confirmDiscardChanges = async () => {
-    if (!live.current.dirty) return true;
+    if (!settleChanges()) return true;
     return confirmDialog(
       t("wiki.dialogs.unsavedTitle"),
       t("wiki.dialogs.discardChanges", { page: live.current.selectedPage ?? "" }),
@@ -176,7 +186,8 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
   };
 
   const openPage = async (pageId: string) => {
-    const { selectedPage, dirty } = live.current;
+    const { selectedPage } = live.current;
+    const dirty = settleChanges();
     if (pageId === selectedPage && dirty) {
       // Reopening the page being edited must not drop the edits.
       set.setView("editor");
@@ -200,21 +211,67 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
 
   const editorDocument = () => (editorRef.current?.document ?? []) as unknown as EditorBlock[];
 
+  // Per change only the touched blocks are written: the flag follows every
+  // edit (the first one included, and an edit back to the loaded text), and
+  // the whole Markdown is written once the user pauses or someone needs it.
   const onEditorChange = () => {
     scheduleSelectionSync();
+    const tracker = changes.current;
+    if (editorRef.current === null || tracker === null) return;
+    try {
+      set.setDirty(tracker.differs(editorDocument()));
+    } catch {
+      // Decided again by the full comparison below.
+    }
+    cancelMarkdown();
+    markdownTimer.current = setTimeout(writeMarkdown, MARKDOWN_PAUSE_MS);
+  };
+
+  function cancelMarkdown() {
+    if (markdownTimer.current !== null) clearTimeout(markdownTimer.current);
+    markdownTimer.current = null;
+  }
+
+  /** The editor's Markdown now; `dirty` := it differs from what was loaded. Null when it cannot be written. */
+  function writeMarkdown(): string | null {
+    cancelMarkdown();
     try {
       const markdown = serializeWikiBlocks(editorDocument(), live.current.sourceById);
       set.setCurrentMarkdown(markdown);
-      // Compared with what was loaded, so the first edit counts and undoing back is clean.
       set.setDirty(markdown !== live.current.baselineMarkdown);
+      return markdown;
     } catch {
       set.setCurrentMarkdown("");
+      return null;
+    }
+  }
+
+  /** Whether the page has unsaved changes, with a pending comparison done first. */
+  function settleChanges(): boolean {
+    if (markdownTimer.current === null) return live.current.dirty;
+    const markdown = writeMarkdown();
+    return markdown === null ? live.current.dirty : markdown !== live.current.baselineMarkdown;
+  }
+
+  /** The editor's Markdown, never older than the last edit. */
+  const currentMarkdownNow = () =>
+    markdownTimer.current === null ? live.current.currentMarkdown : (writeMarkdown() ?? "");
+
+  /** Writes the new editor's blocks in slices between other work, so the first keystroke writes one block. */
+  const rememberEditorBlocks = async (editor: WikiEditor) => {
+    const tracker = changes.current;
+    const blocks = editor.document as unknown as EditorBlock[];
+    for (let start = 0; start < blocks.length; start += REMEMBER_SLICE) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      if (editorRef.current !== editor || changes.current !== tracker || tracker === null) return;
+      tracker.remember(blocks.slice(start, start + REMEMBER_SLICE));
     }
   };
 
   const savePage = async () => {
     const { selectedPage: page, outline } = live.current;
-    if (page === null || outline === null) return false;
+    // Until the editor holds the page there is nothing to save, and writing its absent document would empty the page.
+    if (page === null || outline === null || editorRef.current === null) return false;
     set.setSaving(true);
     clearBanners();
     try {
@@ -308,6 +365,7 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
   }
 
   const dispose = () => {
+    cancelMarkdown();
     if (noticeTimer.current !== null) clearTimeout(noticeTimer.current);
     if (selectionFrame.current !== null) cancelAnimationFrame(selectionFrame.current);
   };
@@ -333,6 +391,9 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
     focusBlock,
     openBlock,
     onEditorChange,
+    settleChanges,
+    currentMarkdownNow,
+    rememberEditorBlocks,
     savePage,
     syncSelectedBlockFromEditor,
     selectBlockFromElement,

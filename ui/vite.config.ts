@@ -17,6 +17,8 @@ export default defineConfig({
       },
     },
   },
+  // The page converter's worker shares modules with the page: ES chunks.
+  worker: { format: "es" },
   // The editor's Mantine stylesheet holds a media query that the minifier
   // rejects; recover and keep the rest of the rule set.
   css: { lightningcss: { errorRecovery: true } },

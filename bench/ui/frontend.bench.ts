@@ -15,6 +15,7 @@ const PAGES = 10_000;
 const LONG_PAGE_BLOCKS = 1_000;
 const LONG_PAGE_ID = "pages/Long Page.md";
 const TYPED = "the quick brown fox jumps over the lazy dog again ";
+const WAIT_LIMIT_MS = 600_000;
 const genWiki = process.env.GEN_WIKI ?? path.resolve(__dirname, "../../build/bench/gen_wiki");
 
 // Main-thread tasks longer than 50 ms, collected from the first script on.
@@ -92,6 +93,8 @@ test("front end at speed", async () => {
   };
   try {
     await browser.context.addInitScript(LONG_TASKS);
+    // Waits end on conditions; on a loaded machine they may take minutes.
+    browser.context.setDefaultTimeout(WAIT_LIMIT_MS);
 
     // First page list: navigation to the first entry of the page tree.
     const app = await browser.context.newPage();

@@ -1,7 +1,7 @@
 // The Knowledge Tree: the pages grouped by kind, each group a folder tree
 // drawn as rows, of which only those in view are in the page.
 import { AlertTriangle, ChevronRight, ChevronDown, FileText, RefreshCw } from "lucide-react";
-import { useMemo, useRef } from "react";
+import { memo, useCallback, useMemo, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { buildPageTree, type PageTreeNode } from "../dialect/pageTree";
 import type { Page } from "../wikiClient";
@@ -33,7 +33,8 @@ interface TreeRowsProps {
   onOpenPage: (pageId: string) => void;
 }
 
-function PageTreeRows({ rows, selectedPage, onToggleDir, onOpenPage }: TreeRowsProps) {
+// Drawn again only when its rows or the selection change, never because the workspace did.
+const PageTreeRows = memo(function PageTreeRows({ rows, selectedPage, onToggleDir, onOpenPage }: TreeRowsProps) {
   const list = useRef<HTMLDivElement>(null);
   const { start, end } = useVisibleRows(list, rows.length, TREE_ROW_HEIGHT);
   return (
@@ -71,7 +72,7 @@ function PageTreeRows({ rows, selectedPage, onToggleDir, onOpenPage }: TreeRowsP
       <div style={{ height: (rows.length - end) * TREE_ROW_HEIGHT }} />
     </div>
   );
-}
+});
 
 interface PageTreePanelProps {
   pages: readonly Page[];
@@ -101,6 +102,11 @@ export function PageTreePanel(props: PageTreePanelProps) {
     [props.pages],
   );
   const groupRows = useMemo(() => trees.map((tree) => treeRows(tree, props.expandedDirs)), [trees, props.expandedDirs]);
+  // The workspace hands new callbacks on every render; the rows get ones that last.
+  const latest = useRef(props);
+  latest.current = props;
+  const onToggleDir = useCallback((path: string) => latest.current.onToggleDir(path), []);
+  const onOpenPage = useCallback((pageId: string) => latest.current.onOpenPage(pageId), []);
   return (
     <section className="wiki-page-tree-panel" data-testid="wiki-page-tree-panel">
       <div className="wiki-panel-head">
@@ -132,8 +138,8 @@ export function PageTreePanel(props: PageTreePanelProps) {
             <PageTreeRows
               rows={groupRows[k]}
               selectedPage={props.selectedPage}
-              onToggleDir={props.onToggleDir}
-              onOpenPage={props.onOpenPage}
+              onToggleDir={onToggleDir}
+              onOpenPage={onOpenPage}
             />
           </div>
         ))}

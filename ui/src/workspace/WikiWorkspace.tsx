@@ -20,6 +20,7 @@ import { EditorPanel } from "./EditorPanel";
 import type { EditorToolContext } from "./editorToolSlots";
 import { resolveImageUrl, type ImageUrls } from "./images";
 import { flattenOutline } from "./outline";
+import { loadPageModules } from "./pageModules";
 import { PageTreePanel } from "./PageTreePanel";
 import { ReadPanel, type HostActions } from "./ReadPanel";
 import { SearchResults } from "./SearchResults";
@@ -105,6 +106,8 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
     window.addEventListener("wiki-inline-math-updated", mathUpdated);
     void page.reloadHealth().catch(() => {});
     void page.reloadWorkflows().catch(() => {});
+    // Not part of the first screen, and wanted by the first page: fetched beside the first requests.
+    void loadPageModules().catch(() => {});
     return () => {
       window.removeEventListener("mouseup", release);
       window.removeEventListener("pointerup", release);

@@ -16,7 +16,12 @@ export interface ChangeTracker {
   remember(blocks: readonly EditorBlock[]): void;
 }
 
-export function createChangeTracker(loaded: readonly EditorBlock[], sourceById: SourceMap): ChangeTracker {
+/** The texts of the loaded blocks that the tracker compares with: each block's own, empty ones left out. */
+export function loadedBlockTexts(blocks: readonly EditorBlock[], sourceById: SourceMap): string[] {
+  return blocks.map((block) => serializeTopLevelBlock(block, 0, sourceById)).filter((text) => text !== "");
+}
+
+export function createChangeTracker(baseline: readonly string[], sourceById: SourceMap): ChangeTracker {
   const written = new WeakMap<EditorBlock, string>();
   const textOf = (block: EditorBlock) => {
     let text = written.get(block);
@@ -26,11 +31,8 @@ export function createChangeTracker(loaded: readonly EditorBlock[], sourceById: 
     }
     return text;
   };
-  let loadedTexts: string[] | null = null;
-  const baselineTexts = () => (loadedTexts ??= loaded.map(textOf).filter((text) => text !== ""));
   return {
     differs(document) {
-      const baseline = baselineTexts();
       let next = 0;
       for (const block of document) {
         const text = textOf(block);
@@ -41,7 +43,6 @@ export function createChangeTracker(loaded: readonly EditorBlock[], sourceById: 
       return next !== baseline.length;
     },
     remember(blocks) {
-      baselineTexts();
       for (const block of blocks) textOf(block);
     },
   };

@@ -1,9 +1,9 @@
-// What only an open page needs: the Markdown reader (with its parser) and the
-// read view's renderer (with code highlighting and formulas). They load with
-// the first page opened, beside its first requests, so the first screen (the
-// shell, the page list) starts without them.
+// What only an open page needs: the Markdown reader (with its parser, for when
+// no worker converts) and the read view's renderer (with code highlighting and
+// formulas). The workspace fetches them beside its first requests and the
+// first page waits for them; the first screen neither carries nor waits for them.
 type PageModules = {
-  toBlocks: typeof import("../dialect/toBlocks");
+  convert: typeof import("./convertOnThisThread");
   readView: typeof import("../readView/renderReadView");
 };
 
@@ -11,8 +11,8 @@ let loading: Promise<PageModules> | null = null;
 let loaded: PageModules | null = null;
 
 export function loadPageModules(): Promise<PageModules> {
-  loading ??= Promise.all([import("../dialect/toBlocks"), import("../readView/renderReadView")]).then(
-    ([toBlocks, readView]) => (loaded = { toBlocks, readView }),
+  loading ??= Promise.all([import("./convertOnThisThread"), import("../readView/renderReadView")]).then(
+    ([convert, readView]) => (loaded = { convert, readView }),
     (error) => {
       // A failed load is tried again by the next page opened.
       loading = null;

@@ -7,6 +7,7 @@ import { useTranslation } from "react-i18next";
 import type { EditorBlock } from "../dialect/blockTypes";
 import { reattachFrontMatter } from "../dialect/frontMatter";
 import { serializeWikiBlocks } from "../dialect/fromBlocks";
+import { convertPage } from "./convertPage";
 import { hasExternalChange } from "../dialect/pageLinks";
 import type { WikiEditor } from "../editor/schema";
 import type { Page, WikiClient, WikiRecord } from "../wikiClient";
@@ -136,11 +137,12 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
     set.setBusy(true);
     clearBanners();
     try {
-      const [text, outline, attachments, record, { toBlocks }] = await Promise.all([
+      const [text, outline, attachments, record] = await Promise.all([
         client.read(pageId),
         client.outline(pageId) as Promise<unknown> as Promise<OutlineNode>,
         client.listAttachments(pageId).catch(() => [] as WikiRecord[]) as Promise<unknown> as Promise<Attachment[]>,
         client.getPage(pageId).catch(() => null as Page | null),
+        // The read view's renderer loads beside the page's first requests.
         loadPageModules(),
       ]);
       const root = live.current.wikiRoot;
@@ -151,10 +153,10 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
         text,
         attachments.map((attachment) => attachment.relative_path),
       );
-      const parsed = toBlocks.parseWikiMarkdown(text, root, pageId, (path) => resolveImageUrl(urls, path));
-      const baseline = serializeWikiBlocks(parsed.blocks, parsed.sourceById);
+      const parsed = await convertPage({ text, wikiRoot: root, pageId, imageUrls: urls });
+      const { baseline } = parsed;
       cancelMarkdown();
-      changes.current = createChangeTracker(parsed.blocks, parsed.sourceById);
+      changes.current = createChangeTracker(parsed.blockTexts, parsed.sourceById);
       set.setSelectedPage(pageId);
       set.setExpandedDirs((dirs) => new Set([...dirs, ...foldersOf(pageId)]));
       set.setPageText(text);
@@ -219,7 +221,9 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
     const tracker = changes.current;
     if (editorRef.current === null || tracker === null) return;
     try {
-      set.setDirty(tracker.differs(editorDocument()));
+      // Set only when it changes: a keystroke then renders nothing of the workspace.
+      const dirty = tracker.differs(editorDocument());
+      if (dirty !== live.current.dirty) set.setDirty(dirty);
     } catch {
       // Decided again by the full comparison below.
     }

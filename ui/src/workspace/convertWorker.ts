@@ -1,0 +1,13 @@
+// The worker that converts pages (see convertPage.ts).
+import "./workerWindow";
+import { convertOnThisThread } from "./convertOnThisThread";
+import type { ConvertRequest } from "./convertPage";
+
+self.onmessage = (event: MessageEvent<{ id: number; request: ConvertRequest }>) => {
+  const { id, request } = event.data;
+  try {
+    self.postMessage({ id, page: convertOnThisThread(request) });
+  } catch (error) {
+    self.postMessage({ id, error: String(error) });
+  }
+};

@@ -64,12 +64,9 @@ std::string date_at_offset(std::time_t now, int hours) {
   return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d", &utc));
 }
 
-class PageFileCommands : public testing::IndexFixture {
+class PageFileCommands : public testing::CommandFixture {
  protected:
-  std::string run(std::string_view name, JsonValue arguments = JsonValue::object()) const {
-    return testing::run_command(table(), index_command_context(index()), name,
-                                std::move(arguments));
-  }
+  PageFileCommands() : CommandFixture(table()) {}
 
   std::string disk(const std::string& rel) const {
     std::ifstream in(path(rel), std::ios::binary);

@@ -363,7 +363,9 @@ TEST_F(RescanTest, TempFilesOfKilledWritesAreRemovedWhenOlderThanTheProcess) {
   const struct timespec long_ago[2] = {{1000, 0}, {1000, 0}};
   for (const Case& c : cases) {
     const fs::path file = write(c.rel, "half a page");
-    if (c.old) ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), long_ago, 0), 0);
+    if (c.old) {
+      ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), long_ago, 0), 0);
+    }
   }
   const ReindexReport r = rescan(false);
   EXPECT_EQ(r.scanned, 0u);

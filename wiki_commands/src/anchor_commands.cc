@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
+#include "wiki_commands/anchor_commands.h"
 #include "wiki_commands/anchor_fix_result.h"
 #include "wiki_commands/args.h"
-#include "wiki_commands/block_commands.h"
 #include "wiki_commands/checks.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "wiki_commands/args.h"
+#include "wiki_commands/attachment_commands.h"
 #include "wiki_commands/checks.h"
 #include "wiki_commands/command_context.h"
-#include "wiki_commands/media_commands.h"
 #include "wiki_commands/reply.h"
 #include "wiki_engine/records/attachment.h"
 #include "wiki_engine/util/paths.h"

@@ -16,7 +16,7 @@
 #include "wiki_commands/checks.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/dir_entry.h"
-#include "wiki_commands/page_file_commands.h"
+#include "wiki_commands/folder_commands.h"
 #include "wiki_commands/reply.h"
 #include "wiki_engine/records/upsert_outcome.h"
 #include "wiki_engine/util/file_io.h"

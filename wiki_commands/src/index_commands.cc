@@ -7,7 +7,7 @@
 #include "wiki_commands/args.h"
 #include "wiki_commands/checks.h"
 #include "wiki_commands/command_context.h"
-#include "wiki_commands/page_file_commands.h"
+#include "wiki_commands/index_commands.h"
 #include "wiki_commands/reply.h"
 #include "wiki_engine/records/backup.h"
 #include "wiki_engine/records/reindex_report.h"

@@ -4,6 +4,9 @@
 // trip.
 #include "wiki_commands/page_file_commands.h"
 
+#include "wiki_commands/folder_commands.h"
+#include "wiki_commands/index_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

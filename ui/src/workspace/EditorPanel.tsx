@@ -5,7 +5,8 @@ import { lazy, Suspense } from "react";
 import { useTranslation } from "react-i18next";
 import type { EditorBlock } from "../dialect/blockTypes";
 import type { WikiEditor } from "../editor/schema";
-import { AttachmentsBox, EditorInsertRow, editorBoxEvents, type EditorToolContext } from "./editorToolSlots";
+import type { EditorToolContext } from "../editorTools/editorToolContext";
+import { AttachmentsBox, EditorInsertRow, editorBoxEvents } from "./editorToolSlots";
 
 // The editor and its libraries load only once a page is open.
 const WorkspaceEditor = lazy(() => import("./WorkspaceEditor"));

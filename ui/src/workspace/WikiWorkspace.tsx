@@ -4,7 +4,7 @@
 // health, AI Organize, Ask) work on the same state through the operations
 // this screen provides in its context.
 import { BookOpenText, GitBranch, ListChecks, PanelLeftOpen, PenLine } from "lucide-react";
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { AskPanel } from "../ask/AskPanel";
 import { resolvePageLink } from "../dialect/pageLinks";
@@ -12,13 +12,13 @@ import { BlockInspector } from "../review/BlockInspector";
 import { ReviewPanel } from "../review/ReviewPanel";
 import type { WikiEditor } from "../editor/schema";
 import { GraphTab } from "../graph/GraphTab";
-import { useGraphView, type GraphView } from "../graph/useGraphView";
+import { useGraphView } from "../graph/useGraphView";
 import { shell as defaultShell, type Shell } from "../shell";
 import { WorkflowPanel } from "../organize/WorkflowPanel";
 import { wikiClient as defaultClient, type WikiClient } from "../wikiClient";
 import { HealthPanel } from "../health/HealthPanel";
 import { EditorPanel } from "./EditorPanel";
-import type { EditorToolContext } from "./editorToolSlots";
+import type { EditorToolContext } from "../editorTools/editorToolContext";
 import { resolveImageUrl, type ImageUrls } from "./images";
 import { flattenOutline } from "./outline";
 import { PageTreePanel } from "./PageTreePanel";
@@ -26,45 +26,16 @@ import { ReadPanel, type HostActions } from "./ReadPanel";
 import { SearchResults } from "./SearchResults";
 import { SharedDialog } from "./SharedDialog";
 import { Sidebar } from "./Sidebar";
-import { usePageCommands, type PageCommands } from "./usePageCommands";
-import { usePageLifecycle, type PageLifecycle } from "./usePageLifecycle";
-import { useWorkspaceState, type View, type WorkspaceSetters, type WorkspaceState } from "./workspaceState";
+import { usePageCommands } from "./usePageCommands";
+import { usePageLifecycle } from "./usePageLifecycle";
+import { useWorkspaceState, type View } from "./workspaceState";
 import { writeStoredLayout } from "./storage";
+import { WorkspaceContext, type WorkspaceContextValue } from "./workspaceContext";
 import { WorkspaceHeader } from "./WorkspaceHeader";
 import "./workspace.css";
 
 const FOCUS_WAIT_MS = 80;
 const FOCUS_HIGHLIGHT_MS = 1800;
-
-/** What the panels of the workspace read and call. */
-export interface WorkspaceContextValue {
-  state: WorkspaceState;
-  openPage: PageLifecycle["openPage"];
-  openBlock: PageLifecycle["openBlock"];
-  focusBlock: PageLifecycle["focusBlock"];
-  loadPage: PageLifecycle["loadPage"];
-  reloadWiki: PageLifecycle["reloadWiki"];
-  reloadHealth: PageLifecycle["reloadHealth"];
-  reloadWorkflows: PageLifecycle["reloadWorkflows"];
-  savePage: PageLifecycle["savePage"];
-  confirmDialog: PageLifecycle["confirmDialog"];
-  promptDialog: PageLifecycle["promptDialog"];
-  confirmDiscardChanges: PageLifecycle["confirmDiscardChanges"];
-  searchForTarget: PageCommands["searchForTarget"];
-  openGraphAtReference: GraphView["openGraphAtReference"];
-  fail: PageLifecycle["fail"];
-  showNotice: PageLifecycle["showNotice"];
-  /** The state setters, for panels whose operations change shared state. */
-  set: WorkspaceSetters;
-}
-
-const WorkspaceContext = createContext<WorkspaceContextValue | null>(null);
-
-export function useWorkspace(): WorkspaceContextValue {
-  const value = useContext(WorkspaceContext);
-  if (value === null) throw new Error("useWorkspace outside WikiWorkspace");
-  return value;
-}
 
 export interface WikiWorkspaceProps {
   hostActions?: HostActions;

@@ -9,7 +9,7 @@ import { SideMenu, SideMenuController, useCreateBlockNote } from "@blocknote/rea
 import { useEffect } from "react";
 import type { EditorBlock } from "../dialect/blockTypes";
 import { wikiEditorSchema, type WikiEditor } from "../editor/schema";
-import type { EditorToolContext } from "./editorToolSlots";
+import type { EditorToolContext } from "../editorTools/editorToolContext";
 import { EditorSuggestionMenus } from "../editorTools/WikiSuggestionMenus";
 
 interface WorkspaceEditorProps {

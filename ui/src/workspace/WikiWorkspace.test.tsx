@@ -6,7 +6,7 @@ import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18n } from "../i18n";
 import type { Shell } from "../shell";
-import { createWikiClient } from "../wikiClient";
+import { fakeBackEnd as answeringBackEnd, pageRecord, startAnswers } from "../testing/fakeBackEnd";
 import { WikiWorkspace } from "./WikiWorkspace";
 import { stand } from "./standInEditor";
 
@@ -33,25 +33,20 @@ interface FakePage {
 // Each command answers from `pages`; `failing` makes a command reject with a text.
 function fakeBackEnd(initial: Record<string, FakePage>) {
   const pages = new Map(Object.entries(initial));
-  const failing = new Map<string, string>();
-  const calls: { command: string; args: Record<string, unknown> }[] = [];
   const record = (id: string) => {
     const page = pages.get(id);
     if (!page) throw `page not found: ${id}`;
-    return { id, title: page.title ?? id, kind: page.kind ?? "page", content_hash: `h${page.hash}`, has_unanchored_blocks: false };
+    return pageRecord(id, { title: page.title ?? id, kind: page.kind ?? "page", content_hash: `h${page.hash}` });
   };
-  const handlers: Record<string, (args: Record<string, unknown>) => unknown> = {
-    wiki_root: () => "/w",
+  const backEnd = answeringBackEnd({
+    ...startAnswers(),
     wiki_list_pages: () => [...pages.keys()].sort().map(record),
     wiki_stats: () => ({ pages: pages.size, blocks: 7, dead_refs: 1, unanchored_pages: 0 }),
-    wiki_health: () => ({}),
-    wiki_workflow_list: () => [],
     wiki_read: ({ page }) => {
       record(page as string);
       return pages.get(page as string)!.text;
     },
     wiki_outline: ({ page }) => ({ block: null, children: [] , page }),
-    wiki_list_attachments: () => [],
     wiki_get_page: ({ page }) => record(page as string),
     wiki_write: ({ page, content, expectedHash }) => {
       const existing = pages.get(page as string);
@@ -77,17 +72,8 @@ function fakeBackEnd(initial: Record<string, FakePage>) {
       pages.delete(page as string);
       return { page };
     },
-  };
-  const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
-    calls.push({ command, args });
-    const failure = failing.get(command);
-    if (failure !== undefined) throw failure;
-    const handler = handlers[command];
-    if (!handler) throw `unexpected command ${command}`;
-    return handler(args) as never;
   });
-  const sent = (command: string) => calls.filter((call) => call.command === command).map((call) => call.args);
-  return { pages, failing, calls, sent, client: createWikiClient(invoke as never) };
+  return { ...backEnd, pages };
 }
 
 const shellStandIn = { openFile: vi.fn(async () => null) } as unknown as Shell;

@@ -110,7 +110,10 @@ TEST(DialectCorpus, TheParserGivesTheExpectedBlocks) {
   for (const CorpusCase& c : corpus_cases()) {
     SCOPED_TRACE(c.name);
     auto expected = parse_json(c.expected);
-    ASSERT_TRUE(expected.ok()) << c.name << ".engine.json: " << expected.error();
+    if (!expected.ok()) {
+      ADD_FAILURE() << c.name << ".engine.json: " << expected.error();
+      continue;
+    }
     const JsonValue actual = engine_blocks(parse_page(c.page), c.page);
     EXPECT_EQ(actual, *expected) << c.name;
   }

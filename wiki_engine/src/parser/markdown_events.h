@@ -53,8 +53,11 @@ struct MdEvent {
   int heading_level = 0;  // Start of Heading
   bool fenced = false;    // Start of CodeBlock
   std::string_view info;  // Start of a fenced CodeBlock
-  std::string_view text;  // Text, Code, Html; Image destination
-  bool checked = false;   // TaskListMarker
+  // Text, Code, Html; Image destination; End of Table: the source text
+  // after the last "|" of the table's last line, which the table's cells
+  // leave out when the row already has as many cells as the header.
+  std::string_view text;
+  bool checked = false;  // TaskListMarker
 };
 
 using MdEventSink = std::function<void(const MdEvent&)>;

@@ -2,9 +2,12 @@
 // (Host, Origin, token), the reply marking, the embedded front end, and how
 // it holds up against slow or many clients, stops and restarts.
 #include <httplib.h>
+#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -341,21 +346,45 @@ TEST_F(ServeFace, EveryAnswerCarriesTheSecurityHeaders) {
 // Without TCP_NODELAY each reply on a reused connection waits for the
 // client's delayed ACK, 40 ms or more. The middle time of ten calls is
 // judged, so that a busy machine slowing a few of them does not count.
+// The server's end of a connection is the socket of its process whose peer
+// is the test's end: it must carry TCP_NODELAY, or each small reply on a
+// kept-alive connection waits for the client's delayed acknowledgement.
+// Read from the socket itself (a copy of the server's descriptor), so the
+// check does not depend on how busy the machine is.
 TEST_F(ServeFace, AnswersCallsOnAKeptAliveConnectionWithoutWaitingForAcks) {
   RawConnection browser(port_);
-  const int one = 1;
-  ::setsockopt(browser.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  std::vector<Clock::duration> took;
-  for (int i = 0; i < 10; ++i) {
-    const auto start = Clock::now();
+  for (int i = 0; i < 3; ++i) {
     browser.send(raw_root_call());
-    const std::string reply = browser.read_reply(5s);
-    took.push_back(Clock::now() - start);
+    const std::string reply = browser.read_reply(10s);
     ASSERT_EQ(reply.rfind("HTTP/1.1 200 ", 0), 0u) << "call " << i << ": " << reply;
     ASSERT_NE(reply.find("\r\n\r\n\"" + root_.path().string() + "\""), std::string::npos) << reply;
   }
-  std::sort(took.begin(), took.end());
-  EXPECT_LT(took[took.size() / 2], 30ms);
+  sockaddr_in ours{};
+  socklen_t length = sizeof ours;
+  ASSERT_EQ(::getsockname(browser.fd(), reinterpret_cast<sockaddr*>(&ours), &length), 0);
+
+  const int process = static_cast<int>(::syscall(SYS_pidfd_open, server_->pid(), 0));
+  ASSERT_GE(process, 0) << std::strerror(errno);
+  int checked = 0;
+  for (const fs::directory_entry& e :
+       fs::directory_iterator("/proc/" + std::to_string(server_->pid()) + "/fd")) {
+    const int fd = static_cast<int>(
+        ::syscall(SYS_pidfd_getfd, process, std::stoi(e.path().filename().string()), 0));
+    if (fd < 0) continue;
+    sockaddr_in peer{};
+    socklen_t peer_length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0 &&
+        peer.sin_family == AF_INET && peer.sin_port == ours.sin_port) {
+      int nodelay = 0;
+      socklen_t size = sizeof nodelay;
+      ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &size), 0);
+      EXPECT_NE(nodelay, 0) << "the server's end of the connection waits for acknowledgements";
+      ++checked;
+    }
+    ::close(fd);
+  }
+  ::close(process);
+  EXPECT_EQ(checked, 1) << "the server's end of the connection was not found";
 }
 
 // The processes whose command line is exactly `argv`, other than `except`.

@@ -72,9 +72,11 @@ size_t indent_columns(std::string_view text) {
 }  // namespace
 
 std::string container_indent(const ParsedBlock& block, std::string_view first_line) {
-  const std::string_view own = leading_whitespace(first_line);
-  if (block.kind != BlockKind::Code || code_fence(first_line)) return std::string(own);
+  if (block.kind != BlockKind::Code) return std::string(leading_whitespace(first_line));
+  // Spaces for code: cmark-gfm takes a tab before a fence inside a list item
+  // as fewer columns off the code's lines than off the fence.
   const size_t columns = indent_columns(first_line);
+  if (code_fence(first_line)) return std::string(columns, ' ');
   const size_t code_columns = 4 + indent_columns(block.content);
   return std::string(columns > code_columns ? columns - code_columns : 0, ' ');
 }

@@ -46,9 +46,9 @@ std::optional<std::string_view> code_fence(std::string_view line);
 
 // The white space a line needs to stand in the block's container (the list
 // item it is in, or the page) as a paragraph, not as indented code: the
-// block's own indentation, except for an indented code block, whose first
-// line is four columns further in than its container, plus the white space
-// its code text begins with. `first_line` is the block's first line.
+// block's own indentation, written as spaces for code, and for an indented
+// code block four columns less, and less the white space its code text
+// begins with. `first_line` is the block's first line.
 std::string container_indent(const ParsedBlock& block, std::string_view first_line);
 
 // Empty once white space is trimmed from both ends.

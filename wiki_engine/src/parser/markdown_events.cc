@@ -142,7 +142,7 @@ bool is_task_item(cmark_node* node) {
   return std::strcmp(cmark_node_get_type_string(node), "tasklist") == 0;
 }
 
-// A pull reader shows no paragraphs inside the items of a tight list.
+// A paragraph of a tight list's item.
 bool is_tight_paragraph(cmark_node* paragraph) {
   cmark_node* item = cmark_node_parent(paragraph);
   if (!item || cmark_node_get_type(item) != CMARK_NODE_ITEM) return false;
@@ -252,7 +252,7 @@ class Walker {
     if (!tag) return;
     switch (*tag) {
       case MdTag::Paragraph:
-        if (!is_tight_paragraph(node)) start(node, MdTag::Paragraph);
+        start(node, is_tight_paragraph(node) ? MdTag::TightParagraph : MdTag::Paragraph);
         if (node == marker_paragraph_) {
           task_marker(cmark_node_parent(node));
           marker_paragraph_ = nullptr;
@@ -298,7 +298,8 @@ class Walker {
   // Leaf nodes, code and HTML blocks included, are entered only.
   void exit(cmark_node* node) {
     std::optional<MdTag> tag = tag_of(node);
-    if (!tag || (*tag == MdTag::Paragraph && is_tight_paragraph(node))) return;
+    if (!tag) return;
+    if (*tag == MdTag::Paragraph && is_tight_paragraph(node)) tag = MdTag::TightParagraph;
     if (*tag == MdTag::Table) {
       MdEvent e;
       e.type = MdEventType::End;

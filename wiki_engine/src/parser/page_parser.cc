@@ -237,17 +237,21 @@ const char* span_mark(MdTag tag, bool at_end) {
 void on_start(ParseState& state, const MdEvent& event) {
   state.current_line = state.front_matter_lines + event.line_feeds_before + 1;
   switch (event.tag) {
-    case MdTag::Paragraph: {
+    case MdTag::Paragraph:
+    case MdTag::TightParagraph: {
       if (!state.elements.empty() && (state.elements.back().kind == BlockKind::ListItem ||
                                       state.elements.back().kind == BlockKind::Quote)) {
+        // The paragraphs of a tight item run on in its text without a break.
         std::string& buffer = state.elements.back().buffer;
-        if (!buffer.empty() && buffer.back() != '\n') buffer += '\n';
+        if (event.tag == MdTag::Paragraph && !buffer.empty() && buffer.back() != '\n') {
+          buffer += '\n';
+        }
         Element folded;
         folded.collecting = false;
         folded.folded = true;
         folded.folded_from = buffer.size();
         state.elements.push_back(std::move(folded));
-      } else {
+      } else if (event.tag == MdTag::Paragraph) {
         open_element(state,
                      push_block_node(state, BlockKind::Paragraph, std::nullopt, std::nullopt),
                      BlockKind::Paragraph);
@@ -291,11 +295,12 @@ void on_start(ParseState& state, const MdEvent& event) {
 void on_end(ParseState& state, const MdEvent& event) {
   switch (event.tag) {
     case MdTag::Paragraph:
+    case MdTag::TightParagraph:
       if (!state.elements.empty() && state.elements.back().folded) {
         const size_t from = state.elements.back().folded_from;
         state.elements.pop_back();
         if (!state.elements.empty()) give_anchor_line_to_block(state, state.elements.back(), from);
-      } else {
+      } else if (event.tag == MdTag::Paragraph) {
         finish_block(state);
       }
       return;

@@ -227,6 +227,15 @@ export function convertNode(reading: Reading, node: Nodes): EditorBlock[] {
   }
 }
 
+/** A node the conversion fails on is kept as raw Markdown, so a save writes it back as it was. */
+function convertOrKeep(reading: Reading, node: Nodes): EditorBlock[] {
+  try {
+    return convertNode(reading, node);
+  } catch {
+    return [rawBlock(sourceText(reading, node), undefined)];
+  }
+}
+
 /** Paragraphs that stay apart from a provenance block before them. */
 function isSpecialParagraph(text: string): boolean {
   return (
@@ -331,7 +340,7 @@ function readBlocks(page: Reading, lines: readonly string[], anchorLines: Map<nu
         continue;
       }
     }
-    const converted = convertNode(reading, node);
+    const converted = convertOrKeep(reading, node);
     if (node.type === "list") {
       converted.forEach((block, k) => push(block, sourceText(reading, node.children[k]), node.children[k]));
     } else if (converted.length === 1) {

@@ -26,6 +26,10 @@ const fixtures: Record<string, string> = {
   "CRLF and front matter": "---\r\ntitle: T\r\n---\r\n\r\nFirst ^b-aaaaaaaa\r\n\r\nSecond ^b-bbbbbbbb\r\n",
   "duplicate anchors": "same ^b-aaaaaaaa\n\nsame ^b-aaaaaaaa\n\n<br>\n\n<br>\n",
   "pipes inside code": "```\n|a|b|\n|c|d|\n```\n\n    |e|f|\n    |g|h|\n\nafter ^b-aaaaaaaa\n",
+  "anchor lines under blocks":
+    "| a | b |\n| --- | --- |\n| 1 | 2 |\n^b-aaaaaaaa\n\n```js\nx\n```\n^b-bbbbbbbb\n\n    indented\n^b-cccccccc\n\n" +
+    "$$\nx^2\n$$\n^b-dddddddd\n\n![a](img/a.png)\n^b-eeeeeeee\n",
+  "blocks holding only an anchor": "# ^b-aaaaaaaa\n\n- ^b-bbbbbbbb\n\n^b-cccccccc\n\n> ^b-dddddddd\n",
   "formulas with dollars": "Price $a\\$b$ and $\\text{\\$}5$ ^b-aaaaaaaa\n\n$$\nx = \\$1\n$$ ^b-bbbbbbbb\n",
 };
 
@@ -71,6 +75,20 @@ describe("a page through the editor", () => {
     const saved = save();
     expect(saved).toBe("Sum $a\\$b$ here ^b-aaaaaaaa\n");
     expect(openInEditor(saved).save()).toBe(saved);
+  });
+
+  it("keeps an empty bullet's id once text is typed into it", () => {
+    const { editor, save } = openInEditor("# Daily ^b-aaaaaaaa\n\n- ^b-X4KONpmB\n");
+    expect(editor.getBlock("b-X4KONpmB")?.content).toEqual([]);
+    editor.updateBlock("b-X4KONpmB", { content: "hello" });
+    expect(save()).toBe("# Daily ^b-aaaaaaaa\n\n- hello ^b-X4KONpmB\n");
+  });
+
+  it("writes the neighbours of an edited block with their anchor lines as loaded", () => {
+    const page = "| a | b |\n| --- | --- |\n| 1 | 2 |\n^b-tttttttt\n\none ^b-aaaaaaaa\n";
+    const { editor, save } = openInEditor(page);
+    editor.updateBlock("b-aaaaaaaa", { content: "two" });
+    expect(save()).toBe(page.replace("one", "two"));
   });
 
   it("writes a block inserted in the editor without an anchor", () => {

@@ -107,6 +107,7 @@ beforeEach(async () => {
 
 afterEach(() => {
   cleanup();
+  stand.failWith = null;
   vi.useRealTimers();
 });
 
@@ -281,6 +282,28 @@ describe("saving", () => {
     fireEvent.click(screen.getByTestId("wiki-save-button"));
     await waitFor(() => expect(backEnd.sent("wiki_write")).toHaveLength(1));
     expect(backEnd.sent("wiki_write")[0].content).toBe("---\ntitle: F\n---\n\nNew body ^b-aaaaaaaa\n");
+  });
+});
+
+describe("a page the editor cannot show", () => {
+  it("is shown as its text under a banner naming it, writes nothing, and the other pages still open", async () => {
+    const backEnd = twoPages();
+    stand.failWith = "Error creating document from blocks";
+    renderWorkspace(backEnd);
+    await waitFor(() => expect(screen.getByTestId("wiki-editor-page-id").textContent).toBe("pages/a.md"));
+    expect((await screen.findByTestId("wiki-error-message")).textContent).toBe(
+      "The editor cannot show pages/a.md: Error creating document from blocks",
+    );
+    expect(screen.getByTestId("wiki-editor-fallback").textContent).toContain("# Aye ^b-aaaaaaaa\n\nbody ^b-cccccccc");
+    expect((screen.getByTestId("wiki-save-button") as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByTestId("wiki-view-tab-read"));
+    expect(screen.getByTestId("wiki-read-panel").textContent).toContain("body ^b-cccccccc");
+
+    stand.failWith = null;
+    fireEvent.click(screen.getByTitle("pages/b.md"));
+    await opened("pages/b.md");
+    expect(screen.queryByTestId("wiki-editor-fallback")).toBeNull();
+    expect(backEnd.sent("wiki_write")).toEqual([]);
   });
 });
 

@@ -22,6 +22,7 @@ import type { EditorToolContext } from "../editorTools/editorToolContext";
 import { resolveImageUrl, type ImageUrls } from "./images";
 import { flattenOutline } from "./outline";
 import { PageTreePanel } from "./PageTreePanel";
+import { PanelBoundary } from "./PanelBoundary";
 import { ReadPanel, type HostActions } from "./ReadPanel";
 import { SearchResults } from "./SearchResults";
 import { SharedDialog } from "./SharedDialog";
@@ -221,17 +222,19 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
           onClear={commands.clearSearch}
           results={
             resultsOpen && (
-              <SearchResults
-                pageHits={state.pageHits}
-                blockHits={state.blockHits}
-                searchText={state.searchText}
-                searchLimit={state.searchLimit}
-                searchHasMore={state.searchHasMore}
-                onClose={commands.closeSearch}
-                onOpenPage={(id) => void commands.openPageResult(id)}
-                onOpenBlock={(id, blockId) => void commands.openBlockResult(id, blockId)}
-                onLoadMore={() => void commands.loadMoreResults()}
-              />
+              <PanelBoundary resetKey={state.searchText}>
+                <SearchResults
+                  pageHits={state.pageHits}
+                  blockHits={state.blockHits}
+                  searchText={state.searchText}
+                  searchLimit={state.searchLimit}
+                  searchHasMore={state.searchHasMore}
+                  onClose={commands.closeSearch}
+                  onOpenPage={(id) => void commands.openPageResult(id)}
+                  onOpenBlock={(id, blockId) => void commands.openBlockResult(id, blockId)}
+                  onLoadMore={() => void commands.loadMoreResults()}
+                />
+              </PanelBoundary>
             )
           }
         />
@@ -261,22 +264,32 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
             onCreatePage={() => void commands.createPage()}
             onDailyNote={() => void commands.createDailyNote()}
             onImportFile={() => void commands.importFile()}
-            workflowPanel={<WorkflowPanel client={client} shell={shell} />}
-            askPanel={<AskPanel client={client} />}
+            workflowPanel={
+              <PanelBoundary>
+                <WorkflowPanel client={client} shell={shell} />
+              </PanelBoundary>
+            }
+            askPanel={
+              <PanelBoundary>
+                <AskPanel client={client} />
+              </PanelBoundary>
+            }
             pageTree={
-              <PageTreePanel
-                pages={state.pages}
-                open={state.pageTreeOpen}
-                busy={state.busy}
-                indexing={indexing}
-                syncing={state.syncing}
-                selectedPage={state.selectedPage}
-                expandedDirs={state.expandedDirs}
-                onToggleOpen={() => set.setPageTreeOpen((open) => !open)}
-                onRefresh={() => void commands.reindexWiki(false)}
-                onToggleDir={commands.toggleDir}
-                onOpenPage={(id) => void page.openPage(id)}
-              />
+              <PanelBoundary resetKey={state.pages}>
+                <PageTreePanel
+                  pages={state.pages}
+                  open={state.pageTreeOpen}
+                  busy={state.busy}
+                  indexing={indexing}
+                  syncing={state.syncing}
+                  selectedPage={state.selectedPage}
+                  expandedDirs={state.expandedDirs}
+                  onToggleOpen={() => set.setPageTreeOpen((open) => !open)}
+                  onRefresh={() => void commands.reindexWiki(false)}
+                  onToggleDir={commands.toggleDir}
+                  onOpenPage={(id) => void page.openPage(id)}
+                />
+              </PanelBoundary>
             }
           />
           <div className="wiki-main">
@@ -314,6 +327,10 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
                     tools={tools}
                     editorRevision={state.editorRevision}
                     initialBlocks={state.initialBlocks}
+                    sourceById={state.sourceById}
+                    pageText={state.pageText}
+                    editorFailure={state.editorFailure}
+                    onEditorFailure={page.onEditorFailure}
                     selectedBlockLabel={outlineBlock?.id ?? null}
                     indexedBlocks={outlineBlocks.length}
                     dirty={state.dirty}
@@ -341,26 +358,38 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
                 )}
               </div>
               {state.view === "read" && (
-                <ReadPanel
-                  pageText={state.pageText}
-                  wikiRoot={state.wikiRoot}
-                  pageId={state.selectedPage}
-                  resolveImage={resolveImage}
-                  handlers={readHandlers}
-                />
+                <PanelBoundary resetKey={state.pageText}>
+                  <ReadPanel
+                    pageText={state.pageText}
+                    wikiRoot={state.wikiRoot}
+                    pageId={state.selectedPage}
+                    resolveImage={resolveImage}
+                    handlers={readHandlers}
+                  />
+                </PanelBoundary>
               )}
-              {state.view === "graph" && <GraphTab view={graphView} state={state} set={set} />}
-              <ReviewPanel client={client} />
+              {state.view === "graph" && (
+                <PanelBoundary resetKey={state.graphFocusId}>
+                  <GraphTab view={graphView} state={state} set={set} />
+                </PanelBoundary>
+              )}
+              <PanelBoundary resetKey={state.view}>
+                <ReviewPanel client={client} />
+              </PanelBoundary>
             </div>
           </div>
           <aside className="wiki-inspector" data-testid="wiki-inspector">
-            <BlockInspector client={client} shell={shell} />
-            <HealthPanel
-              client={client}
-              setBusy={set.setBusy}
-              setErrorMessage={set.setErrorMessage}
-              clearBanners={page.clearBanners}
-            />
+            <PanelBoundary resetKey={state.selectedBlockId}>
+              <BlockInspector client={client} shell={shell} />
+            </PanelBoundary>
+            <PanelBoundary resetKey={state.health}>
+              <HealthPanel
+                client={client}
+                setBusy={set.setBusy}
+                setErrorMessage={set.setErrorMessage}
+                clearBanners={page.clearBanners}
+              />
+            </PanelBoundary>
           </aside>
         </div>
         {state.dialog !== null && (

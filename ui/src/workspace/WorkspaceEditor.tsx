@@ -5,23 +5,26 @@ import "@blocknote/mantine/style.css";
 import "katex/dist/katex.min.css";
 import "../styles/wiki-blocknote.css";
 import { BlockNoteView } from "@blocknote/mantine";
-import { SideMenu, SideMenuController, useCreateBlockNote } from "@blocknote/react";
-import { useEffect } from "react";
-import type { EditorBlock } from "../dialect/blockTypes";
-import { wikiEditorSchema, type WikiEditor } from "../editor/schema";
+import { SideMenu, SideMenuController } from "@blocknote/react";
+import { useEffect, useMemo } from "react";
+import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
+import { createWikiEditor } from "../editor/createWikiEditor";
+import type { WikiEditor } from "../editor/schema";
 import type { EditorToolContext } from "../editorTools/editorToolContext";
 import { EditorSuggestionMenus } from "../editorTools/WikiSuggestionMenus";
 
 interface WorkspaceEditorProps {
   blocks: EditorBlock[];
+  sourceById: SourceMap;
   onReady: (editor: WikiEditor | null) => void;
   onChange: () => void;
   onSelectionChange: () => void;
   tools: Omit<EditorToolContext, "editor">;
 }
 
-export default function WorkspaceEditor({ blocks, onReady, onChange, onSelectionChange, tools }: WorkspaceEditorProps) {
-  const editor = useCreateBlockNote({ schema: wikiEditorSchema, initialContent: blocks as never }) as WikiEditor;
+export default function WorkspaceEditor({ blocks, sourceById, onReady, onChange, onSelectionChange, tools }: WorkspaceEditorProps) {
+  // Built once per mount; the workspace mounts a new editor for every page load.
+  const editor = useMemo(() => createWikiEditor(blocks, sourceById), []);
   useEffect(() => {
     onReady(editor);
     return () => onReady(null);

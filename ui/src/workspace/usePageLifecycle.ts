@@ -8,7 +8,7 @@ import type { EditorBlock } from "../dialect/blockTypes";
 import { reattachFrontMatter } from "../dialect/frontMatter";
 import { serializeWikiBlocks } from "../dialect/fromBlocks";
 import { hasExternalChange } from "../dialect/pageLinks";
-import { parseWikiMarkdown } from "../dialect/toBlocks";
+import { parseWikiMarkdown, type ParsedPage } from "../dialect/toBlocks";
 import type { WikiEditor } from "../editor/schema";
 import type { Page, WikiClient, WikiRecord } from "../wikiClient";
 import { loadImageUrls, resolveImageUrl, type ImageUrls, type MediaDataUrl } from "./images";
@@ -143,8 +143,16 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
         text,
         attachments.map((attachment) => attachment.relative_path),
       );
-      const parsed = parseWikiMarkdown(text, root, pageId, (path) => resolveImageUrl(urls, path));
-      const baseline = serializeWikiBlocks(parsed.blocks, parsed.sourceById);
+      // A page the editor cannot read still opens: as text, with the cause named.
+      let parsed: ParsedPage = { blocks: [], sourceById: {} };
+      let baseline = "";
+      let failure: string | null = null;
+      try {
+        parsed = parseWikiMarkdown(text, root, pageId, (path) => resolveImageUrl(urls, path));
+        baseline = serializeWikiBlocks(parsed.blocks, parsed.sourceById);
+      } catch (error) {
+        failure = String(error);
+      }
       set.setSelectedPage(pageId);
       set.setExpandedDirs((dirs) => new Set([...dirs, ...foldersOf(pageId)]));
       set.setPageText(text);
@@ -158,12 +166,24 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
       set.setOutline(outline);
       set.setAttachments(attachments);
       set.setSelectedBlockId(flattenOutline(outline)[0]?.id ?? null);
+      set.setEditorFailure(failure);
+      if (failure !== null) reportEditorFailure(pageId, failure);
       set.setEditorRevision((revision) => revision + 1);
     } catch (error) {
       fail("wiki.errors.openPage", error);
     } finally {
       set.setBusy(false);
     }
+  };
+
+  const reportEditorFailure = (pageId: string, cause: string) =>
+    set.setErrorMessage(t("wiki.errors.editorFailed", { page: pageId, error: cause }));
+
+  /** The editor failed while showing the open page: it is shown as text from now on. */
+  const onEditorFailure = (error: Error) => {
+    const cause = error.message || String(error);
+    set.setEditorFailure(cause);
+    reportEditorFailure(live.current.selectedPage ?? "", cause);
   };
 
   const confirmDiscardChanges = async () => {
@@ -214,7 +234,11 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
 
   const savePage = async () => {
     const { selectedPage: page, outline } = live.current;
-    if (page === null || outline === null) return false;
+    // Without an editor holding this page there is nothing to save, and
+    // writing its empty document would wipe the page.
+    if (page === null || outline === null || live.current.editorFailure !== null || editorRef.current === null) {
+      return false;
+    }
     set.setSaving(true);
     clearBanners();
     try {
@@ -333,6 +357,7 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
     focusBlock,
     openBlock,
     onEditorChange,
+    onEditorFailure,
     savePage,
     syncSelectedBlockFromEditor,
     selectBlockFromElement,

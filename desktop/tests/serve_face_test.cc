@@ -325,7 +325,7 @@ TEST_F(ServeFace, EveryAnswerCarriesTheSecurityHeaders) {
     const char* cache_control;  // commands' replies are never stored
   };
   const std::vector<Case> cases = {
-      {"page", [&] { return client_->Get("/"); }, 200, ""},
+      {"page", [&] { return client_->Get("/"); }, 200, "no-cache"},
       {"missing file", [&] { return client_->Get("/no/such/file.js"); }, 404, ""},
       {"result", [&] { return post("/ipc/wiki_root", with_token()); }, 200, "no-store"},
       {"error", [&] { return post("/ipc/wiki_no_such_command", with_token()); }, 400, "no-store"},

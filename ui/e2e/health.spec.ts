@@ -6,24 +6,15 @@ import { execFileSync } from "node:child_process";
 import { readFileSync, rmSync } from "node:fs";
 import path from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, expect, it } from "vitest";
-import { launchChromium, type Browser, openWatchedPage, refuseWebviewDialogs } from "./browser";
-import { binaryPath, startServe, type Server } from "./serve";
+import { afterEach, expect, it } from "vitest";
+import { openWatchedPage, refuseWebviewDialogs } from "./browser";
+import { callWiki, startServe, type Server } from "./serve";
+import { SHOWN_WITHIN_MS } from "./time";
 import { writeWiki } from "./wikiFixture";
 
-const SHOWN_WITHIN_MS = 15_000;
 const ANCHOR = /\^b-[A-Za-z0-9]{8}$/;
 
-let browser: Browser | undefined;
 let wiki: { root: string; server: Server; page: Page } | undefined;
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
 
 afterEach(async () => {
   if (wiki === undefined) return;
@@ -35,19 +26,13 @@ afterEach(async () => {
 
 const file = (id: string) => readFileSync(path.join(wiki!.root, id), "utf8");
 
-function call(command: string, args: object = {}): string {
-  return execFileSync(binaryPath, ["call", "--root", wiki!.root, command, JSON.stringify(args)], {
-    encoding: "utf8",
-    timeout: 20_000,
-    stdio: ["ignore", "pipe", "ignore"],
-  });
-}
+const call = (command: string, args: object = {}) => callWiki(wiki!.root, command, args);
 
 /** Serves the pages and opens the app once its health report is in. */
 async function openHealth(pages: Record<string, string>): Promise<{ page: Page; errors: string[] }> {
   const root = writeWiki(pages);
   const server = await startServe(root);
-  const { page, errors } = await openWatchedPage(browser!.context);
+  const { page, errors } = await openWatchedPage();
   refuseWebviewDialogs(page, errors);
   wiki = { root, server, page };
   await page.goto(server.url);

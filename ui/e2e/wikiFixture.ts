@@ -3,12 +3,13 @@
 import { mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { launchChromium, type Browser } from "./browser";
+import { testBrowser, type Browser } from "./browser";
 import { startServe, type Server } from "./serve";
 
 export interface ServedWiki {
   root: string;
   server: Server;
+  /** The file's browser: `browser.context` is the running test's context. */
   browser: Browser;
   close(): Promise<void>;
 }
@@ -27,13 +28,11 @@ export function writeWiki(pages: Record<string, string>): string {
 export async function serveWiki(pages: Record<string, string>): Promise<ServedWiki> {
   const root = writeWiki(pages);
   const server = await startServe(root);
-  const browser = await launchChromium();
   return {
     root,
     server,
-    browser,
+    browser: testBrowser,
     close: async () => {
-      await browser.close();
       await server.stop();
       rmSync(root, { recursive: true, force: true });
     },

@@ -16,11 +16,17 @@ export interface DesktopSettings {
   llm: LlmSettings;
 }
 
+/** The save's answer: the record as saved, and why the key was not kept
+ * when the system keyring refused it. */
+export interface SavedSettings extends DesktopSettings {
+  apiKeyNotStored?: string;
+}
+
 export const desktopCommands = {
   getSettings: () => invoke<DesktopSettings>("wiki_app_get_settings"),
   settingsPath: () => invoke<string>("wiki_app_settings_path"),
   saveSettings: (settings: DesktopSettings) =>
-    invoke<DesktopSettings>("wiki_app_save_settings", { settings }),
+    invoke<SavedSettings>("wiki_app_save_settings", { settings }),
   testLlm: (settings: LlmSettings) => invoke<string>("wiki_app_test_llm", { settings }),
   restart: () => invoke<null>("wiki_app_restart"),
 };

@@ -159,5 +159,19 @@ TEST_F(HungConverter, StuckImportsLeaveServeAnsweringAndEndWithIt) {
   for (int status : import_status) EXPECT_EQ(status, 400);
 }
 
+// A call stopped while its import waits on doc2md takes the converter
+// and its children with it.
+TEST_F(HungConverter, AStoppedCallEndsItsConverter) {
+  install(false);
+  Background call(
+      {DIDURAZIV_EXE, "call", "--root", root_.path().string(), "wiki_import", import_arguments(0)});
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (pids().size() < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_GE(pids().size(), 2u);
+  EXPECT_EQ(call.stop(), 1);
+  EXPECT_TRUE(none_alive_within(10s));
+}
+
 }  // namespace
 }  // namespace wiki::testing

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -315,6 +316,42 @@ TEST_F(ServeFace, KeepsABurstOfConnectionsPendingWhileBusy) {
   for (auto& c : burst) connected += c->connected_within(2s) ? 1 : 0;
   server_->send_signal(SIGCONT);
   EXPECT_EQ(connected, 200);
+}
+
+// Far more writes at once than one peer may hold connections: some are
+// refused, but every write that reached the disk was answered 200.
+TEST_F(ServeFace, EveryWriteOfABurstThatRanIsAnswered) {
+  constexpr int kWrites = 1500;
+  std::vector<int> status(kWrites, 0);
+  std::latch start(kWrites);
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kWrites; ++i) {
+    writers.emplace_back([&, i] {
+      httplib::Client client("127.0.0.1", port_);
+      // The queue of one burst, not a slow server: the writes take turns.
+      client.set_read_timeout(120s);
+      const JsonValue args = {{"page", "pages/burst-" + std::to_string(i) + ".md"},
+                              {"content", "burst " + std::to_string(i) + "\n"}};
+      start.arrive_and_wait();
+      auto r = client.Post("/ipc/wiki_write", with_token(), args.dump(), "application/json");
+      status[i] = r ? r->status : -1;
+    });
+  }
+  for (auto& t : writers) t.join();
+
+  int answered = 0, written = 0;
+  for (int i = 0; i < kWrites; ++i) {
+    const bool on_disk = fs::exists(root_.path() / ("pages/burst-" + std::to_string(i) + ".md"));
+    written += on_disk ? 1 : 0;
+    answered += status[i] == 200 ? 1 : 0;
+    EXPECT_EQ(on_disk, status[i] == 200) << "write " << i << " answered " << status[i];
+  }
+  EXPECT_EQ(written, answered);
+  EXPECT_GT(answered, 0);
+  // Still serving afterwards.
+  auto r = tokened_call();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
 }
 
 TEST_F(ServeFace, EveryAnswerCarriesTheSecurityHeaders) {

@@ -19,6 +19,7 @@ export function AppShell() {
   const [working, setWorking] = useState<DesktopSettings | null>(null);
   const [settingsPath, setSettingsPath] = useState("");
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const [keyNotice, setKeyNotice] = useState("");
   const [aboutOpen, setAboutOpen] = useState(false);
   const [saving, setSaving] = useState(false);
   const [testing, setTesting] = useState(false);
@@ -64,6 +65,7 @@ export function AppShell() {
   const openSettings = () => {
     if (saved === null) return;
     setWorking(saved);
+    setKeyNotice("");
     setSettingsOpen(true);
   };
 
@@ -72,12 +74,19 @@ export function AppShell() {
     const rootChanged = saved !== null && working.wikiRoot !== saved.wikiRoot;
     if (rootChanged && !window.confirm(texts.restartConfirm)) return;
     setSaving(true);
+    setKeyNotice("");
     message.show("");
     try {
-      const record = await desktopCommands.saveSettings(working);
+      const { apiKeyNotStored, ...record } = await desktopCommands.saveSettings(working);
       await adopt(record);
-      setSettingsOpen(false);
       const after = shellTexts[languageOf(record.language)];
+      if (apiKeyNotStored !== undefined && !rootChanged) {
+        // Saved, but the key lives only in this run: the dialog stays to say so.
+        setKeyNotice(apiKeyNotStored);
+        message.show(after.saved);
+        return;
+      }
+      setSettingsOpen(false);
       if (rootChanged) {
         message.show(after.restarting);
         await desktopCommands.restart();
@@ -132,6 +141,7 @@ export function AppShell() {
           texts={texts}
           working={working}
           settingsPath={settingsPath}
+          keyNotice={keyNotice}
           saving={saving}
           testing={testing}
           onChange={setWorking}

@@ -4,7 +4,7 @@ import type { DesktopSettings, LlmSettings } from "../contract/records";
 import { invoke } from "../ipc";
 import { callCommand } from "../wikiClient";
 
-export type { DesktopSettings, LlmSettings } from "../contract/records";
+export type { DesktopSettings, LlmSettings, SavedSettings } from "../contract/records";
 
 export const desktopCommands = {
   getSettings: () => callCommand(invoke, "wiki_app_get_settings"),

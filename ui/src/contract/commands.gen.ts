@@ -1,12 +1,12 @@
 // Written by scripts/gen-contract.mjs from contract/commands.json; do not edit.
-import type { Command, DesktopSettings, LlmSettings, Page, WikiRecord } from "./records";
+import type { Command, DesktopSettings, LlmSettings, Page, SavedSettings, WikiRecord } from "./records";
 
 /** Every command of the back end: its arguments and its reply. */
 export interface Commands {
   wiki_ambiguous_links: Command<Record<string, never>, WikiRecord[]>;
   wiki_app_get_settings: Command<Record<string, never>, DesktopSettings>;
   wiki_app_restart: Command<Record<string, never>, null>;
-  wiki_app_save_settings: Command<{ settings: DesktopSettings }, DesktopSettings>;
+  wiki_app_save_settings: Command<{ settings: DesktopSettings }, SavedSettings>;
   wiki_app_settings_path: Command<Record<string, never>, string>;
   wiki_app_test_llm: Command<{ settings: LlmSettings }, string>;
   wiki_ask: Command<{ question: string; limit?: number }, WikiRecord>;

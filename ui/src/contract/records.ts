@@ -28,6 +28,12 @@ export interface DesktopSettings {
   llm: LlmSettings;
 }
 
+/** The save's answer: the record as saved, and why the key was not kept
+ * when the system keyring refused it. */
+export interface SavedSettings extends DesktopSettings {
+  apiKeyNotStored?: string;
+}
+
 /** One command: what it is called with and what it answers. */
 export interface Command<Args, Reply> {
   args: Args;

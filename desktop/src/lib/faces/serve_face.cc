@@ -24,6 +24,7 @@
 #include "desktop/runtime/logging.h"
 #include "desktop/runtime/setup_hook.h"
 #include "desktop/runtime/startup_sync.h"
+#include "wiki_engine/extract/child_processes.h"
 #include "wiki_engine/util/environment.h"
 
 namespace wiki {
@@ -50,6 +51,9 @@ void wait_for_stop() {
   char byte;
   while (::read(g_stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
   }
+  // A connection waiting on a converter would hold the stop up until the
+  // converter's time limit; the converters end with the application.
+  end_child_processes();
 }
 
 void wake_stop_waiter() { on_stop_signal(0); }

@@ -156,6 +156,13 @@ WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
     const size_t next_block = b + 1 < parsed.blocks.size()
                                   ? first_line_of(parsed.blocks[b + 1]) + inserted
                                   : lines.size();
+    // Inside a quote an anchor line would need the quote's marks, and a
+    // quote without text of its own holds only other blocks (code, a list):
+    // such blocks stay unanchored rather than get a line that breaks them.
+    if (starts_with(trim_start(lines[s]), ">") &&
+        (kind_takes_anchor_line(block.kind) || block.content.empty())) {
+      continue;
+    }
 
     if (kind_takes_anchor_line(block.kind)) {
       std::optional<size_t> e;

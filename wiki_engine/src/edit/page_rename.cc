@@ -19,6 +19,7 @@
 #include "indexer/page_rows.h"
 #include "indexer/pending_moves.h"
 #include "query/page_links.h"
+#include "sqlite/scoped_pragma.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/sqlite/transaction.h"
 #include "wiki_engine/util/clock.h"
@@ -236,10 +237,17 @@ WikiResult<RenamePlan> plan_rename(const WikiIndex& index, const RenameNames& n,
   return plan;
 }
 
+// As a pragma gives it (negative: in KiB).
+constexpr int64_t kRenameCacheKiB = -256 * 1024;
+
 // The index as the rename leaves it, and the list of moves that bring the
 // files there, in one transaction.
 WikiResult<void> commit_rename_rows(Connection& conn, const RenameNames& n,
                                     const RenamePlan& plan) {
+  // Each page's rows touch their own leaves of every index; with the usual
+  // cache a rename of many linking pages spills them to the log and reads
+  // them back again and again. The cache grows only to what is touched.
+  ScopedPragma whole_rename_cached(conn, "cache_size", kRenameCacheKiB);
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
   WIKI_TRY(record_moves(conn, plan.moves));
   // The moved page first: the links rewritten to it then resolve at once.

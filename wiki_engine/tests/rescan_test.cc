@@ -7,10 +7,12 @@
 #include <spdlog/spdlog.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -346,6 +348,79 @@ TEST_F(RescanTest, ModificationTimeBeyondNanosecondRangeSaturates) {
   rescan(false);
   EXPECT_EQ(value("SELECT mtime_ns FROM pages WHERE id = 'pages/future.md'"),
             "9223372036854775807");
+}
+
+// Sets the file's modification time `seconds` before now.
+void age_file(const fs::path& file, int seconds) {
+  struct timespec now {};
+  ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
+  now.tv_sec -= seconds;
+  const struct timespec times[2] = {now, now};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+// Rewrites the file in place with text of the same size and gives it back
+// its modification time, as a file system with a coarse clock would when
+// two writes fall in one tick: size, time and inode say nothing changed.
+void rewrite_behind_stamp(const fs::path& file, const std::string& text) {
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  ASSERT_EQ(static_cast<size_t>(before.st_size), text.size());
+  std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << text;
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  ASSERT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST_F(RescanTest, AFileIsReadOnlyWhenItsStampCannotVouchForIt) {
+  // Each page is indexed, prepared, then rewritten behind its stamp; the
+  // last sync sees the new text only if it reads the file.
+  struct Case {
+    const char* page;
+    std::function<void(const fs::path&)> before_sync;  // before the first sync
+    std::function<void(const fs::path&)> after_sync;   // between the syncs
+    bool read;
+  };
+  const Case cases[] = {
+      // Changed an hour before it was read: the stamp vouches for it.
+      {"pages/old.md", [](const fs::path& f) { age_file(f, 3600); }, nullptr, false},
+      // Changed within the clock's slack of its read ("racily clean"): a
+      // change in the same tick would leave the same stamp.
+      {"pages/racy.md", nullptr, nullptr, true},
+      // Touched after indexing: read once, found as indexed, stamped anew;
+      // from then on the new stamp vouches for it.
+      {"pages/touched.md", nullptr,
+       [this](const fs::path& f) {
+         age_file(f, 3600);
+         EXPECT_EQ(rescan(false).updated, 0u);
+       },
+       false},
+      // Indexed before stamps were kept (an older index file).
+      {"pages/unstamped.md", [](const fs::path& f) { age_file(f, 3600); },
+       [this](const fs::path&) {
+         exec(
+             "UPDATE pages SET stat_size = NULL, stat_mtime_ns = NULL, stat_inode = NULL, "
+             "stat_checked_ns = NULL WHERE id = 'pages/unstamped.md'");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = write(c.page, "# Before\n");
+    if (c.before_sync) c.before_sync(file);
+  }
+  EXPECT_EQ(rescan(false).updated, std::size(cases));
+  for (const Case& c : cases) {
+    if (c.after_sync) c.after_sync(root() / c.page);
+  }
+  for (const Case& c : cases) rewrite_behind_stamp(root() / c.page, "# Behind\n");
+  rescan(false);
+  for (const Case& c : cases) {
+    EXPECT_EQ(value(std::string("SELECT content FROM blocks WHERE page_id = '") + c.page + "'"),
+              c.read ? "Behind" : "Before")
+        << c.page;
+  }
 }
 
 TEST_F(RescanTest, TempFilesOfKilledWritesAreRemovedWhenOlderThanTheProcess) {

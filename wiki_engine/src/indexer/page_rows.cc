@@ -43,6 +43,7 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
   rows.mtime_ns = file.mtime_ns;
   rows.size_bytes = file.bytes.size();
   rows.content_hash = file.content_hash;
+  rows.stamp = file.stamp;
   rows.has_unanchored_blocks = parsed.has_unanchored_blocks;
   rows.indexed_at = now;
 
@@ -85,7 +86,9 @@ WikiResult<WrittenCounts> insert_page_rows_but_refs(StatementCache& tx, const Pa
     WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(pages_table::kInsert));
     WIKI_TRY(stmt->bind_all(rows.id, rows.title, rows.kind, rows.frontmatter, rows.mtime_ns,
                             static_cast<int64_t>(rows.size_bytes), rows.content_hash,
-                            rows.has_unanchored_blocks ? 1 : 0, std::nullopt, rows.indexed_at));
+                            rows.has_unanchored_blocks ? 1 : 0, std::nullopt, rows.indexed_at,
+                            rows.stamp.size, rows.stamp.mtime_ns, rows.stamp.inode,
+                            rows.stamp.checked_ns));
     WIKI_TRY(stmt->run());
   }
   // All blocks first, then their properties block by block: the rows and

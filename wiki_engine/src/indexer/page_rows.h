@@ -25,6 +25,7 @@ struct PageRows {
   int64_t mtime_ns = 0;
   uint64_t size_bytes = 0;
   std::string content_hash;
+  FileStamp stamp;
   bool has_unanchored_blocks = false;
   int64_t indexed_at = 0;
   // In the parser's order, each with its properties and its references

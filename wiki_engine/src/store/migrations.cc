@@ -291,6 +291,25 @@ constexpr char kBuildFullText[] = R"sql(;
 INSERT INTO fts (fts) VALUES ('rebuild');
 )sql";
 
+// The stamp of each page's file, for telling an unchanged file from a stat
+// alone; NULL until the page is next read.
+constexpr char kFileStamps[] = R"sql(
+ALTER TABLE pages ADD COLUMN stat_size INTEGER;
+ALTER TABLE pages ADD COLUMN stat_mtime_ns INTEGER;
+ALTER TABLE pages ADD COLUMN stat_inode INTEGER;
+ALTER TABLE pages ADD COLUMN stat_checked_ns INTEGER;
+)sql";
+
+// The file moves a committed rename still owes (indexer/pending_moves.h).
+constexpr char kPendingMoves[] = R"sql(
+CREATE TABLE IF NOT EXISTS pending_moves (
+    seq INTEGER PRIMARY KEY,
+    from_path TEXT NOT NULL,
+    to_path TEXT NOT NULL,
+    replace_target INTEGER NOT NULL
+);
+)sql";
+
 }  // namespace
 
 std::string_view refs_fragment_index() {
@@ -308,12 +327,15 @@ std::string_view full_text_table() { return kFullTextTable; }
 const std::string kExternalFullTextMigration =
     std::string(kExternalFullText) + kFullTextTable + kBuildFullText + kFtsTriggers;
 
-const Migration kMigrations[5] = {
+const Migration kMigrations[7] = {
     {1, kInitialSchema, nullptr, nullptr},
     {2, kBlockMediaPath, "blocks", "media_path"},
     {3, kReviewHistory, nullptr, nullptr},
     {4, kWorkflows, nullptr, nullptr},
     {5, kExternalFullTextMigration.c_str(), nullptr, nullptr, "fts"},
+    // One transaction: the last column stands for all four.
+    {6, kFileStamps, "pages", "stat_checked_ns", "pages"},
+    {7, kPendingMoves, nullptr, nullptr},
 };
 
 }  // namespace wiki

@@ -63,7 +63,7 @@ class Schema : public ::testing::Test {
 
 TEST_F(Schema, FreshDatabaseReachesTheCurrentVersion) {
   ASSERT_TRUE(run_migrations(db_).ok());
-  EXPECT_EQ(stored_version(), "5");
+  EXPECT_EQ(stored_version(), "6");
   EXPECT_EQ(objects("table"),
             (std::set<std::string>{"meta", "pages", "blocks", "refs", "properties", "block_meta",
                                    "raw_imports", "fts", "review_history", "wiki_workflow_tasks",
@@ -89,7 +89,9 @@ TEST_F(Schema, FreshDatabaseReachesTheCurrentVersion) {
                                                      "idx_wiki_workflow_tasks_kind",
                                                      "idx_wiki_workflow_tasks_status",
                                                      "idx_wiki_workflow_events_task"}));
-  EXPECT_EQ(objects("trigger"), (std::set<std::string>{"blocks_ai", "blocks_ad", "blocks_au"}));
+  EXPECT_EQ(objects("trigger"),
+            (std::set<std::string>{"blocks_ai", "blocks_ad", "blocks_au", "pages_text_ai",
+                                   "pages_text_ad", "pages_text_au"}));
   EXPECT_TRUE(has_media_path());
 
   auto fts = db_.prepare("SELECT sql FROM sqlite_master WHERE name = 'fts'");
@@ -108,11 +110,11 @@ TEST_F(Schema, StoredVersionDecidesWhichMigrationsRun) {
     const char* after;
   };
   const Case cases[] = {
-      {"2", false, true, true, "5"},   {"+3", false, false, true, "5"},
-      {"-1", true, true, true, "5"},   {" 3", true, true, true, "5"},
-      {"3 ", true, true, true, "5"},   {"three", true, true, true, "5"},
-      {"4", false, false, false, "5"}, {"7", false, false, false, "7"},
-      {"+", true, true, true, "5"},    {"99999999999999999999", true, true, true, "5"},
+      {"2", false, true, true, "6"},   {"+3", false, false, true, "6"},
+      {"-1", true, true, true, "6"},   {" 3", true, true, true, "6"},
+      {"3 ", true, true, true, "6"},   {"three", true, true, true, "6"},
+      {"4", false, false, false, "6"}, {"7", false, false, false, "7"},
+      {"+", true, true, true, "6"},    {"99999999999999999999", true, true, true, "6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -160,7 +162,7 @@ TEST_F(Schema, CurrentVersionWithoutFragmentIndexGainsIt) {
   exec("DROP INDEX idx_refs_block_fragment");
   ASSERT_TRUE(run_migrations(db_).ok());
   EXPECT_EQ(objects("index").count("idx_refs_block_fragment"), 1u);
-  EXPECT_EQ(stored_version(), "5");
+  EXPECT_EQ(stored_version(), "6");
 }
 
 // A version that cannot be read makes every migration run again; the one
@@ -176,7 +178,7 @@ TEST_F(Schema, RerunOverExistingSchemaSucceeds) {
     store_version(stored);
     auto rerun = run_migrations(db_);
     ASSERT_TRUE(rerun.ok()) << rerun.error().display();
-    EXPECT_EQ(stored_version(), "5");
+    EXPECT_EQ(stored_version(), "6");
     EXPECT_TRUE(has_media_path());
     auto pages = db_.prepare("SELECT COUNT(*) FROM pages");
     ASSERT_TRUE(pages.ok() && *pages->step());

@@ -34,12 +34,14 @@ constexpr char kFullTextRank[] =
 // The same ranking among the blocks that pass the filters: the candidates
 // are cut at the limit only after the filters, so none that match are
 // lost to better-ranked ones that do not. The unary "+" keeps the rowid
-// test a filter on the matches, not one full-text lookup per block.
+// test a filter on the matches, not one full-text lookup per block. The
+// page is joined only for a page-kind filter: the block ids alone give
+// the rowids from their index, without reading the blocks.
 constexpr char kFilteredRankHead[] =
     "SELECT rowid, wiki_bm25(fts) AS score\n"
     "FROM fts\n"
-    "WHERE fts MATCH ? AND +rowid IN (SELECT b.rowid FROM blocks b\n"
-    "JOIN pages p ON p.id = b.page_id\n";
+    "WHERE fts MATCH ? AND +rowid IN (SELECT b.rowid FROM blocks b\n";
+constexpr char kJoinPage[] = "JOIN pages p ON p.id = b.page_id\n";
 constexpr char kFilteredRankTail[] =
     ")\n"
     "ORDER BY score\n"
@@ -101,13 +103,15 @@ BlockConditions query_conditions(const SearchQuery& query) {
 }
 
 // The best `limit` matches of `fts`, among the blocks passing `where` when
-// it holds conditions.
+// it holds conditions; `joins_page` when one of them reads the page.
 WikiResult<std::vector<Chosen>> ranked_rows(Connection& conn, const std::string& fts,
-                                            const BlockConditions& where, uint32_t limit) {
+                                            const BlockConditions& where, bool joins_page,
+                                            uint32_t limit) {
   WikiResult<std::vector<Chosen>> chosen = [&]() -> WikiResult<std::vector<Chosen>> {
     const std::string sql = where.empty()
-                                ? kFullTextRank
-                                : kFilteredRankHead + where.where_clause() + kFilteredRankTail;
+                                ? std::string(kFullTextRank)
+                                : kFilteredRankHead + std::string(joins_page ? kJoinPage : "") +
+                                      where.where_clause() + kFilteredRankTail;
     WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(sql));
     WIKI_TRY(stmt.bind(1, fts));
     WIKI_ASSIGN_OR_RETURN(int next, where.bind(stmt, 2));
@@ -186,11 +190,12 @@ WikiResult<std::vector<SearchHit>> read_hits(Connection& conn, const SearchQuery
   const BlockConditions where = query_conditions(query);
   // The choice is read in full, and its statement released, before each
   // hit is read on the same connection.
-  WIKI_ASSIGN_OR_RETURN(std::vector<Chosen> chosen,
-                        !ranked ? filtered_ids(conn, where, limit)
-                        : filters == RankedFilters::kApplied
-                            ? ranked_rows(conn, *query.fts, where, limit)
-                            : ranked_rows(conn, *query.fts, {}, limit));
+  WIKI_ASSIGN_OR_RETURN(
+      std::vector<Chosen> chosen,
+      !ranked ? filtered_ids(conn, where, limit)
+      : filters == RankedFilters::kApplied
+          ? ranked_rows(conn, *query.fts, where, query.page_kind.has_value(), limit)
+          : ranked_rows(conn, *query.fts, {}, false, limit));
   StatementCache statements(conn);
   std::vector<SearchHit> hits;
   hits.reserve(std::min(chosen.size(), want));

@@ -22,13 +22,9 @@ inline constexpr char kInsert[] =
     "INSERT INTO pages (id, title, kind, frontmatter, mtime_ns, size_bytes, content_hash, "
     "has_unanchored_blocks, parse_error, indexed_at)\n"
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-// The reference graph: a page node's label and kind, and the pages of a
-// scope (a LIKE pattern) in id order.
+// The reference graph: a page node's label and kind.
 inline constexpr char kSelectGraphNode[] =
     "SELECT title, COALESCE(kind, 'page') FROM pages WHERE id = ?";
-inline constexpr char kSelectGraphScope[] =
-    "SELECT id, title, COALESCE(kind, 'page') FROM pages WHERE id LIKE ? ESCAPE '\\' "
-    "ORDER BY id LIMIT 300";
 inline constexpr char kDeleteById[] = "DELETE FROM pages WHERE id = ?";
 inline constexpr char kDeleteAll[] = "DELETE FROM pages";
 

@@ -31,13 +31,9 @@ inline constexpr char kInsert[] =
     "has_unanchored_blocks, parse_error, indexed_at, stat_size, stat_mtime_ns, stat_inode, "
     "stat_checked_ns)\n"
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-// The reference graph: a page node's label and kind, and the pages of a
-// scope (a LIKE pattern) in id order.
+// The reference graph: a page node's label and kind.
 inline constexpr char kSelectGraphNode[] =
     "SELECT title, COALESCE(kind, 'page') FROM pages WHERE id = ?";
-inline constexpr char kSelectGraphScope[] =
-    "SELECT id, title, COALESCE(kind, 'page') FROM pages WHERE id LIKE ? ESCAPE '\\' "
-    "ORDER BY id LIMIT 300";
 inline constexpr char kDeleteById[] = "DELETE FROM pages WHERE id = ?";
 inline constexpr char kDeleteAll[] = "DELETE FROM pages";
 

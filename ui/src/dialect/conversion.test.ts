@@ -194,6 +194,7 @@ describe("serializeBlock", () => {
     ["raw Markdown", { id: "b-r", type: "wikiRawMarkdown", props: { raw: "<hr>  \n" } }, "<hr>"],
     ["quote", { id: "b-q", type: "quote", content: "a\nb" }, "> a\n> b ^b-q"],
     ["nested list", { type: "bulletListItem", content: "a", children: [{ type: "bulletListItem", content: "b", children: [{ type: "numberedListItem", content: "c" }] }] }, "- a\n\n  - b\n\n    1. c"],
+    ["nested numbered list", { type: "numberedListItem", content: "a", children: [{ type: "numberedListItem", content: "b", children: [{ type: "bulletListItem", content: "c" }] }] }, "1. a\n\n   1. b\n\n      - c"],
   ])("%s", (_, block, markdown) => expect(serializeBlock(block)).toBe(markdown));
 });
 
@@ -215,6 +216,23 @@ describe("the round-trip rule", () => {
     expect(serializeWikiBlocks(blocks, sourceById)).toBe("#### Four ^b-h\n\n* item ^b-a\n\n1. edited ^b-n\n");
     blocks[0] = { ...blocks[0], content: "Five" };
     expect(serializeTopLevelBlock(blocks[0], 0, sourceById)).toBe("### Five ^b-h");
+  });
+
+  it("writes nested numbered items so that they read back nested", () => {
+    const { blocks } = parseWikiMarkdown("1. a ^b-a\n");
+    blocks[0].children = [{ type: "numberedListItem", content: "b", children: [] }];
+    const page = serializeWikiBlocks(blocks, {});
+    expect(parseWikiMarkdown(page).blocks).toMatchObject([{ id: "b-a", children: [{ type: "numberedListItem", content: "b" }] }]);
+  });
+
+  it("writes an edited item at the indent the page gave it, so its neighbours keep their nesting", () => {
+    const page = "1. a ^b-a\n\n  1. b ^b-b\n\n    1. c ^b-c\n";
+    const { blocks, sourceById } = parseWikiMarkdown(page);
+    const edited = blocks.map((block) => (block.id === "b-b" ? { ...block, content: "edited" } : block));
+    const saved = serializeWikiBlocks(edited, sourceById);
+    expect(saved).toBe(page.replace("1. b", "1. edited"));
+    const shape = (text: string) => parseWikiMarkdown(text).blocks.map((block) => [block.id, block.children?.length]);
+    expect(shape(saved)).toEqual(shape(page));
   });
 
   it("writes a new block without an anchor", () => {

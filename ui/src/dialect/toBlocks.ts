@@ -227,6 +227,13 @@ export function convertNode(reading: Reading, node: Nodes): EditorBlock[] {
   }
 }
 
+/** A list item's text from the start of its line: its indent decides its nesting. */
+function itemSource(reading: Reading, item: ListItem): string {
+  const start = item.position?.start.offset ?? 0;
+  const lead = reading.text.slice(reading.text.lastIndexOf("\n", start - 1) + 1, start);
+  return (/^[ \t]*$/.test(lead) ? lead : "") + sourceText(reading, item);
+}
+
 /** A node the conversion fails on is kept as raw Markdown, so a save writes it back as it was. */
 function convertOrKeep(reading: Reading, node: Nodes): EditorBlock[] {
   try {
@@ -342,7 +349,7 @@ function readBlocks(page: Reading, lines: readonly string[], anchorLines: Map<nu
     }
     const converted = convertOrKeep(reading, node);
     if (node.type === "list") {
-      converted.forEach((block, k) => push(block, sourceText(reading, node.children[k]), node.children[k]));
+      converted.forEach((block, k) => push(block, itemSource(reading, node.children[k]), node.children[k]));
     } else if (converted.length === 1) {
       push(converted[0], sourceText(reading, node), node);
     } else {

@@ -30,6 +30,8 @@ const fixtures: Record<string, string> = {
     "| a | b |\n| --- | --- |\n| 1 | 2 |\n^b-aaaaaaaa\n\n```js\nx\n```\n^b-bbbbbbbb\n\n    indented\n^b-cccccccc\n\n" +
     "$$\nx^2\n$$\n^b-dddddddd\n\n![a](img/a.png)\n^b-eeeeeeee\n",
   "blocks holding only an anchor": "# ^b-aaaaaaaa\n\n- ^b-bbbbbbbb\n\n^b-cccccccc\n\n> ^b-dddddddd\n",
+  "a provenance note whose paragraphs end in marks":
+    "source:: llm_generated\nnote:: [link](pages/x.md) and `code`\n\n*it* beta ^b-aaaaaaaa\n\nafter ^b-bbbbbbbb\n",
   "formulas with dollars": "Price $a\\$b$ and $\\text{\\$}5$ ^b-aaaaaaaa\n\n$$\nx = \\$1\n$$ ^b-bbbbbbbb\n",
 };
 
@@ -89,6 +91,14 @@ describe("a page through the editor", () => {
     const { editor, save } = openInEditor(page);
     editor.updateBlock("b-aaaaaaaa", { content: "two" });
     expect(save()).toBe(page.replace("one", "two"));
+  });
+
+  it("writes an edited provenance note with its marks closed on their own line", () => {
+    const { editor, save } = openInEditor("source:: llm_generated\nnote:: see `code`\n\n**more** ^b-aaaaaaaa\n");
+    editor.updateBlock("b-aaaaaaaa", { props: { confidence: "0.9" } });
+    const saved = save();
+    expect(saved).toBe("source:: llm_generated\nconfidence:: 0.9\nnote:: see `code`\n\n**more** ^b-aaaaaaaa\n");
+    expect(openInEditor(saved).save()).toBe(saved);
   });
 
   it("writes a block inserted in the editor without an anchor", () => {

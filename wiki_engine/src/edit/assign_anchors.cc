@@ -27,21 +27,6 @@ bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// The run of fence characters that opens a fenced code block, if `line`
-// opens one: three or more backticks or tildes (a backtick fence's info
-// text holds no backtick).
-std::optional<std::string_view> code_fence(std::string_view line) {
-  const std::string_view rest = trim_start(line);
-  if (rest.empty() || (rest[0] != '`' && rest[0] != '~')) return std::nullopt;
-  const size_t run = rest.find_first_not_of(rest[0]);
-  const size_t length = run == std::string_view::npos ? rest.size() : run;
-  if (length < 3) return std::nullopt;
-  if (rest[0] == '`' && rest.substr(length).find('`') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  return rest.substr(0, length);
-}
-
 // A fence of the opening's character, at least as long, and nothing but
 // white space after it.
 bool closes_fence(std::string_view line, std::string_view opening) {
@@ -190,8 +175,11 @@ WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
       }
       if (!e || *e > lines.size() || *e <= s) continue;
       if (ends_with_anchor(trim_unicode(lines[*e - 1]))) continue;
+      // Indented as the block, so that the line stays in the block's list
+      // item, where the parser reads it as the block's anchor.
       std::string id = new_block_id();
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*e), "^" + id);
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*e),
+                   container_indent(block, lines[s]) + "^" + id);
       ++inserted;
       added.push_back(std::move(id));
       continue;

@@ -73,6 +73,14 @@ describe("reading each construct", () => {
     ]);
   });
 
+  it("stops a provenance note at the block's own anchor", () => {
+    const { blocks } = parseWikiMarkdown("source:: direct_extract\nnote:: first ^b-p\n\nPlain ^b-q\n");
+    expect(blocks).toMatchObject([
+      { id: "b-p", type: "wikiProvenance", content: "first" },
+      { id: "b-q", type: "paragraph", content: "Plain" },
+    ]);
+  });
+
   it.each(["", "\n\n", "---\ntitle: x\n---\n"])("opens %j as one empty paragraph", (page) => {
     expect(parseWikiMarkdown(page)).toEqual({ blocks: [{ type: "paragraph", content: "", children: [] }], sourceById: {} });
   });

@@ -335,7 +335,8 @@ function readBlocks(page: Reading, lines: readonly string[], anchorLines: Map<nu
         let note = record.note;
         let id = first.id;
         let end = node;
-        while (i + 1 < nodes.length && nodes[i + 1].type === "paragraph") {
+        // An anchor closes the block: the paragraphs after it are blocks of their own.
+        while (id === undefined && i + 1 < nodes.length && nodes[i + 1].type === "paragraph") {
           const next = splitTrailingAnchor(sourceText(reading, nodes[i + 1]));
           if (isSpecialParagraph(next.text)) break;
           note = note === "" ? next.text : `${note}\n\n${next.text}`;

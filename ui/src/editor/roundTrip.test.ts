@@ -23,6 +23,7 @@ const fixtures: Record<string, string> = {
     "> quoted ^b-iiiiiiii\n\n> [!WARNING] Disk almost full ^b-jjjjjjjj\n\n```js ^b-kkkkkkkk\nconst a = 1;\n```\n\n" +
     "$$\n\\int_0^1 x\\,dx\n$$ ^b-llllllll\n\nstatus:: done ^b-mmmmmmmm\n\n[report](files/r.pdf) ^b-nnnnnnnn\n\n![Chart](img/c.png) ^b-oooooooo\n\n" +
     "source:: llm_generated\nmodel_id:: m-1\nnote:: from the model ^b-pppppppp\n\n| a | b |\n| :-- | --: |\n| 1 | 2 ^b-qqqqqqqq |\n\n<div>raw html</div>\n\n---\n",
+  "front matter after a byte-order mark": "\uFEFF---\ntitle: T\n---\n\ntext ^b-aaaaaaaa\n",
   "CRLF and front matter": "---\r\ntitle: T\r\n---\r\n\r\nFirst ^b-aaaaaaaa\r\n\r\nSecond ^b-bbbbbbbb\r\n",
   "duplicate anchors": "same ^b-aaaaaaaa\n\nsame ^b-aaaaaaaa\n\n<br>\n\n<br>\n",
   "pipes inside code": "```\n|a|b|\n|c|d|\n```\n\n    |e|f|\n    |g|h|\n\nafter ^b-aaaaaaaa\n",

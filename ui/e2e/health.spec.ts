@@ -3,39 +3,27 @@
 // whole wiki, so every test serves a small wiki of its own; the browser is
 // shared.
 import { execFileSync } from "node:child_process";
-import { readFileSync, rmSync } from "node:fs";
+import { rmSync } from "node:fs";
 import path from "node:path";
 import type { Page } from "playwright-core";
-import { afterEach, expect, it } from "vitest";
-import { openWatchedPage, refuseWebviewDialogs } from "./browser";
-import { callWiki, startServe, type Server } from "./serve";
+import { expect, it } from "vitest";
+import { callWiki } from "./serve";
 import { SHOWN_WITHIN_MS } from "./time";
-import { writeWiki } from "./wikiFixture";
+import { wikiPerTest, type OpenedWiki } from "./wikiFixture";
 
 const ANCHOR = /\^b-[A-Za-z0-9]{8}$/;
 
-let wiki: { root: string; server: Server; page: Page } | undefined;
+const wikis = wikiPerTest();
+let wiki: OpenedWiki | undefined;
 
-afterEach(async () => {
-  if (wiki === undefined) return;
-  await wiki.page.close();
-  await wiki.server.stop();
-  rmSync(wiki.root, { recursive: true, force: true });
-  wiki = undefined;
-});
-
-const file = (id: string) => readFileSync(path.join(wiki!.root, id), "utf8");
+const file = (id: string) => wiki!.file(id);
 
 const call = (command: string, args: object = {}) => callWiki(wiki!.root, command, args);
 
 /** Serves the pages and opens the app once its health report is in. */
 async function openHealth(pages: Record<string, string>): Promise<{ page: Page; errors: string[] }> {
-  const root = writeWiki(pages);
-  const server = await startServe(root);
-  const { page, errors } = await openWatchedPage();
-  refuseWebviewDialogs(page, errors);
-  wiki = { root, server, page };
-  await page.goto(server.url);
+  wiki = await wikis.open(pages);
+  const { page, errors } = wiki;
   await page.getByTestId("wiki-health-tile-deadRefs").waitFor({ timeout: SHOWN_WITHIN_MS });
   await page.getByTestId("wiki-editor-page-id").waitFor({ timeout: SHOWN_WITHIN_MS });
   return { page, errors };

@@ -73,6 +73,14 @@ describe("reading each construct", () => {
     ]);
   });
 
+  it("stops a provenance note at the block's own anchor", () => {
+    const { blocks } = parseWikiMarkdown("source:: direct_extract\nnote:: first ^b-p\n\nPlain ^b-q\n");
+    expect(blocks).toMatchObject([
+      { id: "b-p", type: "wikiProvenance", content: "first" },
+      { id: "b-q", type: "paragraph", content: "Plain" },
+    ]);
+  });
+
   it.each(["", "\n\n", "---\ntitle: x\n---\n"])("opens %j as one empty paragraph", (page) => {
     expect(parseWikiMarkdown(page)).toEqual({ blocks: [{ type: "paragraph", content: "", children: [] }], sourceById: {} });
   });
@@ -194,6 +202,7 @@ describe("serializeBlock", () => {
     ["raw Markdown", { id: "b-r", type: "wikiRawMarkdown", props: { raw: "<hr>  \n" } }, "<hr>"],
     ["quote", { id: "b-q", type: "quote", content: "a\nb" }, "> a\n> b ^b-q"],
     ["nested list", { type: "bulletListItem", content: "a", children: [{ type: "bulletListItem", content: "b", children: [{ type: "numberedListItem", content: "c" }] }] }, "- a\n\n  - b\n\n    1. c"],
+    ["nested numbered list", { type: "numberedListItem", content: "a", children: [{ type: "numberedListItem", content: "b", children: [{ type: "bulletListItem", content: "c" }] }] }, "1. a\n\n   1. b\n\n      - c"],
   ])("%s", (_, block, markdown) => expect(serializeBlock(block)).toBe(markdown));
 });
 
@@ -215,6 +224,23 @@ describe("the round-trip rule", () => {
     expect(serializeWikiBlocks(blocks, sourceById)).toBe("#### Four ^b-h\n\n* item ^b-a\n\n1. edited ^b-n\n");
     blocks[0] = { ...blocks[0], content: "Five" };
     expect(serializeTopLevelBlock(blocks[0], 0, sourceById)).toBe("### Five ^b-h");
+  });
+
+  it("writes nested numbered items so that they read back nested", () => {
+    const { blocks } = parseWikiMarkdown("1. a ^b-a\n");
+    blocks[0].children = [{ type: "numberedListItem", content: "b", children: [] }];
+    const page = serializeWikiBlocks(blocks, {});
+    expect(parseWikiMarkdown(page).blocks).toMatchObject([{ id: "b-a", children: [{ type: "numberedListItem", content: "b" }] }]);
+  });
+
+  it("writes an edited item at the indent the page gave it, so its neighbours keep their nesting", () => {
+    const page = "1. a ^b-a\n\n  1. b ^b-b\n\n    1. c ^b-c\n";
+    const { blocks, sourceById } = parseWikiMarkdown(page);
+    const edited = blocks.map((block) => (block.id === "b-b" ? { ...block, content: "edited" } : block));
+    const saved = serializeWikiBlocks(edited, sourceById);
+    expect(saved).toBe(page.replace("1. b", "1. edited"));
+    const shape = (text: string) => parseWikiMarkdown(text).blocks.map((block) => [block.id, block.children?.length]);
+    expect(shape(saved)).toEqual(shape(page));
   });
 
   it("writes a new block without an anchor", () => {

@@ -227,6 +227,13 @@ export function convertNode(reading: Reading, node: Nodes): EditorBlock[] {
   }
 }
 
+/** A list item's text from the start of its line: its indent decides its nesting. */
+function itemSource(reading: Reading, item: ListItem): string {
+  const start = item.position?.start.offset ?? 0;
+  const lead = reading.text.slice(reading.text.lastIndexOf("\n", start - 1) + 1, start);
+  return (/^[ \t]*$/.test(lead) ? lead : "") + sourceText(reading, item);
+}
+
 /** A node the conversion fails on is kept as raw Markdown, so a save writes it back as it was. */
 function convertOrKeep(reading: Reading, node: Nodes): EditorBlock[] {
   try {
@@ -328,7 +335,8 @@ function readBlocks(page: Reading, lines: readonly string[], anchorLines: Map<nu
         let note = record.note;
         let id = first.id;
         let end = node;
-        while (i + 1 < nodes.length && nodes[i + 1].type === "paragraph") {
+        // An anchor closes the block: the paragraphs after it are blocks of their own.
+        while (id === undefined && i + 1 < nodes.length && nodes[i + 1].type === "paragraph") {
           const next = splitTrailingAnchor(sourceText(reading, nodes[i + 1]));
           if (isSpecialParagraph(next.text)) break;
           note = note === "" ? next.text : `${note}\n\n${next.text}`;
@@ -342,7 +350,7 @@ function readBlocks(page: Reading, lines: readonly string[], anchorLines: Map<nu
     }
     const converted = convertOrKeep(reading, node);
     if (node.type === "list") {
-      converted.forEach((block, k) => push(block, sourceText(reading, node.children[k]), node.children[k]));
+      converted.forEach((block, k) => push(block, itemSource(reading, node.children[k]), node.children[k]));
     } else if (converted.length === 1) {
       push(converted[0], sourceText(reading, node), node);
     } else {

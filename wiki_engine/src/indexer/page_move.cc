@@ -19,7 +19,7 @@ WikiResult<UpsertOutcome> move_page_rows(const WikiIndex& index, std::string_vie
   WIKI_ASSIGN_OR_RETURN(std::string new_page_id, page_id_from_path(index.root(), new_path));
   WIKI_ASSIGN_OR_RETURN(std::optional<PageFile> file, read_page_file(new_path));
   if (!file) return failure(WikiError::page_not_found(new_page_id));
-  const PageRows rows = build_page_rows(new_path, new_page_id, *file, now_unix_seconds());
+  PageRows rows = build_page_rows(new_path, new_page_id, *file, now_unix_seconds());
 
   WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn.get()));

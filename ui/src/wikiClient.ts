@@ -17,6 +17,15 @@ export interface Page {
   has_unanchored_blocks: boolean;
 }
 
+/**
+ * Whether a failed read says the page's file is gone (deleted outside the
+ * application). The back end takes such a page out of its index as it
+ * answers, so the page list the screens hold is stale from then on.
+ */
+export function isMissingPageFile(error: unknown): boolean {
+  return /^Failed to read .+: No such file or directory \(os error 2\)$/.test(String(error));
+}
+
 function call<T>(send: Invoke, command: string, args: CommandArgs = {}): Promise<T> {
   const present: CommandArgs = {};
   for (const [key, value] of Object.entries(args)) {

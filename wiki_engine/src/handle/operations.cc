@@ -9,6 +9,7 @@
 #include "edit/page_rename.h"
 #include "edit/ref_rewrite.h"
 #include "indexer/ingest.h"
+#include "indexer/page_text.h"
 #include "indexer/rescan.h"
 #include "query/backlinks.h"
 #include "query/neighbourhood.h"
@@ -105,7 +106,7 @@ WikiResult<std::optional<HashMismatch>> WikiIndex::write_page_if_current(
 
 WikiResult<std::string> WikiIndex::read_page_file(std::string_view page_id) const {
   WIKI_ASSIGN_OR_RETURN(std::filesystem::path file, page_file_inside_root(root_, page_id));
-  return read_text_file(file);
+  return read_page_text(*this, file);
 }
 
 WikiResult<WriteBlockResult> WikiIndex::write_block(const WriteBlockOp& op) const {

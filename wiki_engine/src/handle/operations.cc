@@ -26,6 +26,7 @@
 
 // Source import
 #include "import/import_source.h"
+#include "import/work_dir.h"
 
 // Search.
 #include "query/block_search.h"
@@ -234,7 +235,12 @@ WikiResult<UpsertOutcome> WikiIndex::upsert_page(const std::filesystem::path& pa
 
 WikiResult<ReindexReport> WikiIndex::rebuild_index() const { return wiki::rebuild_index(*this); }
 
-WikiResult<ReindexReport> WikiIndex::sync_index() const { return wiki::sync_index(*this); }
+WikiResult<ReindexReport> WikiIndex::sync_index() const {
+  // The start-up sync runs here, and with it the sweep of what killed
+  // imports left.
+  remove_abandoned_import_work(root_);
+  return wiki::sync_index(*this);
+}
 
 WikiResult<WikiMetadataBackup> WikiIndex::export_metadata() const {
   return wiki::export_metadata(*this);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <system_error>
 
@@ -19,6 +20,9 @@ namespace fs = std::filesystem;
 
 constexpr char kPrefix[] = "import-";
 constexpr char kLockName[] = "lock";
+
+// Taken while the program starts, before any import of this process.
+const std::chrono::system_clock::time_point kProcessStart = std::chrono::system_clock::now();
 
 // Whether nothing runs in `folder`: its lock is free, or it has none and
 // was made before `started`.
@@ -68,13 +72,12 @@ ImportWorkDir::~ImportWorkDir() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-void remove_abandoned_import_work(const fs::path& root,
-                                  std::chrono::system_clock::time_point started) {
+void remove_abandoned_import_work(const fs::path& root) {
   std::error_code ec;
   for (fs::directory_iterator it(root / ".index", ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.rfind(kPrefix, 0) != 0 || !abandoned(it->path(), started)) continue;
+    if (name.rfind(kPrefix, 0) != 0 || !abandoned(it->path(), kProcessStart)) continue;
     std::error_code gone;
     fs::remove_all(it->path(), gone);
   }

@@ -5,7 +5,6 @@
 // which is how the start-up sweep tells its folder from a running one's.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -35,9 +34,8 @@ class ImportWorkDir {
 };
 
 // Removes the work folders of imports that no longer run: those whose lock
-// nobody holds, and those without a lock that are older than `started` (a
-// younger one may be an import that has not taken its lock yet).
-void remove_abandoned_import_work(const std::filesystem::path& root,
-                                  std::chrono::system_clock::time_point started);
+// nobody holds, and those without a lock made before this process started
+// (a younger one may be an import that has not taken its lock yet).
+void remove_abandoned_import_work(const std::filesystem::path& root);
 
 }  // namespace wiki

@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "import/work_dir.h"
 #include "indexer/anchor_claims.h"
 #include "indexer/bulk_load.h"
 #include "indexer/carried_block_state.h"
@@ -476,7 +475,6 @@ std::string reindex_report_json(const ReindexReport& report) {
 WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
   const WikiWalk walk = walk_wiki(index.root());
   remove_stale_temp_files(walk.temp_files);
-  remove_abandoned_import_work(index.root(), kProcessStart);
   ReindexReport report;
   report.errors += walk.bad_names;
 

@@ -247,9 +247,11 @@ TEST_F(PageCommandsCall, APageFileDeletedOutsideLeavesTheIndexWhenFoundGone) {
   ASSERT_EQ(send("wiki_write", R"({"page":"pages/x.md","content":"# X\n"})").first, 200);
   ASSERT_EQ(JsonValue::parse(send("wiki_list_pages", "{}").second).size(), 1u);
   fs::remove(file("pages/x.md"));
-  EXPECT_EQ(send("wiki_read", R"({"page":"pages/x.md"})"),
-            std::make_pair(
-                400, std::string(R"("Failed to read pages/x.md: No such file or directory (os error 2)")")));
+  EXPECT_EQ(
+      send("wiki_read", R"({"page":"pages/x.md"})"),
+      std::make_pair(
+          400,
+          std::string(R"x("Failed to read pages/x.md: No such file or directory (os error 2)")x")));
   EXPECT_EQ(send("wiki_list_pages", "{}").second, "[]");
   EXPECT_EQ(send("wiki_get_page", R"({"page":"pages/x.md"})").first, 400);
   EXPECT_EQ(send("wiki_write", R"({"page":"pages/x.md","content":"# X again\n"})").first, 200);

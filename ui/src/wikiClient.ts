@@ -17,6 +17,15 @@ export type ReplyOf<N extends CommandName> = Commands[N]["reply"];
 type ArgsParam<N extends CommandName> =
   Record<string, never> extends ArgsOf<N> ? [args?: ArgsOf<N>] : [args: ArgsOf<N>];
 
+/**
+ * Whether a failed read says the page's file is gone (deleted outside the
+ * application). The back end takes such a page out of its index as it
+ * answers, so the page list the screens hold is stale from then on.
+ */
+export function isMissingPageFile(error: unknown): boolean {
+  return /^Failed to read .+: No such file or directory \(os error 2\)$/.test(String(error));
+}
+
 /** Calls one command with the arguments its contract lists. */
 export function callCommand<N extends CommandName>(
   send: Invoke,

@@ -62,7 +62,8 @@ std::string anchored_page(int i) {
 }
 
 // Generated pages in every folder, pages whose block ids collide with
-// another page's or within themselves (both fail to index), a seed page,
+// another page's or within themselves (both indexed, the later occurrence
+// under its derived id), a seed page,
 // and names that find a page by title or file name or miss it.
 void write_wiki(const fs::path& root) {
   constexpr const char* kFolders[] = {"pages", "concepts", "sources", "daily", "raw"};
@@ -101,7 +102,7 @@ TEST_F(BulkLoadTest, LoadLeavesTheRowsOfBatchedWrites) {
   auto synced = sync_index(batched.index());
   ASSERT_TRUE(synced.ok()) << synced.error().display();
 
-  EXPECT_EQ(loaded->errors, 2u);
+  EXPECT_EQ(loaded->errors, 0u);
   EXPECT_EQ(loaded->errors, synced->errors);
   EXPECT_EQ(loaded->blocks, synced->blocks + 2);  // the seed page's two blocks
   for (const char* sql : kDumps) {

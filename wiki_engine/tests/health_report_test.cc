@@ -117,13 +117,14 @@ TEST_F(HealthReport, FailsWithTheFirstStepThatFails) {
   ASSERT_FALSE(built.ok());
   EXPECT_EQ(built.error().kind, WikiErrorKind::Sql);
 
-  // A page file that is not UTF-8 fails the anchor scan, and so the report.
+  // A page file that is not UTF-8 is left out of the anchor scan; the
+  // report is still made.
   exec("UPDATE block_meta SET confidence = NULL");
   ASSERT_TRUE(build_health_report(index()).ok());
-  write("pages/bad.md", "caf\xE9\n");
+  write("pages/bad.md", "caf\xE9 ^b-cccccccc\n");
   built = build_health_report(index());
-  ASSERT_FALSE(built.ok());
-  EXPECT_EQ(built.error().kind, WikiErrorKind::Io);
+  ASSERT_TRUE(built.ok()) << built.error().display();
+  EXPECT_TRUE(built->duplicate_anchors.empty());
 }
 
 TEST_F(HealthReport, CountsPagesBlocksReferencesAndPageKinds) {

@@ -125,36 +125,27 @@ TEST_F(RescanTest, LinksAreFollowedOnlyToFilesInsideTheRoot) {
             "pages/alias.md,pages/real.md");
 }
 
-TEST_F(RescanTest, FailingPageCountsWarnsAndKeepsItsRows) {
+// A page that repeats an anchor is indexed whole by a sync and by a
+// rebuild: the first block keeps the id, the later one gets a fresh id.
+TEST_F(RescanTest, APageThatRepeatsAnAnchorIsIndexedWhole) {
   write_small_wiki();
   rescan(false);
-  const auto before = rows("SELECT * FROM blocks WHERE page_id = 'concepts/B.md' ORDER BY id");
-  write("concepts/B.md", "# B ^b-bbbbbbbb\n\nAgain ^b-bbbbbbbb\n");
+  write("concepts/B.md", "# B ^b-bbbbbbbb\n\nAgain #u ^b-bbbbbbbb\n");
   write("pages/c.md", "new page #t ^b-cccccccc\n");
-  const std::string warning = "warning wiki upsert_page error for " +
-                              path("concepts/B.md").string() +
-                              ": sqlite error: UNIQUE constraint failed: blocks.id";
-  {
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "rebuild" : "sync");
     CapturedLog log;
-    const ReindexReport r = rescan(false);
-    EXPECT_EQ(r.errors, 1u);
-    EXPECT_EQ(r.updated, 1u);
-    EXPECT_EQ(r.deleted, 0u);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{warning});
+    const ReindexReport r = rescan(full);
+    EXPECT_EQ(r.errors, 0u);
+    EXPECT_EQ(r.updated, full ? 3u : 2u);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(value("SELECT content FROM blocks WHERE id = 'b-bbbbbbbb'"), "B");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'concepts/B.md'"), "2");
+    EXPECT_EQ(value("SELECT tags FROM fts WHERE content LIKE 'Again%'"), "u");
+    EXPECT_EQ(value("SELECT has_unanchored_blocks FROM pages WHERE id = 'concepts/B.md'"), "0");
+    EXPECT_EQ(value("SELECT resolved FROM refs WHERE raw_text = '((b-bbbbbbbb))'"), "1");
+    EXPECT_EQ(value("SELECT tags FROM fts WHERE block_id = 'b-cccccccc'"), "t");
   }
-  EXPECT_EQ(rows("SELECT * FROM blocks WHERE page_id = 'concepts/B.md' ORDER BY id"), before);
-  EXPECT_EQ(value("SELECT tags FROM fts WHERE block_id = 'b-cccccccc'"), "t");
-  {
-    // A rebuild emptied the tables first; the failing page stays absent and
-    // the others are all written.
-    CapturedLog log;
-    const ReindexReport r = rescan(true);
-    EXPECT_EQ(r.errors, 1u);
-    EXPECT_EQ(r.updated, 2u);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{warning});
-  }
-  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'concepts/B.md'"), "0");
-  EXPECT_EQ(value("SELECT COUNT(*) FROM pages"), "2");
 }
 
 TEST_F(RescanTest, FullRescanKeepsBlockStateOfBlocksThatStillExist) {
@@ -327,17 +318,44 @@ TEST_F(RescanMovesTest, StateOfBlocksThatAppearNowhereIsDropped) {
                                                             {"b-aaaaaaaa", "note b-aaaaaaaa"}}));
 }
 
-TEST_F(RescanMovesTest, AnIdHeldByAnUnchangedPageStillFailsTheNewcomer) {
-  write("pages/a.md", "One ^b-aaaaaaaa\n");
-  rescan(false);
-  give_state("b-aaaaaaaa", 1);
-  const auto kept = state();
-  write("pages/b.md", "Copy ^b-aaaaaaaa\n");
-  CapturedLog log;
-  const ReindexReport r = rescan(false);
-  EXPECT_EQ(r.errors, 1u);
-  EXPECT_EQ(owners(), "pages/a.md:b-aaaaaaaa");
-  EXPECT_EQ(state(), kept);
+// A page copied whole, before or after its original in walk order: both
+// pages are indexed, the id and its state stay with the page walked first,
+// and a sync gives the ids to the same pages a rebuild does.
+TEST_F(RescanMovesTest, AnIdTwoPagesGiveStaysWithThePageWalkedFirst) {
+  struct Case {
+    const char* copy;
+    const char* owners;
+  } cases[] = {
+      {"pages/b.md", "pages/a.md:b-aaaaaaaa"},
+      {"pages/0.md", "pages/0.md:b-aaaaaaaa"},
+      {"pages/a/z.md", "pages/a/z.md:b-aaaaaaaa"},
+  };
+  for (const Case& c : cases) {
+    for (bool full : {false, true}) {
+      SCOPED_TRACE(std::string(c.copy) + (full ? " (rebuild)" : " (sync)"));
+      exec("DELETE FROM pages");
+      fs::remove_all(path("pages"));
+      write("pages/a.md", "One ^b-aaaaaaaa\n\n- Two #t\n");
+      write("pages/l.md", "[[a#^b-aaaaaaaa]]\n");
+      rescan(false);
+      give_state("b-aaaaaaaa", 1);
+      const auto kept = state();
+
+      write(c.copy, "One ^b-aaaaaaaa\n\n- Two #t\n");
+      CapturedLog log;
+      const ReindexReport r = rescan(full);
+      EXPECT_EQ(r.errors, 0u);
+      EXPECT_TRUE(log.lines().empty());
+      EXPECT_EQ(owners(), c.owners);
+      EXPECT_EQ(state(), kept);
+      EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE content = 'One'"), "2");
+      EXPECT_EQ(value("SELECT COUNT(*) FROM fts WHERE content = 'One'"), "2");
+      EXPECT_EQ(value("SELECT COUNT(*) FROM fts WHERE tags = 't'"), "2");
+      EXPECT_EQ(value("SELECT resolved FROM refs WHERE src_block IN "
+                      "(SELECT id FROM blocks WHERE page_id = 'pages/l.md')"),
+                "1");
+    }
+  }
 }
 
 TEST_F(RescanTest, ModificationTimeBeyondNanosecondRangeSaturates) {

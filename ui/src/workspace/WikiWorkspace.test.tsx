@@ -31,8 +31,11 @@ interface FakePage {
 }
 
 // Each command answers from `pages`; `failing` makes a command reject with a text.
+// A page in `gone` is still listed but its file was deleted outside the
+// application: reading it drops it from the list, as the engine does.
 function fakeBackEnd(initial: Record<string, FakePage>) {
   const pages = new Map(Object.entries(initial));
+  const gone = new Set<string>();
   const record = (id: string) => {
     const page = pages.get(id);
     if (!page) throw `page not found: ${id}`;
@@ -43,8 +46,13 @@ function fakeBackEnd(initial: Record<string, FakePage>) {
     wiki_list_pages: () => [...pages.keys()].sort().map(record),
     wiki_stats: () => ({ pages: pages.size, blocks: 7, dead_refs: 1, unanchored_pages: 0 }),
     wiki_read: ({ page }) => {
-      record(page as string);
-      return pages.get(page as string)!.text;
+      const found = pages.get(page as string);
+      if (found === undefined || gone.has(page as string)) {
+        pages.delete(page as string);
+        gone.delete(page as string);
+        throw `Failed to read ${page}: No such file or directory (os error 2)`;
+      }
+      return found.text;
     },
     wiki_outline: ({ page }) => ({ block: null, children: [] , page }),
     wiki_get_page: ({ page }) => record(page as string),
@@ -73,7 +81,7 @@ function fakeBackEnd(initial: Record<string, FakePage>) {
       return { page };
     },
   });
-  return { ...backEnd, pages };
+  return { ...backEnd, pages, gone };
 }
 
 const shellStandIn = { openFile: vi.fn(async () => null) } as unknown as Shell;
@@ -336,6 +344,41 @@ describe("the shared dialog and the page commands", () => {
     await opened("pages/b.md");
     expect(backEnd.sent("wiki_write")).toEqual([]);
     expect(backEnd.pages.get("pages/b.md")!.text).toBe("# Bee ^b-bbbbbbbb\n");
+  });
+
+  it("creates a page whose file was deleted outside the application, though the list still held it", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    backEnd.gone.add("pages/b.md");
+    const input = await openCreateDialog();
+    fireEvent.change(input, { target: { value: "b" } });
+    fireEvent.click(screen.getByTestId("wiki-dialog-confirm"));
+    await opened("pages/b.md");
+    expect(backEnd.sent("wiki_write")).toEqual([{ page: "pages/b.md", content: "# b\n\n" }]);
+    expect(screen.queryByText(/Failed to read/)).toBeNull();
+  });
+
+  it("a page that fails to read for another reason is opened, never written over", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    backEnd.failing.set("wiki_read", "stream did not contain valid UTF-8");
+    const input = await openCreateDialog();
+    fireEvent.change(input, { target: { value: "b" } });
+    fireEvent.click(screen.getByTestId("wiki-dialog-confirm"));
+    await screen.findByText(/stream did not contain valid UTF-8/);
+    expect(backEnd.sent("wiki_write")).toEqual([]);
+  });
+
+  it("opening a page whose file is gone names the failure and drops it from the tree", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    backEnd.gone.add("pages/b.md");
+    fireEvent.click(screen.getByTitle("pages/b.md"));
+    await screen.findByText(/Failed to read pages\/b.md: No such file or directory \(os error 2\)/);
+    await waitFor(() => expect(screen.queryByTitle("pages/b.md")).toBeNull());
   });
 
   it("Escape cancels the prompt and changes nothing", async () => {

@@ -10,7 +10,7 @@ import { serializeWikiBlocks } from "../dialect/fromBlocks";
 import { hasExternalChange } from "../dialect/pageLinks";
 import { parseWikiMarkdown, type ParsedPage } from "../dialect/toBlocks";
 import type { WikiEditor } from "../editor/schema";
-import type { Page, WikiClient, WikiRecord } from "../wikiClient";
+import { isMissingPageFile, type Page, type WikiClient, type WikiRecord } from "../wikiClient";
 import { loadImageUrls, resolveImageUrl, type ImageUrls, type MediaDataUrl } from "./images";
 import {
   blocksByKindAndText,
@@ -171,6 +171,8 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
       set.setEditorRevision((revision) => revision + 1);
     } catch (error) {
       fail("wiki.errors.openPage", error);
+      // The page is gone from the back end's index too; the list follows.
+      if (isMissingPageFile(error)) await reloadWiki().catch(() => undefined);
     } finally {
       set.setBusy(false);
     }

@@ -133,18 +133,11 @@ bool table_row_ends_with_anchor(std::string_view line) {
 
 }  // namespace
 
-WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
-                                                    std::string_view page_id) {
-  WIKI_TRY(validate_page_path(page_id));
-  // Held across processes from the read to the re-index; the file is
-  // refused when a link would take it out of the root.
-  WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(index.root(), page_id));
-  WIKI_ASSIGN_OR_RETURN(const std::filesystem::path file,
-                        page_file_inside_root(index.root(), page_id));
-  WIKI_ASSIGN_OR_RETURN(std::string text, read_text_file(file));
+AnchoredText anchor_unanchored_blocks(std::string_view text) {
+  AnchoredText out;
   const ParsedPage parsed = parse_page(text);
-  std::vector<std::string> added;
-  if (!parsed.has_unanchored_blocks) return added;
+  if (!parsed.has_unanchored_blocks) return out;
+  std::vector<std::string>& added = out.added;
 
   Lines lines = collect_owned_lines(text);
   size_t inserted = 0;  // anchor lines inserted so far, above later blocks
@@ -204,10 +197,25 @@ WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
     lines[e] = std::string(line) + " ^" + id;
     added.push_back(std::move(id));
   }
-  if (added.empty()) return added;
+  if (added.empty()) return out;
   const bool final_line_feed = !text.empty() && text.back() == '\n';
-  WIKI_TRY(commit_page_edit(index, file, text, join_lines(lines, final_line_feed), false));
-  return added;
+  out.text = join_lines(lines, final_line_feed);
+  return out;
+}
+
+WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
+                                                    std::string_view page_id) {
+  WIKI_TRY(validate_page_path(page_id));
+  // Held across processes from the read to the re-index; the file is
+  // refused when a link would take it out of the root.
+  WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(index.root(), page_id));
+  WIKI_ASSIGN_OR_RETURN(const std::filesystem::path file,
+                        page_file_inside_root(index.root(), page_id));
+  WIKI_ASSIGN_OR_RETURN(std::string text, read_text_file(file));
+  AnchoredText anchored = anchor_unanchored_blocks(text);
+  if (anchored.added.empty()) return std::move(anchored.added);
+  WIKI_TRY(commit_page_edit(index, file, text, std::move(anchored.text), false));
+  return std::move(anchored.added);
 }
 
 }  // namespace wiki

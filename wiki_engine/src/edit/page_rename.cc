@@ -251,7 +251,7 @@ WikiResult<void> commit_rename_rows(Connection& conn, const RenameNames& n,
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
   WIKI_TRY(record_moves(conn, plan.moves));
   // The moved page first: the links rewritten to it then resolve at once.
-  const PageRows& moved = plan.moved_rows ? *plan.moved_rows : plan.pages.front().rows;
+  PageRows& moved = plan.moved_rows ? *plan.moved_rows : plan.pages.front().rows;
   WIKI_TRY(move_page_rows(conn, n.old_id, moved));
   for (const StagedPage& page : plan.pages) {
     if (&page.rows != &moved) WIKI_TRY(write_page_rows(conn, page.rows));

@@ -23,7 +23,7 @@ bool stored_hash_matches(Connection& conn, const std::string& page_id, const std
   return stored.ok() && stored->has_value() && **stored == hash;
 }
 
-WikiResult<WrittenCounts> write_page(Connection& conn, const PageRows& rows) {
+WikiResult<WrittenCounts> write_page(Connection& conn, PageRows& rows) {
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
   WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, write_page_rows(conn, rows));
   WIKI_TRY(tx.commit());
@@ -72,7 +72,7 @@ WikiResult<UpsertOutcome> upsert_page(const WikiIndex& index, const std::filesys
     return UpsertOutcome::unchanged();
   }
 
-  const PageRows rows = build_page_rows(path, std::move(page_id), *file, now_unix_seconds());
+  PageRows rows = build_page_rows(path, std::move(page_id), *file, now_unix_seconds());
   WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, write_page(conn.get(), rows));
   return UpsertOutcome::updated(counts.blocks, counts.refs);
 }

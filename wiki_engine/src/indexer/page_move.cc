@@ -10,7 +10,7 @@
 namespace wiki {
 
 WikiResult<WrittenCounts> move_page_rows(Connection& conn, std::string_view old_page_id,
-                                         const PageRows& rows) {
+                                         PageRows& rows) {
   WIKI_ASSIGN_OR_RETURN(PageRefTargets old_before, read_page_ref_targets(conn, old_page_id));
   WIKI_ASSIGN_OR_RETURN(PageRefTargets new_before, read_page_ref_targets(conn, rows.id));
   WrittenCounts counts;

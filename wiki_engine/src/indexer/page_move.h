@@ -17,6 +17,6 @@ namespace wiki {
 // back for the block ids the new page has, then resolves the references
 // either page can affect.
 WikiResult<WrittenCounts> move_page_rows(Connection& conn, std::string_view old_page_id,
-                                         const PageRows& rows);
+                                         PageRows& rows);
 
 }  // namespace wiki

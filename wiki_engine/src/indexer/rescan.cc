@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "indexer/anchor_claims.h"
 #include "indexer/bulk_load.h"
 #include "indexer/carried_block_state.h"
 #include "indexer/log_targets.h"
@@ -81,10 +82,10 @@ WikiResult<void> run(StatementCache& cache, const char* sql, const auto& value) 
   return stmt->run();
 }
 
-// Page writes of a rescan, grouped into transactions. A page that fails
-// rolls back alone: a page whose block ids collide (within itself or with
-// another page) is written inside its own savepoint, which then fails and
-// rolls back. The others are written without one, because every savepoint
+// Page writes of a rescan, grouped into transactions. A page whose block
+// ids another page holds is written inside its own savepoint, where the
+// ids are settled (anchor_claims.h); if it fails, it rolls back alone. The
+// others are written without one, because every savepoint
 // makes the full-text index flush its pending terms and later writes then
 // grow slower with the size of the wiki; a failure there is not the page's
 // own and ends the rescan. Before a transaction commits, the tags of its new
@@ -93,7 +94,8 @@ WikiResult<void> run(StatementCache& cache, const char* sql, const auto& value) 
 //
 // A bulk batch writes into tables emptied by begin_bulk_load, in one
 // transaction: its pages have no rows to replace, and the block ids the
-// load holds are all the ids the table holds.
+// load holds are all the ids the table holds. It loads in walk order, so
+// an id a page shares with one loaded before it is that page's to yield.
 //
 // A sync batch compares each page's stored hash with the one read before
 // the walk: a page another writer indexed meanwhile holds a newer file's
@@ -226,7 +228,7 @@ class WriteBatch {
     None,
     // Held by a page whose file no longer has what is indexed.
     WithStalePage,
-    // Twice in the page itself, or held by a page that is up to date.
+    // Held by a page that is up to date: the ids are settled on writing.
     Lasting,
   };
 
@@ -283,12 +285,9 @@ class WriteBatch {
     return !*file || !stored || (*file)->content_hash != *stored;
   }
 
-  WikiResult<Collision> find_collision(const PageRows& rows) {
-    if (rows.repeats_block_id) return Collision::Lasting;
+  WikiResult<Collision> find_collision(PageRows& rows) {
     if (bulk_) {
-      for (const Block& block : rows.blocks) {
-        if (bulk_->holds_block(block.id)) return Collision::Lasting;
-      }
+      yield_block_ids(rows, [&](const std::string& id) { return bulk_->holds_block(id); });
       return Collision::None;
     }
     std::unordered_set<std::string> owners;

@@ -157,12 +157,16 @@ void serve_command(Dispatcher& dispatcher, const httplib::Request& req, httplib:
     if (std::optional<CommandReply> builtin = answer_serve_builtin(name, payload)) return *builtin;
     return call_and_wait(dispatcher, std::move(name), std::move(payload));
   }();
+  // Set as a whole body, not through a provider: cpp-httplib stops writing
+  // a provider's body once the server stops, and a command that ends with
+  // the stop (an import whose converter the stop ended) is still answered.
+  // Nothing compresses it: the request's Accept-Encoding is dropped.
   if (reply.ok()) {
     res.status = 200;
-    send_owned(res, std::move(*reply), kJson);
+    res.set_content(std::move(*reply), kJson);
   } else {
     res.status = 400;
-    send_owned(res, ipc_error_from_text(reply.error()), kJson);
+    res.set_content(ipc_error_from_text(reply.error()), kJson);
   }
 }
 

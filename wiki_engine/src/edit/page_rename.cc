@@ -243,7 +243,7 @@ constexpr int64_t kRenameCacheKiB = -256 * 1024;
 // The index as the rename leaves it, and the list of moves that bring the
 // files there, in one transaction.
 WikiResult<void> commit_rename_rows(Connection& conn, const RenameNames& n,
-                                    const RenamePlan& plan) {
+                                    RenamePlan& plan) {
   // Each page's rows touch their own leaves of every index; with the usual
   // cache a rename of many linking pages spills them to the log and reads
   // them back again and again. The cache grows only to what is touched.
@@ -253,7 +253,7 @@ WikiResult<void> commit_rename_rows(Connection& conn, const RenameNames& n,
   // The moved page first: the links rewritten to it then resolve at once.
   PageRows& moved = plan.moved_rows ? *plan.moved_rows : plan.pages.front().rows;
   WIKI_TRY(move_page_rows(conn, n.old_id, moved));
-  for (const StagedPage& page : plan.pages) {
+  for (StagedPage& page : plan.pages) {
     if (&page.rows != &moved) WIKI_TRY(write_page_rows(conn, page.rows));
   }
   return tx.commit();

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "indexer/log_targets.h"
 #include "indexer/wiki_walk.h"
+#include "store/log_targets.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/lines.h"

@@ -32,7 +32,7 @@ WikiResult<WrittenCounts> write_page(Connection& conn, PageRows& rows) {
 
 }  // namespace
 
-WikiResult<WrittenCounts> write_page_rows(Connection& conn, const PageRows& rows) {
+WikiResult<WrittenCounts> write_page_rows(Connection& conn, PageRows& rows) {
   WIKI_ASSIGN_OR_RETURN(PageRefTargets before, read_page_ref_targets(conn, rows.id));
   WrittenCounts counts;
   {

@@ -28,7 +28,7 @@ WikiResult<UpsertOutcome> upsert_page(const WikiIndex& index, const std::filesys
 // upsert_page's write of rows already built, on the caller's transaction:
 // the page's rows replaced, the tags of its new fts rows filled in and the
 // references the change can affect resolved again.
-WikiResult<WrittenCounts> write_page_rows(Connection& conn, const PageRows& rows);
+WikiResult<WrittenCounts> write_page_rows(Connection& conn, PageRows& rows);
 
 // Removes the page of `path` and everything attached to it, then resolves
 // the references that can have named it; one transaction. A page not in the

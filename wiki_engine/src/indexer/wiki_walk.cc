@@ -10,8 +10,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "indexer/log_targets.h"
 #include "indexer/page_file.h"
+#include "store/log_targets.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"
 #include "wiki_engine/util/unicode.h"

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <vector>
 
-#include "indexer/log_targets.h"
 #include "sqlite/damage_mark.h"
+#include "store/log_targets.h"
 #include "wiki_engine/log_targets.h"
 #include "wiki_engine/records/reindex_report.h"
 #include "wiki_engine/sqlite/transaction.h"

@@ -17,9 +17,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <latch>
 #include <memory>
 #include <optional>
@@ -214,6 +216,51 @@ TEST_F(ServeFace, ConcurrentWritesOfOnePageLeaveOneWholeTextIndexed) {
     EXPECT_EQ((*record)["content_hash"], content_hash(on_disk));
     EXPECT_EQ((*record)["size_bytes"], on_disk.size());
   }
+}
+
+// The start-up sync held until a file appears (the sync's test hook): the
+// address, the front end and what needs no index come while it runs; a
+// page list asked meanwhile waits and then lists what the sync found.
+TEST(ServeFaceStartupSync, AnswersAtOnceAndIndexCommandsOnceTheSyncIsOver) {
+  ScratchDir root;
+  ScratchDir hold;
+  fs::create_directories(root.path() / "pages");
+  std::ofstream(root.path() / "pages/before-start.md") << "# Before start\n";
+  const fs::path release = hold.path() / "release";
+  ::setenv("DIDURAZIV_SYNC_HOLD_UNTIL", release.c_str(), 1);
+  Background server({DIDURAZIV_EXE, "serve", "--port", "0", "--root", root.path().string()});
+  ::unsetenv("DIDURAZIV_SYNC_HOLD_UNTIL");
+  int port = 0;
+  std::string token;
+  read_serve_url(server, port, token);
+  const httplib::Headers tokened = {{"X-Diduraziv-Token", token}};
+  auto call = [&](const char* command) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(60s);
+    return client.Post((std::string("/ipc/") + command).c_str(), tokened, "{}", "application/json");
+  };
+  auto body_of = [](const httplib::Result& r) { return r ? r->body : std::string("<none>"); };
+
+  httplib::Client browser("127.0.0.1", port);
+  auto page = browser.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(body_of(call("wiki_indexing")), "true");
+  EXPECT_EQ(body_of(call("wiki_root")), "\"" + root.path().string() + "\"");
+
+  std::future<httplib::Result> listed =
+      std::async(std::launch::async, [&] { return call("wiki_list_pages"); });
+  // The sync cannot end before the release, so neither can the list.
+  EXPECT_EQ(listed.wait_for(0s), std::future_status::timeout);
+  EXPECT_EQ(body_of(call("wiki_indexing")), "true");
+  std::ofstream(release).put('\n');
+
+  const httplib::Result pages = listed.get();
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(pages->status, 200) << pages->body;
+  EXPECT_NE(pages->body.find("pages/before-start.md"), std::string::npos) << pages->body;
+  EXPECT_EQ(body_of(call("wiki_indexing")), "false");
+  EXPECT_EQ(server.stop(), 0);
 }
 
 TEST_F(ServeFace, StopsCleanlyOnSigterm) { EXPECT_EQ(server_->stop(), 0); }

@@ -24,6 +24,7 @@ function answer(replies: Record<string, Reply>) {
     if (reply === undefined) {
       if (command === "wiki_root") return "/first/screen/root" as never;
       if (command === "wiki_list_pages") return [] as never;
+      if (command === "wiki_indexing") return false as never;
       throw `unexpected command ${command}`;
     }
     if (typeof reply === "function") return reply(args) as never;

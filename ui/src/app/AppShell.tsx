@@ -7,6 +7,7 @@ import { useEffect, useState } from "react";
 import { i18n, languageOf, switchLanguage } from "../i18n";
 import { shellTexts } from "../i18n/shellTexts";
 import { AboutDialog } from "./AboutDialog";
+import { IndexingBanner } from "./IndexingBanner";
 import { useMessage } from "./messageStrip";
 import { desktopCommands, isLlmReady, type DesktopSettings } from "./settings";
 import { SettingsDialog } from "./SettingsDialog";
@@ -127,6 +128,7 @@ export function AppShell() {
         onSettings={openSettings}
         onError={showError}
       />
+      <IndexingBanner />
       {message.text !== "" && (
         <div className={"app-message" + (message.error ? " error" : "")} data-testid="app-message">
           {message.error ? <X size={14} /> : <CircleCheck size={14} />}

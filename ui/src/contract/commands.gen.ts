@@ -27,6 +27,7 @@ export interface Commands {
   wiki_health: Command<Record<string, never>, WikiRecord>;
   wiki_import: Command<{ sourcePath: string }, WikiRecord>;
   wiki_import_metadata: Command<{ path: string; replace?: boolean; dryRun?: boolean }, WikiRecord>;
+  wiki_indexing: Command<Record<string, never>, boolean>;
   wiki_ingest: Command<{ sourcePath: string }, WikiRecord>;
   wiki_ingest_start: Command<{ sourcePath: string; instructions?: string; autoApply?: boolean }, WikiRecord>;
   wiki_list: Command<{ path: string }, WikiRecord[]>;

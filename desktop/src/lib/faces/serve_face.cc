@@ -23,6 +23,7 @@
 #include "desktop/modules/serve_module.h"
 #include "desktop/runtime/logging.h"
 #include "desktop/runtime/setup_hook.h"
+#include "desktop/runtime/startup_gate.h"
 #include "desktop/runtime/startup_sync.h"
 #include "wiki_engine/extract/child_processes.h"
 #include "wiki_engine/util/environment.h"
@@ -77,11 +78,12 @@ int run_serve_face(const ServeMode& mode, const std::vector<std::string>& comman
   // configured, the local fallback answers, so a browser sees what the
   // window shows.
   register_llm_provider(make_desktop_llm_provider());
+  // The address comes at once; what reads the index waits for the sync, so
+  // a script or a browser sees the wiki as it is on disk. A failed sync
+  // only warns.
+  start_startup_sync(run_startup_sync);
   Dispatcher dispatcher(application_command_table(process_desktop_services(command_line)),
-                        process_command_context(), default_worker_count());
-  // The index follows the files before the first request, so a script or a
-  // browser sees the wiki as it is on disk; a failure only warns.
-  startup_sync_thread(run_startup_sync);
+                        after_startup_sync(process_command_context()), default_worker_count());
   return serve_channel(mode, dispatcher);
 }
 

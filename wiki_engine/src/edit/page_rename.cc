@@ -242,8 +242,7 @@ constexpr int64_t kRenameCacheKiB = -256 * 1024;
 
 // The index as the rename leaves it, and the list of moves that bring the
 // files there, in one transaction.
-WikiResult<void> commit_rename_rows(Connection& conn, const RenameNames& n,
-                                    RenamePlan& plan) {
+WikiResult<void> commit_rename_rows(Connection& conn, const RenameNames& n, RenamePlan& plan) {
   // Each page's rows touch their own leaves of every index; with the usual
   // cache a rename of many linking pages spills them to the log and reads
   // them back again and again. The cache grows only to what is touched.

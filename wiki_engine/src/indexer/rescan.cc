@@ -49,8 +49,9 @@ constexpr char kRefreshTags[] =
 // resolution, short enough not to keep other writers waiting.
 constexpr size_t kSyncBatchPages = 1000;
 // The page cache of a full load, as a pragma gives it (negative: in KiB).
-// The 10,000-page wiki of the bench takes about 75 MB of it.
-constexpr int64_t kLoadCacheKiB = -256 * 1024;
+// The 10,000-page wiki of the bench takes about 75 MB of it; a larger
+// wiki spills the rest to the log rather than growing with its size.
+constexpr int64_t kLoadCacheKiB = -64 * 1024;
 
 // Taken while the program starts, before any write of this process.
 const std::chrono::system_clock::time_point kProcessStart = std::chrono::system_clock::now();

@@ -247,7 +247,7 @@ TEST_F(BulkLoadTest, ConnectionsCheckForeignKeysAgainAfterALoad) {
 
 TEST_F(BulkLoadTest, ALoadGivesItsConnectionTheSettingsBackItChanged) {
   write_wiki(root());
-  const char* kSettings[] = {"cache_size", "secure_delete"};
+  const char* kSettings[] = {"cache_size", "secure_delete", "temp_store"};
   std::vector<int64_t> before;
   {
     auto conn = index().connection();

@@ -447,6 +447,11 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
   // each one costs a write of its own; the text it held is written again
   // by the load anyway.
   ScopedPragma no_overwrites(conn, "secure_delete", 0);
+  // The index builds sort every row of their table; in memory, the sorts
+  // of a large wiki would outgrow the rest of the load. On disk they spill
+  // past the page cache's worth. Before the transaction: changing the
+  // setting drops the connection's temporary tables.
+  ScopedPragma sorts_on_disk(conn, "temp_store", 1);
   StatementCache cache(conn);
   WriteBatch batch(cache, report);
   WIKI_TRY(batch.begin());

@@ -50,8 +50,9 @@ constexpr char kRefreshTags[] =
 // resolution, short enough not to keep other writers waiting.
 constexpr size_t kSyncBatchPages = 1000;
 // The page cache of a full load, as a pragma gives it (negative: in KiB).
-// The 10,000-page wiki of the bench takes about 75 MB of it.
-constexpr int64_t kLoadCacheKiB = -256 * 1024;
+// The 10,000-page wiki of the bench takes about 75 MB of it; a larger
+// wiki spills the rest to the log rather than growing with its size.
+constexpr int64_t kLoadCacheKiB = -64 * 1024;
 
 // Taken while the program starts, before any write of this process.
 const std::chrono::system_clock::time_point kProcessStart = std::chrono::system_clock::now();
@@ -445,6 +446,11 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
   // each one costs a write of its own; the text it held is written again
   // by the load anyway.
   ScopedPragma no_overwrites(conn, "secure_delete", 0);
+  // The index builds sort every row of their table; in memory, the sorts
+  // of a large wiki would outgrow the rest of the load. On disk they spill
+  // past the page cache's worth. Before the transaction: changing the
+  // setting drops the connection's temporary tables.
+  ScopedPragma sorts_on_disk(conn, "temp_store", 1);
   StatementCache cache(conn);
   WriteBatch batch(cache, report);
   WIKI_TRY(batch.begin());

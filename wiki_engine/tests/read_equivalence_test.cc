@@ -196,8 +196,12 @@ TEST_F(ReadEquivalence, PageSearchKeepsThePagesOfThePlainRule) {
          {std::optional<std::string>(), std::optional<std::string>("daily"),
           std::optional<std::string>("page")}) {
       for (uint32_t limit : {1u, 50u, 300u}) {
-        auto result = index_->search_unified(
-            {.fts = needle, .page_kind = kind, .limit = limit, .include_blocks = false});
+        UnifiedSearchQuery query;
+        query.fts = needle;
+        query.page_kind = kind;
+        query.limit = limit;
+        query.include_blocks = false;
+        auto result = index_->search_unified(query);
         ASSERT_TRUE(result.ok()) << result.error().display();
         std::vector<std::string> ids;
         for (const Page& page : result->pages) ids.push_back(page.id);
@@ -259,7 +263,10 @@ TEST_F(ReadEquivalence, FilteredBlockSearchFindsEveryMatchUpToTheLimit) {
       {"zebra", "graph", std::nullopt, 50},
   };
   for (const Case& c : cases) {
-    UnifiedSearchQuery query{.fts = c.fts, .kind = c.kind, .limit = c.limit};
+    UnifiedSearchQuery query;
+    query.fts = c.fts;
+    query.kind = c.kind;
+    query.limit = c.limit;
     if (c.tag) query.tags = std::vector<std::string>{*c.tag};
     query.include_pages = false;
     auto result = index_->search_unified(query);

@@ -60,7 +60,10 @@ expect_change() {
 double_click 70 14
 expect_change 1200x800 "double click on the title" maximised
 maximised=$(size)
-double_click 70 14
+# The second double click lands a few pixels from the first: at one spot,
+# clicks that follow within twice the double-click time count on as a
+# triple and a quadruple click, and no double click is heard.
+double_click 100 14
 expect_change "$maximised" "second double click on the title" restored
 [ "$(size)" = 1200x800 ] || fail "restored to $(size), not 1200x800"
 
@@ -78,7 +81,7 @@ click $(( $(width) - 69 )) 22
 expect_change "$maximised" "maximise button again" restored
 double_click $(( $(width) - 350 )) 22
 expect_change 1200x800 "double click on the LLM pill" maximised
-double_click $(( $(width) - 350 )) 22
+double_click $(( $(width) - 340 )) 22
 expect_change "$maximised" "second double click on the LLM pill" restored
 
 xdotool getwindowgeometry "$wid" | awk '/Position:/ { print $2 }' > "$tmp/before"

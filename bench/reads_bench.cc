@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_checks.h"
+#include "bench_sizes.h"
 #include "synthetic_wiki.h"
 #include "wiki_engine/records/graph.h"
 #include "wiki_engine/records/health.h"
@@ -145,20 +146,11 @@ void run_size(const fs::path& base, int pages) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> sizes = {10000, 50000};
-  if (const char* large = std::getenv("BENCH_LARGE"); large && std::string(large) == "1") {
-    sizes.push_back(100000);
-  }
-  if (argc > 1) {
-    sizes.clear();
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  }
-  std::string pattern = (fs::temp_directory_path() / "reads-bench-XXXXXX").string();
-  const fs::path base = mkdtemp(pattern.data());
   std::printf("%7s  %-40s %10s  %-26s %8s\n", "pages", "figure", "median ms", "reference (ms)",
               "items");
-  for (int pages : sizes) run_size(base, pages);
-  std::error_code ec;
-  fs::remove_all(base, ec);
+  wiki::bench::run_sizes(
+      "reads-bench",
+      wiki::bench::bench_sizes(argc, argv, {10000, 50000}, wiki::bench::LargeWiki::kWhenAsked),
+      run_size);
   return 0;
 }

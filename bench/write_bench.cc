@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_sizes.h"
 #include "resident_memory.h"
 #include "synthetic_wiki.h"
 #include "wiki_engine/records/edit_results.h"
@@ -300,17 +301,9 @@ void run_size(const fs::path& base, int pages) {
 int main(int argc, char** argv) {
   std::printf("cores: %u\n", std::thread::hardware_concurrency());
   print_header();
-  std::string pattern = (fs::temp_directory_path() / "write-bench-XXXXXX").string();
-  const fs::path base = mkdtemp(pattern.data());
-  std::vector<int> sizes = {10000, 50000};
-  const char* large = std::getenv("BENCH_LARGE");
-  if (large && std::strcmp(large, "1") == 0) sizes.push_back(100000);
-  if (argc > 1) {
-    sizes.clear();
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  }
-  for (int pages : sizes) run_size(base, pages);
-  std::error_code ec;
-  fs::remove_all(base, ec);
+  wiki::bench::run_sizes(
+      "write-bench",
+      wiki::bench::bench_sizes(argc, argv, {10000, 50000}, wiki::bench::LargeWiki::kWhenAsked),
+      run_size);
   return 0;
 }

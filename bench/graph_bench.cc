@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_checks.h"
 #include "synthetic_wiki.h"
 #include "wiki_engine/records/backlink.h"
 #include "wiki_engine/records/graph.h"
@@ -29,16 +30,8 @@ namespace {
 
 constexpr int kRounds = 21;
 
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::exit(1);
-}
-
-template <typename T>
-T checked(wiki::WikiResult<T> result, const char* what) {
-  if (!result.ok()) die(fmt::format("{} failed: {}", what, result.error().display()));
-  return std::move(result).value();
-}
+using wiki::bench::checked;
+using wiki::bench::die;
 
 // The text of the first column of the first row of `sql`.
 std::string first_text(const wiki::WikiIndex& index, const char* sql) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_sizes.h"
 #include "synthetic_wiki.h"
 #include "wiki_engine/records/block.h"
 #include "wiki_engine/records/health.h"
@@ -135,15 +136,6 @@ void run_size(const fs::path& base, int pages) {
 int main(int argc, char** argv) {
   std::printf("cores: %u\n", std::thread::hardware_concurrency());
   print_header();
-  std::string pattern = (fs::temp_directory_path() / "health-bench-XXXXXX").string();
-  const fs::path base = mkdtemp(pattern.data());
-  std::vector<int> sizes = {10000};
-  if (argc > 1) {
-    sizes.clear();
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  }
-  for (int pages : sizes) run_size(base, pages);
-  std::error_code ec;
-  fs::remove_all(base, ec);
+  wiki::bench::run_sizes("health-bench", wiki::bench::bench_sizes(argc, argv, {10000}), run_size);
   return 0;
 }

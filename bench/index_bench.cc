@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_sizes.h"
+#include "resident_memory.h"
 #include "synthetic_wiki.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/records/block_ops.h"
@@ -31,6 +33,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using wiki::bench::peak_resident_mb;
+using wiki::bench::reset_peak_resident;
 
 struct Files {
   std::vector<fs::path> paths;
@@ -62,20 +67,6 @@ void print_row(int wiki_pages, const char* what, double seconds, uint64_t pages,
   std::printf("%7d  %-28s %9.4f %12.0f %10.1f %12s %10s\n", wiki_pages, what, seconds,
               pages / seconds, bytes / seconds / 1e6, ratio.c_str(), peak.c_str());
   std::fflush(stdout);
-}
-
-// The kernel's high-water mark of resident memory is set back to the
-// current size, so the next reading covers what follows alone.
-void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// VmHWM in MB; 0 when it cannot be read.
-double peak_resident_mb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::atof(line.c_str() + 6) / 1024.0;
-  }
-  return 0;
 }
 
 double floor_read_hash(const Files& files) {
@@ -197,15 +188,7 @@ void run_size(const fs::path& base, int pages) {
 int main(int argc, char** argv) {
   std::printf("cores: %u\n", std::thread::hardware_concurrency());
   print_header();
-  std::string pattern = (fs::temp_directory_path() / "index-bench-XXXXXX").string();
-  const fs::path base = mkdtemp(pattern.data());
-  std::vector<int> sizes = {1000, 10000};
-  if (argc > 1) {
-    sizes.clear();
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  }
-  for (int pages : sizes) run_size(base, pages);
-  std::error_code ec;
-  fs::remove_all(base, ec);
+  wiki::bench::run_sizes("index-bench", wiki::bench::bench_sizes(argc, argv, {1000, 10000}),
+                         run_size);
   return 0;
 }

@@ -1,21 +1,42 @@
-# embed_assets(<output.cc> <dir>): writes a C++ source defining
-# wiki::embedded_assets() over every file below <dir>, sorted by path. The
-# bytes are pulled in by the assembler (.incbin), so large bundles cost
+# embed_assets(<output.cc> <dir> <compressed-var>): compresses every file
+# below <dir> with Brotli into the build tree and writes a C++ source
+# defining wiki::embedded_assets() over the compressed copies, sorted by
+# path. Each file is compressed once per change, at the best quality: the
+# cost is paid here so that no request pays it. The compressed files are
+# returned in <compressed-var>, to be listed among the sources of the
+# target that compiles <output.cc>, so that the build makes them first.
+# The bytes are pulled in by the assembler (.incbin), so large bundles cost
 # nothing at configure time; the object is rebuilt when a file changes.
-function(embed_assets output dir)
+find_program(BROTLI_EXECUTABLE brotli REQUIRED)
+
+function(embed_assets output dir compressed_var)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${dir}/*")
   list(SORT files)
   if(NOT files)
     message(FATAL_ERROR "no files to embed under ${dir}")
   endif()
+  get_filename_component(output_dir "${output}" DIRECTORY)
+  set(compressed_dir "${output_dir}/compressed_assets")
+  set(compressed "")
   set(asm "")
   set(decls "")
   set(entries "")
   set(index 0)
   foreach(file IN LISTS files)
     file(RELATIVE_PATH rel "${dir}" "${file}")
+    set(br "${compressed_dir}/${rel}.br")
+    get_filename_component(br_dir "${br}" DIRECTORY)
+    # --no-copy-stat: the copy carries the time it was made, so that what
+    # depends on it is rebuilt.
+    add_custom_command(OUTPUT "${br}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${br_dir}"
+      COMMAND ${BROTLI_EXECUTABLE} --best --force --no-copy-stat -o "${br}" "${file}"
+      DEPENDS "${file}"
+      COMMENT "Compressing ${rel}"
+      VERBATIM)
+    list(APPEND compressed "${br}")
     set(sym "diduraziv_asset_${index}")
-    string(REPLACE "\\" "\\\\" asm_path "${file}")
+    string(REPLACE "\\" "\\\\" asm_path "${br}")
     string(REPLACE "\"" "\\\"" asm_path "${asm_path}")
     string(APPEND asm "    \"${sym}:\\n.incbin \\\"${asm_path}\\\"\\n${sym}_end:\\n\"\n")
     string(APPEND decls "extern \"C\" const char ${sym}[];\nextern \"C\" const char ${sym}_end[];\n")
@@ -43,5 +64,6 @@ ${entries}  };
 }  // namespace wiki
 ")
   file(CONFIGURE OUTPUT "${output}" CONTENT "${content}" @ONLY)
-  set_source_files_properties("${output}" PROPERTIES GENERATED TRUE OBJECT_DEPENDS "${files}")
+  set_source_files_properties("${output}" PROPERTIES GENERATED TRUE OBJECT_DEPENDS "${compressed}")
+  set(${compressed_var} "${compressed}" PARENT_SCOPE)
 endfunction()

@@ -15,6 +15,9 @@ packages=(
   libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
+  # The front end's files are compressed once at build time and decoded
+  # once at run time for a client that cannot take them compressed.
+  brotli libbrotli-dev
   # The chat-completions client: libcurl, loaded on the first request, and
   # the certificates it verifies TLS peers against.
   libcurl4 libcurl4-openssl-dev ca-certificates

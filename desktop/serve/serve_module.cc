@@ -5,8 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <spdlog/spdlog.h>
@@ -17,9 +19,11 @@
 #include "desktop/faces/headless.h"
 #include "desktop/modules/serve_module.h"
 #include "desktop/runtime/logging.h"
+#include "desktop/serve_parts/asset_encoding.h"
 #include "desktop/serve_parts/request_guard.h"
 #include "desktop/serve_parts/serve_builtins.h"
 #include "desktop/serve_parts/session_token.h"
+#include "desktop/shell/decoded_assets.h"
 #include "desktop/shell/security_policy.h"
 #include "serve_server.h"
 #include "wiki_commands/reply.h"
@@ -30,6 +34,31 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kJson[] = "application/json";
+constexpr char kText[] = "text/plain; charset=utf-8";
+
+// Every reply's body goes out through here. cpp-httplib compresses a body
+// set with set_content whenever the client offers br or gzip and the type
+// is text, on every request; a body given by a provider of known length is
+// sent as it is. `keep` holds `bytes` for as long as the reply needs them;
+// embedded bytes need no holder.
+void send_bytes(httplib::Response& res, std::string_view bytes, const char* type,
+                std::shared_ptr<const void> keep = nullptr) {
+  if (bytes.empty()) {
+    // A provider of no bytes would leave the reply without Content-Length.
+    res.set_content(std::string(), type);
+    return;
+  }
+  res.set_content_provider(bytes.size(), type,
+                           [bytes, keep = std::move(keep)](std::size_t offset, std::size_t length,
+                                                           httplib::DataSink& sink) {
+                             return sink.write(bytes.data() + offset, length);
+                           });
+}
+
+void send_owned(httplib::Response& res, std::string body, const char* type) {
+  auto owned = std::make_shared<const std::string>(std::move(body));
+  send_bytes(res, *owned, type, owned);
+}
 
 // A header the request carries exactly once; none otherwise.
 std::optional<std::string> single_header(const httplib::Request& req, const char* name) {
@@ -39,7 +68,19 @@ std::optional<std::string> single_header(const httplib::Request& req, const char
 
 void refuse(httplib::Response& res, const std::string& text) {
   res.status = 403;
-  res.set_content(text, "text/plain; charset=utf-8");
+  send_owned(res, text, kText);
+}
+
+// Every value of a header the request may carry more than once, as one
+// list.
+std::string joined_header(const httplib::Request& req, const char* name) {
+  std::string joined;
+  const std::size_t count = req.get_header_value_count(name);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) joined += ", ";
+    joined += req.get_header_value(name, i);
+  }
+  return joined;
 }
 
 bool is_command_request(const httplib::Request& req) { return req.path.starts_with("/ipc/"); }
@@ -80,11 +121,28 @@ void serve_asset(const httplib::Request& req, httplib::Response& res) {
   const EmbeddedAsset* asset = find_embedded_asset(path);
   if (asset == nullptr) {
     res.status = 404;
-    res.set_content("not found", "text/plain; charset=utf-8");
+    send_bytes(res, "not found", kText);
     return;
   }
-  res.set_content(asset->bytes.data(), asset->bytes.size(),
-                  std::string(asset_content_type(path)).c_str());
+  const std::string type(asset_content_type(path));
+  res.set_header("Cache-Control", std::string(asset_cache_control(path)));
+  res.set_header("Vary", "Accept-Encoding");
+  // Ranges are not served (the server drops them): every answer is whole.
+  res.set_header("Accept-Ranges", "none");
+  if (accepts_brotli(joined_header(req, "Accept-Encoding"))) {
+    res.set_header("Content-Encoding", "br");
+    send_bytes(res, asset->brotli, type.c_str());
+    return;
+  }
+  std::optional<std::string_view> plain = shell::decoded_asset(asset->brotli);
+  if (!plain) {
+    const std::string text = shell::undecodable_asset_text(path);
+    target_logger(kDesktopLogTarget)->error(text);
+    res.status = 500;
+    send_owned(res, text, kText);
+    return;
+  }
+  send_bytes(res, *plain, type.c_str());
 }
 
 void serve_command(Dispatcher& dispatcher, const httplib::Request& req, httplib::Response& res) {
@@ -99,9 +157,13 @@ void serve_command(Dispatcher& dispatcher, const httplib::Request& req, httplib:
     if (std::optional<CommandReply> builtin = answer_serve_builtin(name, payload)) return *builtin;
     return call_and_wait(dispatcher, std::move(name), std::move(payload));
   }();
+  // Set as a whole body, not through a provider: cpp-httplib stops writing
+  // a provider's body once the server stops, and a command that ends with
+  // the stop (an import whose converter the stop ended) is still answered.
+  // Nothing compresses it: the request's Accept-Encoding is dropped.
   if (reply.ok()) {
     res.status = 200;
-    res.set_content(reply.value(), kJson);
+    res.set_content(std::move(*reply), kJson);
   } else {
     res.status = 400;
     res.set_content(ipc_error_from_text(reply.error()), kJson);

@@ -248,6 +248,14 @@ void ServeServer::serve_connection(socket_t sock) {
     bool connection_closed = false;
     const bool answered =
         process_request(stream, false, connection_closed, [&](httplib::Request& req) {
+          // Ranges are dropped: a range of a stored asset would be a range
+          // of its compressed bytes, and cpp-httplib does not check one
+          // against the length. A whole answer is always a right one.
+          req.ranges.clear();
+          // A command's answer goes out as the command wrote it: for a
+          // client offering br or gzip, cpp-httplib would compress it anew
+          // on every request.
+          if (req.path.rfind("/ipc/", 0) == 0) req.headers.erase("Accept-Encoding");
           stream.set_deadline(kBodyDeadline);
           // Until its body is in, a request may still be a slow client's
           // and stays one the limit may cut; a body of unknown length

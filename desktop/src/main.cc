@@ -21,6 +21,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", mode.error().c_str());
     return 2;
   }
+  if (std::holds_alternative<wiki::HelpMode>(*mode)) {
+    std::printf("%s\n", std::string(wiki::usage_text()).c_str());
+    return 0;
+  }
+  if (std::holds_alternative<wiki::VersionMode>(*mode)) {
+    std::printf("%s\n", wiki::version_text().c_str());
+    return 0;
+  }
   if (std::holds_alternative<wiki::CallMode>(*mode)) {
     return wiki::run_call_face(std::get<wiki::CallMode>(*mode));
   }

@@ -123,22 +123,17 @@ TEST_F(BlockCommandsCall, AnchorsAndTheirRepair) {
 
   write_outside("pages/b.md", "x ^b-dddddddd\r\n\r\nsee [[pages/b#^b-dddddddd]]\r\n");
   write_outside("pages/c.md", "y ^b-dddddddd\n\nz ^b-dddddddd");
-  // Until it is repaired, every call's sync says why c.md stays out of the
-  // index, and the call still answers.
-  const auto warned = [&](const std::string& command, const std::string& arguments = "") {
-    testing::Finished r = call(command, arguments);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.err.find("pages/c.md: sqlite error: UNIQUE constraint failed: blocks.id"),
-              std::string::npos)
-        << r.err;
-    if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
-    return r.out;
-  };
-  EXPECT_EQ(warned("wiki_duplicate_anchors"),
+  // Before it is repaired, c.md is indexed already; the id is b.md's, the
+  // page walked first.
+  EXPECT_EQ(JsonValue::parse(ok("wiki_get_block", R"({"id":"b-dddddddd"})"))["page_id"],
+            "pages/b.md");
+  EXPECT_EQ(JsonValue::parse(ok("wiki_outline", R"({"page":"pages/c.md"})"))["children"].size(),
+            2u);
+  EXPECT_EQ(ok("wiki_duplicate_anchors"),
             R"([{"id":"b-dddddddd","locations":[{"page":"pages/b.md","line":1},)"
             R"({"page":"pages/c.md","line":1},{"page":"pages/c.md","line":3}]}])");
   const JsonValue fixed =
-      JsonValue::parse(warned("wiki_fix_duplicate_anchor", R"({"anchor":"b-dddddddd"})"));
+      JsonValue::parse(ok("wiki_fix_duplicate_anchor", R"({"anchor":"b-dddddddd"})"));
   EXPECT_EQ(fixed["anchor"], "b-dddddddd");
   EXPECT_EQ(fixed["changed"], 2u);
   ASSERT_EQ(fixed["new_ids"].size(), 2u);

@@ -12,6 +12,8 @@ namespace {
 std::string shown(const Result<CliMode, std::string>& r) {
   if (!r.ok()) return r.error() == usage_text() ? "usage" : "error: " + r.error();
   if (std::holds_alternative<WindowMode>(*r)) return "window";
+  if (std::holds_alternative<HelpMode>(*r)) return "help";
+  if (std::holds_alternative<VersionMode>(*r)) return "version";
   if (const CallMode* c = std::get_if<CallMode>(&*r))
     return "call root=" + c->root.value_or("-") + " command=" + c->command +
            " args=" + c->arguments;
@@ -44,7 +46,11 @@ TEST(CommandLine, ModesAndTheirOptions) {
       {{"serve", "--port"}, "usage"},
       {{"serve", "extra"}, "usage"},
       {{"window"}, "usage"},
-      {{"--help"}, "usage"},
+      {{"--help"}, "help"},
+      {{"-h"}, "help"},
+      {{"--version"}, "version"},
+      {{"--help", "call"}, "usage"},
+      {{"--version", "--root", "/w"}, "usage"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shown(parse_command_line(c.args)), c.shown) << (c.args.empty() ? "" : c.args[0]);

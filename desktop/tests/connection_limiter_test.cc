@@ -28,9 +28,16 @@ struct Pair {
     ::close(ours);
     ::close(theirs);
   }
+  // Cut: the limiter's side reads the end at once, with nothing sent.
   bool cut() const {
     char c;
-    return ::recv(theirs, &c, 1, MSG_DONTWAIT) == 0;
+    return ::recv(ours, &c, 1, MSG_DONTWAIT) == 0;
+  }
+  // An answer written on the limiter's side reaches the peer.
+  bool can_answer() const {
+    char c = 'a';
+    if (::send(ours, &c, 1, MSG_NOSIGNAL) != 1) return false;
+    return ::recv(theirs, &c, 1, MSG_DONTWAIT) == 1 && c == 'a';
   }
 };
 
@@ -48,6 +55,8 @@ TEST(ConnectionLimiter, APeerAtItsLimitMakesRoomByCuttingItsOldestWaitingConnect
   EXPECT_TRUE(b.cut());
   EXPECT_FALSE(c.cut());
   EXPECT_FALSE(other.cut());
+  // A request the cut one had already read is still answered.
+  EXPECT_TRUE(b.can_answer());
 
   // A connection that was cut no longer counts, nor does one that left.
   EXPECT_FALSE(limiter.end_request(b.ours));

@@ -120,16 +120,34 @@ TEST_F(HealthCommandsCall, WrongArgumentTypesAreRefusedOrIgnored) {
   }
 }
 
-TEST_F(HealthCommandsCall, AnUnreadablePageFileFailsTheReportWithTheEngineError) {
+// A page file that is not valid UTF-8 is left out of the scans that read the
+// files, and named in a warning; everything else is computed.
+TEST_F(HealthCommandsCall, APageFileThatIsNotTextIsSkippedAndNamed) {
   write_outside("pages/a.md", "fine ^b-aaaaaaaa\n");
-  ASSERT_EQ(ok("wiki_stats", "")[0], '{');
-  write_outside("pages/bad.md", "caf\xE9 ^b-bbbbbbbb\n");
-  for (const char* command : {"wiki_health", "wiki_duplicate_anchors"}) {
-    const std::string message = fails(command);
-    EXPECT_EQ(message.rfind("io error: ", 0), 0u) << command << ": " << message;
-  }
-  // The database findings do not read the files.
-  EXPECT_EQ(call("wiki_dead_refs").exit_code, 0);
+  write_outside("pages/b.md", "copy ^b-aaaaaaaa\n\n[[Nowhere]]\n");
+  write_outside("pages/bad.md", "caf\xE9 ^b-aaaaaaaa\n");
+  const std::string warning =
+      "duplicate anchor scan skipped pages/bad.md: stream did not contain valid UTF-8";
+  const std::string found = R"([{"id":"b-aaaaaaaa","locations":[{"page":"pages/a.md","line":1},)"
+                            R"({"page":"pages/b.md","line":1}]}])";
+  auto answer = [&](const char* command, const std::string& arguments = "") {
+    testing::Finished r = call(command, arguments);
+    EXPECT_EQ(r.exit_code, 0) << command << ": " << r.err;
+    EXPECT_NE(r.err.find(warning), std::string::npos) << command << ": " << r.err;
+    return JsonValue::parse(r.out);
+  };
+  EXPECT_EQ(answer("wiki_duplicate_anchors"), JsonValue::parse(found));
+  const JsonValue report = answer("wiki_health");
+  EXPECT_EQ(report["duplicate_anchors"], JsonValue::parse(found));
+  EXPECT_EQ(ids(report["dead_refs"], "target"), std::vector<std::string>{"Nowhere"});
+
+  const JsonValue fixed = answer("wiki_fix_duplicate_anchor", R"({"anchor":"b-aaaaaaaa"})");
+  EXPECT_EQ(fixed["changed"], 1u);
+  EXPECT_EQ(read_file("pages/a.md"), "fine ^b-aaaaaaaa\n");
+  EXPECT_EQ(read_file("pages/bad.md"), "caf\xE9 ^b-aaaaaaaa\n");
+  EXPECT_EQ(read_file("pages/b.md"),
+            "copy ^" + std::string(fixed["new_ids"][0]) + "\n\n[[Nowhere]]\n");
+  EXPECT_EQ(answer("wiki_duplicate_anchors"), JsonValue::array());
 }
 
 }  // namespace

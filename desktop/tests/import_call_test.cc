@@ -180,6 +180,19 @@ TEST_F(ImportCallTest, ProvenanceOnTheExtractedPagesBlocks) {
   const auto records = rows("SELECT raw_path, source_path FROM raw_imports");
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0][1], outside("mail.eml").string());
+
+  // The page is written anchored, so its block ids, and the provenance
+  // kept by them, outlive a rebuild of the index.
+  const std::string by_id =
+      "SELECT b.id, m.source_locator FROM blocks b JOIN block_meta m ON m.block_id = b.id "
+      "WHERE b.page_id = '" +
+      page + "' ORDER BY b.id";
+  const auto before = rows(by_id);
+  EXPECT_EQ(rows("SELECT CAST(has_unanchored_blocks AS TEXT) FROM pages WHERE id = '" + page + "'"),
+            std::vector<std::vector<std::string>>{{"0"}});
+  ASSERT_EQ(call("wiki_reindex", R"({"full":true})").exit_code, 0);
+  EXPECT_EQ(rows(by_id), before);
+  ASSERT_EQ(before.size(), meta.size());
 }
 
 TEST_F(ImportCallTest, HostileSourcesLeaveNothingBehind) {
@@ -195,6 +208,37 @@ TEST_F(ImportCallTest, HostileSourcesLeaveNothingBehind) {
   }
   EXPECT_TRUE(rows("SELECT raw_path FROM raw_imports").empty());
   EXPECT_TRUE(rows("SELECT id FROM pages").empty());
+}
+
+// An import killed before its copy is recorded leaves nothing in the raw
+// area; the next start sweeps its work folder away.
+TEST_F(ImportCallTest, AKilledImportLeavesNothingBehind) {
+  write_two_page_pdf(outside("a.pdf"));
+  // A converter that kills the import that runs it.
+  const fs::path killer = outside("doc2md");
+  write_text(killer, "#!/bin/sh\n[ \"$1\" = --version ] && exit 0\nkill -9 $PPID\n");
+  fs::permissions(killer, fs::perms::owner_all, fs::perm_options::add);
+  auto work_folders = [&] {
+    size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(file(".index"))) {
+      n += entry.path().filename().string().rfind("import-", 0) == 0;
+    }
+    return n;
+  };
+  doc2md_.set(killer.c_str());
+  const Finished killed =
+      call("wiki_import", JsonValue{{"sourcePath", outside("a.pdf").string()}}.dump());
+  ASSERT_EQ(killed.exit_code, -1) << killed.err;
+  EXPECT_EQ(raw_entries(), 0u);
+  EXPECT_TRUE(rows("SELECT raw_path FROM raw_imports").empty());
+  EXPECT_EQ(work_folders(), 1u);
+
+  doc2md_.set(nullptr);
+  ASSERT_EQ(call("wiki_stats").exit_code, 0);
+  EXPECT_EQ(work_folders(), 0u);
+  EXPECT_EQ(import(outside("a.pdf"))["duplicate"], false);
+  EXPECT_EQ(raw_entries(), 2u);  // the copy and its page
+  EXPECT_EQ(work_folders(), 0u);
 }
 
 TEST_F(ImportCallTest, RefusalsAndWrongArguments) {

@@ -1,5 +1,7 @@
 // The page read and write commands driven through `diduraziv call`, one
 // process per call, as a script would drive them.
+#include <httplib.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "support/call_wiki.h"
+#include "support/serve_process.h"
 #include "wiki_engine/json/value.h"
 
 namespace wiki {
@@ -205,6 +208,85 @@ TEST_F(PageCommandsCall, ReadAndWriteRefuseLinksOutOfTheRoot) {
   EXPECT_EQ(s.str(), "secret\n");
   EXPECT_FALSE(fs::exists(outside.path() / "new.md"));
   EXPECT_EQ(ok("wiki_list_pages"), "[]");
+}
+
+// However its separators are written, a page id names the one page the
+// write stored, for every command that takes it.
+TEST_F(PageCommandsCall, OnePageIdHowEverItsSeparatorsAreWritten) {
+  const std::string spelled = R"(pages\\sub//./b.md)";
+  ASSERT_EQ(
+      ok("wiki_write", R"({"page":")" + spelled + R"(","content":"# B\n\nbody ^b-Aa11bb22\n"})"),
+      "null");
+  EXPECT_TRUE(fs::exists(file("pages/sub/b.md")));
+  const std::string as_arg = R"({"page":")" + spelled + R"("})";
+  EXPECT_EQ(JsonValue::parse(ok("wiki_get_page", as_arg))["id"], "pages/sub/b.md");
+  EXPECT_EQ(JsonValue::parse(ok("wiki_read", as_arg)), "# B\n\nbody ^b-Aa11bb22\n");
+  const JsonValue outline = JsonValue::parse(ok("wiki_outline", as_arg));
+  ASSERT_EQ(outline["children"].size(), 1u);
+  EXPECT_EQ(outline["children"][0]["children"][0]["block"]["id"], "b-Aa11bb22");
+  EXPECT_EQ(JsonValue::parse(ok("wiki_list_pages")).size(), 1u) << "no second page";
+  EXPECT_EQ(ok("wiki_write", R"({"page":"pages\\sub\\b.md","content":"# B2\n","expectedHash":")" +
+                                 recorded_hash("pages/sub/b.md") + R"("})"),
+            "null");
+  EXPECT_EQ(JsonValue::parse(ok("wiki_get_page", as_arg))["title"], "B2");
+}
+
+// In a face that stays up, a page file deleted outside the application
+// leaves the index at the first command that finds it gone, so the page is
+// no longer offered and can be made again.
+TEST_F(PageCommandsCall, APageFileDeletedOutsideLeavesTheIndexWhenFoundGone) {
+  testing::ServeProcess serve = testing::start_serve(root_.path());
+  ASSERT_TRUE(serve.process);
+  httplib::Client client("127.0.0.1", serve.port);
+  auto send = [&](const std::string& command, const std::string& args) {
+    auto r = client.Post(("/ipc/" + command).c_str(), {{"X-Diduraziv-Token", serve.token}}, args,
+                         "application/json");
+    EXPECT_TRUE(r) << command;
+    return r ? std::make_pair(r->status, r->body) : std::make_pair(0, std::string());
+  };
+  ASSERT_EQ(send("wiki_write", R"({"page":"pages/x.md","content":"# X\n"})").first, 200);
+  ASSERT_EQ(JsonValue::parse(send("wiki_list_pages", "{}").second).size(), 1u);
+  fs::remove(file("pages/x.md"));
+  EXPECT_EQ(
+      send("wiki_read", R"({"page":"pages/x.md"})"),
+      std::make_pair(
+          400,
+          std::string(R"x("Failed to read pages/x.md: No such file or directory (os error 2)")x")));
+  EXPECT_EQ(send("wiki_list_pages", "{}").second, "[]");
+  EXPECT_EQ(send("wiki_get_page", R"({"page":"pages/x.md"})").first, 400);
+  EXPECT_EQ(send("wiki_write", R"({"page":"pages/x.md","content":"# X again\n"})").first, 200);
+  EXPECT_EQ(JsonValue::parse(send("wiki_get_page", R"({"page":"pages/x.md"})").second)["title"],
+            "X again");
+
+  // A block edit that finds its page's file gone does the same.
+  ASSERT_EQ(send("wiki_write", R"({"page":"pages/y.md","content":"y ^b-yyyyyyyy\n"})").first, 200);
+  fs::remove(file("pages/y.md"));
+  EXPECT_EQ(send("wiki_update_block", R"({"op":{"block_id":"b-yyyyyyyy","content":"z"}})").first,
+            400);
+  EXPECT_EQ(JsonValue::parse(send("wiki_list_pages", "{}").second).size(), 1u);
+  EXPECT_FALSE(fs::exists(file("pages/y.md")));
+}
+
+// A page file copied whole, or one that gives an anchor twice, is indexed
+// like any other: in the list, its links alive, the shared id on the first
+// page in walk order; its file stays as it was.
+TEST_F(PageCommandsCall, APageThatSharesAnAnchorIsIndexed) {
+  const std::string text = "# Alpha ^b-aaaaaaaa\n\nagain ^b-aaaaaaaa\n";
+  write_outside("pages/a.md", text);
+  write_outside("pages/b.md", text);
+  write_outside("pages/links.md", "[[b]] and [[a]] and ((b-aaaaaaaa)) ^b-llllllll\n");
+  std::vector<std::string> ids;
+  for (const JsonValue& page : JsonValue::parse(ok("wiki_list_pages"))) ids.push_back(page["id"]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"pages/a.md", "pages/b.md", "pages/links.md"}));
+  EXPECT_EQ(ok("wiki_dead_refs"), "[]");
+  const JsonValue block = JsonValue::parse(ok("wiki_get_block", R"({"id":"b-aaaaaaaa"})"));
+  EXPECT_EQ(block["page_id"], "pages/a.md");
+  EXPECT_EQ(block["content"], "Alpha");
+  const JsonValue outline = JsonValue::parse(ok("wiki_outline", R"({"page":"pages/b.md"})"));
+  ASSERT_EQ(outline["children"].size(), 1u);
+  EXPECT_EQ(outline["children"][0]["children"].size(), 1u);
+  EXPECT_EQ(read_file("pages/b.md"), text);
+  EXPECT_EQ(JsonValue::parse(ok("wiki_duplicate_anchors"))[0]["locations"].size(), 4u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/call_wiki.h"
@@ -56,6 +57,17 @@ TEST_F(PageFileCommandsCall, ListAndDailyPage) {
             R"({"name":"A.md","path":"pages/A.md","is_dir":false},)"
             R"({"name":"b.md","path":"pages/b.md","is_dir":false}])");
   EXPECT_EQ(fails("wiki_list", R"({"path":"../x"})"), "invalid wiki path: ../x");
+  // The index folder is the database's, however the path is written.
+  const std::pair<const char*, const char*> into_index[] = {
+      {".index", ".index"},
+      {"/.index/", ".index"},
+      {".index/locks", ".index/locks"},
+      {"./.index", "./.index"},
+  };
+  for (const auto& [path, shown] : into_index) {
+    EXPECT_EQ(fails("wiki_list", JsonValue{{"path", path}}.dump()),
+              std::string("invalid wiki path: ") + shown);
+  }
 
   // The child takes the time zone from the environment it inherits.
   const char* old = std::getenv("TZ");
@@ -138,8 +150,37 @@ TEST_F(PageFileCommandsCall, ReindexAndMetadataBackupRoundTrip) {
               0),
       0u);
   EXPECT_EQ(history("b-aaaaaaaa"), "rejected,");
-  EXPECT_EQ(fails("wiki_import_metadata", R"({"path":"/tmp/m.json"})"),
-            "invalid metadata path: /tmp/m.json");
+}
+
+// An absolute path is taken as it is, its folders made for an export; a
+// relative one stays inside the wiki; neither reaches the index folder.
+TEST_F(PageFileCommandsCall, MetadataBackupPaths) {
+  write_outside("pages/a.md", "a ^b-aaaaaaaa\n");
+  review("b-aaaaaaaa", "rejected");
+  testing::ScratchDir elsewhere;
+  const std::string outside = (elsewhere.path() / "new" / "deeper" / "m.json").string();
+  const JsonValue exported =
+      JsonValue::parse(ok("wiki_export_metadata", JsonValue{{"path", outside}}.dump()));
+  EXPECT_EQ(exported["path"], outside);
+  EXPECT_EQ(exported["review_history"], 1u);
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_EQ(JsonValue::parse(ok(
+                "wiki_import_metadata",
+                JsonValue{{"path", outside}, {"dryRun", true}}.dump()))["review_history_imported"],
+            1u);
+
+  fs::create_directories(file("notes"));
+  fs::create_symlink(file(".index"), file("notes/idx"));
+  const std::string inside_index = file(".index/m.json").string();
+  for (const std::string& path : {std::string(".index/m.json"), std::string("notes/idx/m.json"),
+                                  inside_index, std::string("../m.json")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(fails("wiki_export_metadata", JsonValue{{"path", path}}.dump()),
+              "invalid metadata path: " + path);
+    EXPECT_EQ(fails("wiki_import_metadata", JsonValue{{"path", path}}.dump()),
+              "invalid metadata path: " + path);
+  }
+  EXPECT_FALSE(fs::exists(file(".index/m.json")));
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // (Host, Origin, token), the reply marking, the embedded front end, and how
 // it holds up against slow or many clients, stops and restarts.
 #include <httplib.h>
+#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,9 +15,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -210,6 +218,51 @@ TEST_F(ServeFace, ConcurrentWritesOfOnePageLeaveOneWholeTextIndexed) {
   }
 }
 
+// The start-up sync held until a file appears (the sync's test hook): the
+// address, the front end and what needs no index come while it runs; a
+// page list asked meanwhile waits and then lists what the sync found.
+TEST(ServeFaceStartupSync, AnswersAtOnceAndIndexCommandsOnceTheSyncIsOver) {
+  ScratchDir root;
+  ScratchDir hold;
+  fs::create_directories(root.path() / "pages");
+  std::ofstream(root.path() / "pages/before-start.md") << "# Before start\n";
+  const fs::path release = hold.path() / "release";
+  ::setenv("DIDURAZIV_SYNC_HOLD_UNTIL", release.c_str(), 1);
+  Background server({DIDURAZIV_EXE, "serve", "--port", "0", "--root", root.path().string()});
+  ::unsetenv("DIDURAZIV_SYNC_HOLD_UNTIL");
+  int port = 0;
+  std::string token;
+  read_serve_url(server, port, token);
+  const httplib::Headers tokened = {{"X-Diduraziv-Token", token}};
+  auto call = [&](const char* command) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(60s);
+    return client.Post((std::string("/ipc/") + command).c_str(), tokened, "{}", "application/json");
+  };
+  auto body_of = [](const httplib::Result& r) { return r ? r->body : std::string("<none>"); };
+
+  httplib::Client browser("127.0.0.1", port);
+  auto page = browser.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(body_of(call("wiki_indexing")), "true");
+  EXPECT_EQ(body_of(call("wiki_root")), "\"" + root.path().string() + "\"");
+
+  std::future<httplib::Result> listed =
+      std::async(std::launch::async, [&] { return call("wiki_list_pages"); });
+  // The sync cannot end before the release, so neither can the list.
+  EXPECT_EQ(listed.wait_for(0s), std::future_status::timeout);
+  EXPECT_EQ(body_of(call("wiki_indexing")), "true");
+  std::ofstream(release).put('\n');
+
+  const httplib::Result pages = listed.get();
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(pages->status, 200) << pages->body;
+  EXPECT_NE(pages->body.find("pages/before-start.md"), std::string::npos) << pages->body;
+  EXPECT_EQ(body_of(call("wiki_indexing")), "false");
+  EXPECT_EQ(server.stop(), 0);
+}
+
 TEST_F(ServeFace, StopsCleanlyOnSigterm) { EXPECT_EQ(server_->stop(), 0); }
 
 // An idle connection may wait 5 s for its next request; stopping must not
@@ -312,6 +365,42 @@ TEST_F(ServeFace, KeepsABurstOfConnectionsPendingWhileBusy) {
   EXPECT_EQ(connected, 200);
 }
 
+// Far more writes at once than one peer may hold connections: some are
+// refused, but every write that reached the disk was answered 200.
+TEST_F(ServeFace, EveryWriteOfABurstThatRanIsAnswered) {
+  constexpr int kWrites = 1500;
+  std::vector<int> status(kWrites, 0);
+  std::latch start(kWrites);
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kWrites; ++i) {
+    writers.emplace_back([&, i] {
+      httplib::Client client("127.0.0.1", port_);
+      // The queue of one burst, not a slow server: the writes take turns.
+      client.set_read_timeout(120s);
+      const JsonValue args = {{"page", "pages/burst-" + std::to_string(i) + ".md"},
+                              {"content", "burst " + std::to_string(i) + "\n"}};
+      start.arrive_and_wait();
+      auto r = client.Post("/ipc/wiki_write", with_token(), args.dump(), "application/json");
+      status[i] = r ? r->status : -1;
+    });
+  }
+  for (auto& t : writers) t.join();
+
+  int answered = 0, written = 0;
+  for (int i = 0; i < kWrites; ++i) {
+    const bool on_disk = fs::exists(root_.path() / ("pages/burst-" + std::to_string(i) + ".md"));
+    written += on_disk ? 1 : 0;
+    answered += status[i] == 200 ? 1 : 0;
+    EXPECT_EQ(on_disk, status[i] == 200) << "write " << i << " answered " << status[i];
+  }
+  EXPECT_EQ(written, answered);
+  EXPECT_GT(answered, 0);
+  // Still serving afterwards.
+  auto r = tokened_call();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+}
+
 TEST_F(ServeFace, EveryAnswerCarriesTheSecurityHeaders) {
   struct Case {
     const char* what;
@@ -320,7 +409,7 @@ TEST_F(ServeFace, EveryAnswerCarriesTheSecurityHeaders) {
     const char* cache_control;  // commands' replies are never stored
   };
   const std::vector<Case> cases = {
-      {"page", [&] { return client_->Get("/"); }, 200, ""},
+      {"page", [&] { return client_->Get("/"); }, 200, "no-cache"},
       {"missing file", [&] { return client_->Get("/no/such/file.js"); }, 404, ""},
       {"result", [&] { return post("/ipc/wiki_root", with_token()); }, 200, "no-store"},
       {"error", [&] { return post("/ipc/wiki_no_such_command", with_token()); }, 400, "no-store"},
@@ -341,21 +430,45 @@ TEST_F(ServeFace, EveryAnswerCarriesTheSecurityHeaders) {
 // Without TCP_NODELAY each reply on a reused connection waits for the
 // client's delayed ACK, 40 ms or more. The middle time of ten calls is
 // judged, so that a busy machine slowing a few of them does not count.
+// The server's end of a connection is the socket of its process whose peer
+// is the test's end: it must carry TCP_NODELAY, or each small reply on a
+// kept-alive connection waits for the client's delayed acknowledgement.
+// Read from the socket itself (a copy of the server's descriptor), so the
+// check does not depend on how busy the machine is.
 TEST_F(ServeFace, AnswersCallsOnAKeptAliveConnectionWithoutWaitingForAcks) {
   RawConnection browser(port_);
-  const int one = 1;
-  ::setsockopt(browser.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  std::vector<Clock::duration> took;
-  for (int i = 0; i < 10; ++i) {
-    const auto start = Clock::now();
+  for (int i = 0; i < 3; ++i) {
     browser.send(raw_root_call());
-    const std::string reply = browser.read_reply(5s);
-    took.push_back(Clock::now() - start);
+    const std::string reply = browser.read_reply(10s);
     ASSERT_EQ(reply.rfind("HTTP/1.1 200 ", 0), 0u) << "call " << i << ": " << reply;
     ASSERT_NE(reply.find("\r\n\r\n\"" + root_.path().string() + "\""), std::string::npos) << reply;
   }
-  std::sort(took.begin(), took.end());
-  EXPECT_LT(took[took.size() / 2], 30ms);
+  sockaddr_in ours{};
+  socklen_t length = sizeof ours;
+  ASSERT_EQ(::getsockname(browser.fd(), reinterpret_cast<sockaddr*>(&ours), &length), 0);
+
+  const int process = static_cast<int>(::syscall(SYS_pidfd_open, server_->pid(), 0));
+  ASSERT_GE(process, 0) << std::strerror(errno);
+  int checked = 0;
+  for (const fs::directory_entry& e :
+       fs::directory_iterator("/proc/" + std::to_string(server_->pid()) + "/fd")) {
+    const int fd = static_cast<int>(
+        ::syscall(SYS_pidfd_getfd, process, std::stoi(e.path().filename().string()), 0));
+    if (fd < 0) continue;
+    sockaddr_in peer{};
+    socklen_t peer_length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0 &&
+        peer.sin_family == AF_INET && peer.sin_port == ours.sin_port) {
+      int nodelay = 0;
+      socklen_t size = sizeof nodelay;
+      ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &size), 0);
+      EXPECT_NE(nodelay, 0) << "the server's end of the connection waits for acknowledgements";
+      ++checked;
+    }
+    ::close(fd);
+  }
+  ::close(process);
+  EXPECT_EQ(checked, 1) << "the server's end of the connection was not found";
 }
 
 // The processes whose command line is exactly `argv`, other than `except`.

@@ -5,23 +5,13 @@ import { mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSy
 import { tmpdir } from "node:os";
 import path from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, expect, it } from "vitest";
-import { launchChromium, type Browser, openWatchedPage } from "./browser";
+import { afterEach, expect, it } from "vitest";
+import { openWatchedPage } from "./browser";
 import { startServe, type Server } from "./serve";
+import { SHOWN_WITHIN_MS } from "./time";
 
-const SHOWN_WITHIN_MS = 10_000;
-
-let browser: Browser | undefined;
 let scratch = "";
 let server: Server | undefined;
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
 
 afterEach(async () => {
   await server?.stop();
@@ -56,7 +46,7 @@ function storedSettings(wiki: Wiki): { wikiRoot: string; language: string; llm: 
   return JSON.parse(readFileSync(path.join(wiki.config, "settings.json"), "utf8"));
 }
 
-const openPage = () => openWatchedPage(browser!.context);
+const openPage = () => openWatchedPage();
 
 const text = (page: Page, testId: string) => page.getByTestId(testId).textContent({ timeout: SHOWN_WITHIN_MS });
 const storedLanguage = (page: Page) => page.evaluate(() => window.localStorage.getItem("tavo-wiki-language"));

@@ -2,13 +2,11 @@
 // configured: the back end's no-context answer, cited passages from the
 // local fallback that open their block or page, a question that is never sent,
 // and a failed question that leaves the last answer on screen.
-import { expect, it, vi, afterEach } from "vitest";
+import { expect, it, afterEach } from "vitest";
 import type { Page } from "playwright-core";
 import { serveWiki, type ServedWiki } from "./wikiFixture";
+import { SHOWN_WITHIN_MS } from "./time";
 
-// Generous: the machine running these may be shared and busy.
-const SHOWN_WITHIN_MS = 30_000;
-vi.setConfig({ testTimeout: 120_000 });
 
 const PAGES = {
   "pages/home.md": "# Home ^b-home0001\n\nWelcome to the wiki. ^b-home0002\n",

@@ -4,15 +4,13 @@
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { afterEach, expect, it, vi } from "vitest";
+import { afterEach, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { queueDialogAnswer } from "./serve";
 import { serveWiki, type ServedWiki } from "./wikiFixture";
+import { SHOWN_WITHIN_MS } from "./time";
 import { openWatchedPage } from "./browser";
 
-// Generous: the machine running these may be shared and busy.
-const SHOWN_WITHIN_MS = 30_000;
-vi.setConfig({ testTimeout: 120_000 });
 // A 1x1 PNG.
 const PNG = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
@@ -31,7 +29,7 @@ async function open(text: string, files: Record<string, Buffer | string> = {}): 
   const pages: Record<string, string> = { "pages/t.md": text };
   for (const [name, bytes] of Object.entries(files)) pages[`pages/t.assets/${name}`] = bytes as string;
   wiki = await serveWiki(pages);
-  const { page, errors } = await openWatchedPage(wiki.browser.context);
+  const { page, errors } = await openWatchedPage();
   await page.goto(wiki.server.url);
   await page.getByTestId("wiki-formatted-editor-panel").locator(".bn-editor").waitFor({ timeout: SHOWN_WITHIN_MS });
   return { page, errors };
@@ -143,7 +141,7 @@ it("opens the page menu from the toolbar and completes a link, keeping the block
     "pages/a.md": "**Bold** see /page ^b-aaaaaaaa\n",
     "pages/topic.md": "# Topic ^b-tttttttt\n",
   });
-  const { page, errors } = await openWatchedPage(wiki.browser.context);
+  const { page, errors } = await openWatchedPage();
   await page.goto(wiki.server.url);
   const editor = page.getByTestId("wiki-formatted-editor-panel");
   await editor.getByText("see /page").click({ timeout: SHOWN_WITHIN_MS });

@@ -5,9 +5,9 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { serveWiki, type ServedWiki } from "./wikiFixture";
+import { SHOWN_WITHIN_MS } from "./time";
 import { openWatchedPage } from "./browser";
 
-const SHOWN_WITHIN_MS = 15_000;
 
 const pages: Record<string, string> = {
   "concepts/gamma.md": "# Gamma ^b-gamma001\n",
@@ -27,7 +27,7 @@ afterAll(async () => {
 });
 
 async function openApp(): Promise<{ page: Page; errors: string[] }> {
-  const { page, errors } = await openWatchedPage(wiki!.browser.context);
+  const { page, errors } = await openWatchedPage();
   await page.setViewportSize({ width: 1400, height: 900 });
   await page.goto(wiki!.server.url);
   await expect

@@ -3,54 +3,27 @@
 // whole wiki, so every test serves a small wiki of its own; the browser is
 // shared.
 import { execFileSync } from "node:child_process";
-import { readFileSync, rmSync } from "node:fs";
+import { rmSync } from "node:fs";
 import path from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, expect, it } from "vitest";
-import { launchChromium, type Browser, openWatchedPage, refuseWebviewDialogs } from "./browser";
-import { binaryPath, startServe, type Server } from "./serve";
-import { writeWiki } from "./wikiFixture";
+import { expect, it } from "vitest";
+import { callWiki } from "./serve";
+import { SHOWN_WITHIN_MS } from "./time";
+import { wikiPerTest, type OpenedWiki } from "./wikiFixture";
 
-const SHOWN_WITHIN_MS = 15_000;
 const ANCHOR = /\^b-[A-Za-z0-9]{8}$/;
 
-let browser: Browser | undefined;
-let wiki: { root: string; server: Server; page: Page } | undefined;
+const wikis = wikiPerTest();
+let wiki: OpenedWiki | undefined;
 
-beforeAll(async () => {
-  browser = await launchChromium();
-});
+const file = (id: string) => wiki!.file(id);
 
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  if (wiki === undefined) return;
-  await wiki.page.close();
-  await wiki.server.stop();
-  rmSync(wiki.root, { recursive: true, force: true });
-  wiki = undefined;
-});
-
-const file = (id: string) => readFileSync(path.join(wiki!.root, id), "utf8");
-
-function call(command: string, args: object = {}): string {
-  return execFileSync(binaryPath, ["call", "--root", wiki!.root, command, JSON.stringify(args)], {
-    encoding: "utf8",
-    timeout: 20_000,
-    stdio: ["ignore", "pipe", "ignore"],
-  });
-}
+const call = (command: string, args: object = {}) => callWiki(wiki!.root, command, args);
 
 /** Serves the pages and opens the app once its health report is in. */
 async function openHealth(pages: Record<string, string>): Promise<{ page: Page; errors: string[] }> {
-  const root = writeWiki(pages);
-  const server = await startServe(root);
-  const { page, errors } = await openWatchedPage(browser!.context);
-  refuseWebviewDialogs(page, errors);
-  wiki = { root, server, page };
-  await page.goto(server.url);
+  wiki = await wikis.open(pages);
+  const { page, errors } = wiki;
   await page.getByTestId("wiki-health-tile-deadRefs").waitFor({ timeout: SHOWN_WITHIN_MS });
   await page.getByTestId("wiki-editor-page-id").waitFor({ timeout: SHOWN_WITHIN_MS });
   return { page, errors };

@@ -5,14 +5,13 @@
 import { existsSync, mkdtempSync, readdirSync, rmSync, unlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { afterEach, beforeEach, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { queueDialogAnswer } from "./serve";
 import { serveWiki, type ServedWiki } from "./wikiFixture";
+import { SHOWN_WITHIN_MS } from "./time";
+import { pageSettled } from "./browser";
 
-// Generous: the machine running these may be shared and busy.
-const SHOWN_WITHIN_MS = 30_000;
-vi.setConfig({ testTimeout: 120_000 });
 
 let wiki: ServedWiki | undefined;
 let outside: string;
@@ -150,9 +149,11 @@ it("plans maintenance, reports a failed apply with the step's error, and a resum
 it("ends quietly when the file picker or the instructions prompt is cancelled", async () => {
   const page = await open({ "pages/home.md": "# Home ^b-aaaaaaaa\n" });
   await queueDialogAnswer(page, null);
+  const picked = page.waitForResponse((response) => response.url().endsWith(encodeURIComponent("plugin:dialog|open")));
   await page.getByTestId("wiki-workflow-ingest-button").click();
-  // No prompt follows a cancelled picker.
-  await page.waitForTimeout(300);
+  // No prompt follows a cancelled picker, once its answer is in and drawn.
+  await picked;
+  await pageSettled(page);
   expect(await page.getByTestId("wiki-dialog").count()).toBe(0);
 
   await queueDialogAnswer(page, [sourceFile("x.md", "# X\n")]);

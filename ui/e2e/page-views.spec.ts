@@ -1,6 +1,8 @@
 import { afterAll, beforeAll, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { serveWiki, type ServedWiki } from "./wikiFixture";
+import { SHOWN_WITHIN_MS } from "./time";
+import { pageSettled } from "./browser";
 
 const pages: Record<string, string> = {
   "pages/constructs.md":
@@ -17,7 +19,6 @@ const pages: Record<string, string> = {
 };
 
 let wiki: ServedWiki | undefined;
-const SHOWN_WITHIN_MS = 15_000;
 
 beforeAll(async () => {
   wiki = await serveWiki(pages);
@@ -93,8 +94,8 @@ it("runs nothing from a page full of hostile raw HTML", async () => {
   await read.locator("h1").waitFor({ timeout: SHOWN_WITHIN_MS });
   await read.locator("b").hover();
   await read.locator(".wiki-page-link").first().hover();
-  // Give any handler that slipped through its chance to run.
-  await page.waitForTimeout(500);
+  // Any handler that slipped through has run once the page settled.
+  await pageSettled(page);
   expect(dialogs).toEqual([]);
   expect(errors).toEqual([]);
   expect(await read.locator("script, iframe, [onerror], [onload], [onmouseover], [ontoggle]").count()).toBe(0);

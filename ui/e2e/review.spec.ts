@@ -2,16 +2,15 @@
 // `diduraziv serve`: decisions reach the database, notes and properties the
 // page files, and the clipboard stand-in receives the block reference. Each
 // test works on blocks of its own and narrows the queue to them by text.
-import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { binaryPath } from "./serve";
+import { callWiki } from "./serve";
+import { SHOWN_WITHIN_MS } from "./time";
 import { serveWiki, type ServedWiki } from "./wikiFixture";
 import { openWatchedPage, refuseWebviewDialogs } from "./browser";
 
-const SHOWN_WITHIN_MS = 15_000;
 
 const lines = (...blocks: string[]) => blocks.join("\n\n") + "\n";
 
@@ -53,13 +52,7 @@ const provenance: Record<string, object> = {
 
 let wiki: ServedWiki | undefined;
 
-function call<T>(command: string, args: object = {}): T {
-  const out = execFileSync(binaryPath, ["call", "--root", wiki!.root, command, JSON.stringify(args)], {
-    encoding: "utf8",
-    timeout: 20_000,
-  });
-  return JSON.parse(out) as T;
-}
+const call = <T>(command: string, args: object = {}): T => JSON.parse(callWiki(wiki!.root, command, args)) as T;
 
 beforeAll(async () => {
   wiki = await serveWiki(pages);
@@ -84,7 +77,7 @@ const historyOf = (blockId: string) =>
   );
 
 async function openApp(): Promise<{ page: Page; errors: string[] }> {
-  const { page, errors } = await openWatchedPage(wiki!.browser.context);
+  const { page, errors } = await openWatchedPage();
   refuseWebviewDialogs(page, errors);
   await page.goto(wiki!.server.url);
   await expect

@@ -1,15 +1,15 @@
 // Starts `diduraziv serve` on a free port and reads back the URL it prints.
-import { spawn, type ChildProcess } from "node:child_process";
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
+import { STARTED_WITHIN_MS } from "./time";
 
 export const binaryPath = process.env.DIDURAZIV_BIN
   ? path.resolve(process.env.DIDURAZIV_BIN)
   : fileURLToPath(new URL("../../build/desktop/diduraziv", import.meta.url));
 
 const URL_LINE = /http:\/\/127\.0\.0\.1:\d+\/\?token=[^\s"']+/;
-const START_TIMEOUT_MS = 10_000;
 
 export interface Server {
   url: string;
@@ -54,8 +54,8 @@ export function startServe(root: string, env: Record<string, string> = {}): Prom
     const exited = (code: number | null, signal: string | null) =>
       giveUp(`serve exited (${code ?? signal}) before printing a URL`);
     const timer = setTimeout(
-      () => giveUp(`serve printed no URL within ${START_TIMEOUT_MS / 1000} s`),
-      START_TIMEOUT_MS,
+      () => giveUp(`serve printed no URL within ${STARTED_WITHIN_MS / 1000} s`),
+      STARTED_WITHIN_MS,
     );
     child.stdout!.on("data", read);
     child.stderr!.on("data", read);
@@ -67,7 +67,7 @@ export function startServe(root: string, env: Record<string, string> = {}): Prom
 function stop(child: ChildProcess): Promise<void> {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   return new Promise((resolve) => {
-    const kill = setTimeout(() => child.kill("SIGKILL"), 5_000);
+    const kill = setTimeout(() => child.kill("SIGKILL"), STARTED_WITHIN_MS);
     child.once("exit", () => {
       clearTimeout(kill);
       resolve();
@@ -86,4 +86,14 @@ export async function queueDialogAnswer(page: Page, answer: unknown): Promise<vo
       body: JSON.stringify({ answer }),
     });
   }, answer);
+}
+
+/** Runs one command with `diduraziv call` on the wiki at `root` and gives
+ * its JSON result as printed; throws with its message when it fails. */
+export function callWiki(root: string, command: string, args: object = {}): string {
+  return execFileSync(binaryPath, ["call", "--root", root, command, JSON.stringify(args)], {
+    encoding: "utf8",
+    timeout: STARTED_WITHIN_MS,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
 }

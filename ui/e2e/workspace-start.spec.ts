@@ -2,8 +2,9 @@ import { mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from "nod
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { launchChromium, type Browser } from "./browser";
+import { testBrowser } from "./browser";
 import { startServe, type Server } from "./serve";
+import { SHOWN_WITHIN_MS } from "./time";
 
 // One page titled by its front matter, one by its first heading, in a
 // folder; both under pages/, so the tree lists them in its Pages group.
@@ -14,10 +15,6 @@ const pages = [
 
 let root = "";
 let server: Server | undefined;
-let browser: Browser | undefined;
-
-// Long enough for a first index of two pages, short enough to fail fast.
-const SHOWN_WITHIN_MS = 10_000;
 
 beforeAll(async () => {
   root = realpathSync(mkdtempSync(path.join(tmpdir(), "diduraziv-wiki-")));
@@ -27,17 +24,15 @@ beforeAll(async () => {
     writeFileSync(file, page.text);
   }
   server = await startServe(root);
-  browser = await launchChromium();
 });
 
 afterAll(async () => {
-  await browser?.close();
   await server?.stop();
   if (root !== "") rmSync(root, { recursive: true, force: true });
 });
 
 it("shows the wiki root and both pages of the served wiki, and opens the first page", async () => {
-  const page = await browser!.context.newPage();
+  const page = await testBrowser.context.newPage();
   const pageErrors: string[] = [];
   page.on("pageerror", (error) => pageErrors.push(error.message));
 

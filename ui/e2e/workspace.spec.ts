@@ -1,16 +1,15 @@
 // The workspace in Debian's chromium against `diduraziv serve`: the page life
 // cycle and the page commands, checked on disk through the files and
 // through `diduraziv call`.
-import { execFileSync } from "node:child_process";
 import { readFileSync, existsSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { binaryPath } from "./serve";
+import { callWiki } from "./serve";
+import { SHOWN_WITHIN_MS } from "./time";
 import { serveWiki, type ServedWiki } from "./wikiFixture";
 import { openWatchedPage, refuseWebviewDialogs } from "./browser";
 
-const SHOWN_WITHIN_MS = 15_000;
 
 // Every test works on pages of its own, so they share one served wiki.
 const pages: Record<string, string> = {
@@ -39,19 +38,13 @@ afterAll(async () => {
 
 const file = (id: string) => readFileSync(path.join(wiki!.root, id), "utf8");
 
-function call<T>(command: string, args: object = {}): T {
-  const out = execFileSync(binaryPath, ["call", "--root", wiki!.root, command, JSON.stringify(args)], {
-    encoding: "utf8",
-    timeout: 20_000,
-  });
-  return JSON.parse(out) as T;
-}
+const call = <T>(command: string, args: object = {}): T => JSON.parse(callWiki(wiki!.root, command, args)) as T;
 
 /** The page that opens at start: the lowest id of the list. */
 const firstPageId = () => call<{ id: string }[]>("wiki_list_pages")[0].id;
 
 async function openApp(): Promise<{ page: Page; errors: string[] }> {
-  const { page, errors } = await openWatchedPage(wiki!.browser.context);
+  const { page, errors } = await openWatchedPage();
   refuseWebviewDialogs(page, errors);
   await page.goto(wiki!.server.url);
   await expect.poll(() => page.getByTestId("wiki-editor-page-id").textContent(), { timeout: SHOWN_WITHIN_MS }).toBe(

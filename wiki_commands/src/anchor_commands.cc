@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
+#include "wiki_commands/anchor_commands.h"
 #include "wiki_commands/anchor_fix_result.h"
 #include "wiki_commands/args.h"
-#include "wiki_commands/block_commands.h"
 #include "wiki_commands/checks.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
@@ -16,7 +16,7 @@ namespace {
 
 CommandReply wiki_assign_anchors_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
-  WIKI_TRY(validate_page_arg(page));
+  WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(std::vector<std::string> ids, as_message(index->assign_anchors(page)));
   return ipc_response(ids);

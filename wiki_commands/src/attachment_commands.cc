@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "wiki_commands/args.h"
+#include "wiki_commands/attachment_commands.h"
 #include "wiki_commands/checks.h"
 #include "wiki_commands/command_context.h"
-#include "wiki_commands/media_commands.h"
 #include "wiki_commands/reply.h"
 #include "wiki_engine/records/attachment.h"
+#include "wiki_engine/util/page_ids.h"
 #include "wiki_engine/util/paths.h"
 
 namespace wiki {
@@ -15,7 +16,7 @@ namespace {
 
 CommandReply wiki_list_attachments_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
-  WIKI_TRY(validate_page_arg(page));
+  WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(std::vector<Attachment> list, as_message(index->list_attachments(page)));
   return ipc_response(list);
@@ -26,6 +27,7 @@ CommandReply wiki_delete_attachment_command(const CommandContext& context,
   WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
   WIKI_ASSIGN_OR_RETURN(std::string relative_path, args.text("relativePath"));
   WIKI_TRY(as_message(validate_attachment_path(page, relative_path)));
+  page = canonical_page_id(page);
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_TRY(as_message(index->delete_attachment(page, relative_path)));
   return ipc_null_response();
@@ -42,7 +44,7 @@ CommandReply wiki_rename_attachment_command(const CommandContext& context,
   WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
   WIKI_ASSIGN_OR_RETURN(std::string relative_path, args.text("relativePath"));
   WIKI_ASSIGN_OR_RETURN(std::string new_name, args.text("newName"));
-  WIKI_TRY(validate_page_arg(page));
+  WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   // Only the last part counts: a name with folders renames within the folder.
   const std::optional<std::string_view> name = last_plain_name(new_name);

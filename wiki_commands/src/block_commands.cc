@@ -25,7 +25,7 @@ CommandReply wiki_get_block_command(const CommandContext& context, const Command
 
 CommandReply wiki_write_block_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(WriteBlockOp op, args.record<WriteBlockOp>("op"));
-  WIKI_TRY(validate_page_arg(op.page));
+  WIKI_ASSIGN_OR_RETURN(op.page, page_arg(op.page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(WriteBlockResult result, as_message(index->write_block(op)));
   return ipc_response(result);

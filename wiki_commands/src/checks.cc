@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include "wiki_commands/reply.h"
+#include "wiki_engine/util/page_ids.h"
 #include "wiki_engine/util/paths.h"
 
 namespace wiki {
 
-Result<void, std::string> validate_page_arg(std::string_view page) {
-  return as_message(validate_page_path(page));
+Result<std::string, std::string> page_arg(std::string_view page) {
+  WIKI_TRY(as_message(validate_page_path(page)));
+  return canonical_page_id(page);
 }
 
 Result<void, std::string> validate_wiki_path_arg(std::string_view path, std::string_view label) {

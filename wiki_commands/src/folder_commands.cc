@@ -16,10 +16,11 @@
 #include "wiki_commands/checks.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/dir_entry.h"
-#include "wiki_commands/page_file_commands.h"
+#include "wiki_commands/folder_commands.h"
 #include "wiki_commands/reply.h"
 #include "wiki_engine/records/upsert_outcome.h"
 #include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/page_ids.h"
 #include "wiki_engine/util/paths.h"
 #include "wiki_engine/util/unicode.h"
 
@@ -72,6 +73,7 @@ CommandReply wiki_list_command(const CommandContext& context, const CommandArgs&
   WIKI_ASSIGN_OR_RETURN(std::string path, args.text("path"));
   const std::string trimmed(trim_slashes(path));
   WIKI_TRY(validate_wiki_path_arg(trimmed, "wiki path"));
+  if (names_index_folder(trimmed)) return failure(invalid_path_arg_text("wiki path", trimmed));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(std::optional<fs::path> folder,
                         as_message(path_inside_root(index->root(), trimmed)));

@@ -22,7 +22,7 @@ CommandReply wiki_import_command(const CommandContext& context, const CommandArg
 
 std::vector<CommandEntry> import_command_entries() {
   return {
-      {"wiki_import", CommandRun::kTask, wiki_import_command},
+      {"wiki_import", CommandRun::kLong, wiki_import_command},
   };
 }
 

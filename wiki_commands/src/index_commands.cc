@@ -7,11 +7,12 @@
 #include "wiki_commands/args.h"
 #include "wiki_commands/checks.h"
 #include "wiki_commands/command_context.h"
-#include "wiki_commands/page_file_commands.h"
+#include "wiki_commands/index_commands.h"
 #include "wiki_commands/reply.h"
 #include "wiki_engine/records/backup.h"
 #include "wiki_engine/records/reindex_report.h"
 #include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/page_ids.h"
 #include "wiki_engine/util/paths.h"
 #include "wiki_engine/util/unicode.h"
 
@@ -36,9 +37,18 @@ bool has_json_extension(std::string_view path) {
          });
 }
 
-// The backup file below the wiki root that `given` (or the default name)
-// names. The file stays inside the wiki: an absolute path, a ".." part or a
-// link that leads out is refused.
+// Whether `file`, its links followed, lies in the wiki's index folder,
+// whose files belong to the database alone.
+Result<bool, std::string> lies_in_index_folder(const fs::path& root, const fs::path& file) {
+  WIKI_ASSIGN_OR_RETURN(std::optional<ResolvedPath> resolved,
+                        as_message(resolve_below_root(root, file)));
+  return resolved && names_index_folder(resolved->below.native());
+}
+
+// The backup file that `given` (or the default name) names. An absolute
+// path is taken as it is, wherever it leads; any other path is the wiki's:
+// a ".." part or a link that leads out of the root is refused. Neither may
+// name a file in the index folder.
 Result<fs::path, std::string> resolve_metadata_path(const WikiIndex& index,
                                                     const std::optional<std::string>& given) {
   const std::string_view trimmed = trim_unicode(given ? *given : kDefaultBackupName);
@@ -46,11 +56,17 @@ Result<fs::path, std::string> resolve_metadata_path(const WikiIndex& index,
   if (!has_json_extension(trimmed)) {
     return failure(std::string("metadata path must be a .json file"));
   }
-  WIKI_TRY(validate_wiki_path_arg(trimmed, kMetadataPathLabel));
-  WIKI_ASSIGN_OR_RETURN(std::optional<fs::path> file,
-                        as_message(path_inside_root(index.root(), trimmed)));
-  if (!file) return failure(invalid_path_arg_text(kMetadataPathLabel, trimmed));
-  return *file;
+  fs::path file = fs::path(std::string(trimmed)).lexically_normal();
+  if (!file.is_absolute()) {
+    WIKI_TRY(validate_wiki_path_arg(trimmed, kMetadataPathLabel));
+    WIKI_ASSIGN_OR_RETURN(std::optional<fs::path> inside,
+                          as_message(path_inside_root(index.root(), trimmed)));
+    if (!inside) return failure(invalid_path_arg_text(kMetadataPathLabel, trimmed));
+    file = std::move(*inside);
+  }
+  WIKI_ASSIGN_OR_RETURN(bool in_index, lies_in_index_folder(index.root(), file));
+  if (in_index) return failure(invalid_path_arg_text(kMetadataPathLabel, trimmed));
+  return file;
 }
 
 CommandReply wiki_reindex_command(const CommandContext& context, const CommandArgs& args) {

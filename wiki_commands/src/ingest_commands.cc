@@ -37,8 +37,8 @@ CommandReply wiki_ingest_command(const CommandContext& context, const CommandArg
 
 std::vector<CommandEntry> ingest_command_entries() {
   return {
-      {"wiki_ingest", CommandRun::kTask, wiki_ingest_command},
-      {"wiki_ingest_start", CommandRun::kTask, wiki_ingest_start_command},
+      {"wiki_ingest", CommandRun::kLong, wiki_ingest_command},
+      {"wiki_ingest_start", CommandRun::kLong, wiki_ingest_start_command},
   };
 }
 

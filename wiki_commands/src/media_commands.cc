@@ -51,7 +51,7 @@ CommandReply wiki_attach_media_command(const CommandContext& context, const Comm
       !S_ISREG(st.st_mode)) {
     return failure("media source not found: " + source_path);
   }
-  WIKI_TRY(validate_page_arg(page));
+  WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(fs::path folder, prepare_assets_folder(index->root(), page));
   WikiResult<std::string> bytes = read_file_bytes(source_path);
   if (!bytes.ok()) return failure(bytes.error().message);
@@ -67,7 +67,7 @@ CommandReply wiki_attach_media_bytes_command(const CommandContext& context,
   WIKI_ASSIGN_OR_RETURN(std::vector<uint8_t> bytes, args.list<uint8_t>("bytes"));
   if (bytes.empty()) return failure(std::string("media content is empty"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_TRY(validate_page_arg(page));
+  WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   const std::optional<std::string_view> name = last_plain_name(file_name);
   if (!name) return failure(std::string(kInvalidFileName));
   WIKI_ASSIGN_OR_RETURN(fs::path folder, prepare_assets_folder(index->root(), page));

@@ -106,10 +106,9 @@ Result<std::string, std::string> store_new_media_file(const fs::path& folder, st
   }
 }
 
-Result<ResolvedMedia, std::string> resolve_media_path(const fs::path& root,
-                                                      std::string_view page_id,
+Result<ResolvedMedia, std::string> resolve_media_path(const fs::path& root, std::string_view page,
                                                       std::string_view media_path) {
-  WIKI_TRY(validate_page_arg(page_id));
+  WIKI_ASSIGN_OR_RETURN(const std::string page_id, page_arg(page));
   const std::string_view trimmed = trim_unicode(media_path);
   if (trimmed.empty()) return failure(std::string("media path is empty"));
   if (has_url_scheme(trimmed)) {

@@ -25,7 +25,7 @@ CommandReply wiki_list_pages_command(const CommandContext& context, const Comman
 
 CommandReply wiki_get_page_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
-  WIKI_TRY(validate_page_arg(page));
+  WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(Page record, as_message(index->get_page(page)));
   return ipc_response(record);
@@ -33,7 +33,7 @@ CommandReply wiki_get_page_command(const CommandContext& context, const CommandA
 
 CommandReply wiki_read_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
-  WIKI_TRY(validate_page_arg(page));
+  WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WikiResult<std::string> text = index->read_page_file(page);
   // A path the root refuses (a link out of it) is the path rule's failure,
@@ -50,7 +50,7 @@ CommandReply wiki_write_command(const CommandContext& context, const CommandArgs
   WIKI_ASSIGN_OR_RETURN(std::string content, args.text("content"));
   WIKI_ASSIGN_OR_RETURN(std::optional<std::string> expected_hash,
                         args.optional_text("expectedHash"));
-  WIKI_TRY(validate_page_arg(page));
+  WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   // The guard runs in the engine, under the page's lock, so that no other
   // write of the page comes between the comparison and this write.

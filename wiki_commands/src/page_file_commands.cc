@@ -7,6 +7,7 @@
 #include "wiki_commands/page_file_commands.h"
 #include "wiki_commands/reply.h"
 #include "wiki_engine/records/edit_results_json.h"
+#include "wiki_engine/util/page_ids.h"
 
 namespace wiki {
 namespace {
@@ -15,6 +16,8 @@ namespace {
 CommandReply wiki_rename_page_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(std::string from, args.text("from"));
   WIKI_ASSIGN_OR_RETURN(std::string to, args.text("to"));
+  from = canonical_page_id(from);
+  to = canonical_page_id(to);
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(RenamePageResult renamed, as_message(index->rename_page(from, to)));
   return ipc_response(renamed);
@@ -22,6 +25,7 @@ CommandReply wiki_rename_page_command(const CommandContext& context, const Comma
 
 CommandReply wiki_delete_page_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
+  page = canonical_page_id(page);
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(DeletePageResult deleted, as_message(index->delete_page(page)));
   return ipc_response(deleted);

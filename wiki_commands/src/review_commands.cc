@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "wiki_commands/args.h"
-#include "wiki_commands/block_commands.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
+#include "wiki_commands/review_commands.h"
 #include "wiki_engine/records/block_json.h"
 #include "wiki_engine/records/block_ops.h"
 #include "wiki_engine/records/history.h"

@@ -32,7 +32,7 @@ Result<void, std::string> check_graph_scope(std::string_view scope) {
 
 CommandReply wiki_outline_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
-  WIKI_TRY(validate_page_arg(page));
+  WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(OutlineNode root, as_message(index->page_outline(page)));
   return ipc_response(root);

@@ -9,15 +9,20 @@ namespace wiki {
 namespace {
 
 std::string outcome(const Result<void, std::string>& r) { return r.ok() ? "ok" : r.error(); }
+std::string outcome(const Result<std::string, std::string>& r) { return r.ok() ? *r : r.error(); }
 
-TEST(CommandChecks, PageArgumentCarriesTheEngineErrorsDisplayText) {
+// A page passes as the id the index stores it under, or fails with the
+// engine error's display text.
+TEST(CommandChecks, PageArgumentIsTheStoredIdOrTheEnginesRefusal) {
   struct Case {
     const char* page;
     std::string outcome;
   };
   const std::vector<Case> cases = {
-      {"notes/a.md", "ok"},
-      {"./notes/a.MD", "ok"},
+      {"notes/a.md", "notes/a.md"},
+      {"./notes/a.MD", "notes/a.MD"},
+      {"notes\\a.md", "notes/a.md"},
+      {"notes//sub\\.\\a.md", "notes/sub/a.md"},
       {"../a.md", "other: invalid page path: ../a.md"},
       {"/a.md", "other: invalid page path: /a.md"},
       {"C:a.md", "other: invalid page path: C:a.md"},
@@ -25,7 +30,7 @@ TEST(CommandChecks, PageArgumentCarriesTheEngineErrorsDisplayText) {
       // Not trimmed.
       {" a.md ", "other: page must be a markdown file:  a.md "},
   };
-  for (const Case& c : cases) EXPECT_EQ(outcome(validate_page_arg(c.page)), c.outcome) << c.page;
+  for (const Case& c : cases) EXPECT_EQ(outcome(page_arg(c.page)), c.outcome) << c.page;
 }
 
 TEST(CommandChecks, WikiPathArgumentNamesItsLabel) {

@@ -29,24 +29,16 @@ constexpr char kValidReply[] =
     "{\"source_title\":\"Attention Notes\",\"source_summary\":\"About attention.\","
     "\"concepts\":[{\"title\":\"Self Attention\",\"summary\":\"Weighs tokens.\"}]}";
 
-class IngestCommands : public testing::IndexFixture {
+class IngestCommands : public testing::CommandFixture {
  protected:
+  IngestCommands() : CommandFixture(ingest_command_entries()) {}
+
   void SetUp() override {
     IndexFixture::SetUp();
     source_ = sources_.path() / "notes.md";
     std::ofstream(source_, std::ios::binary) << kDocument;
   }
 
-  JsonValue run_json(std::string_view name, JsonValue arguments) const {
-    const std::string reply = testing::run_command(
-        ingest_command_entries(), index_command_context(index()), name, std::move(arguments));
-    EXPECT_FALSE(reply.starts_with("error: ")) << reply;
-    return JsonValue::parse(reply.starts_with("error: ") ? "null" : reply);
-  }
-  std::string run_text(std::string_view name, JsonValue arguments) const {
-    return testing::run_command(ingest_command_entries(), index_command_context(index()), name,
-                                std::move(arguments));
-  }
   std::vector<std::string> op_ids(const JsonValue& task) const {
     std::vector<std::string> ids;
     for (const JsonValue& op : task["plan"]["operations"]) ids.push_back(op["id"]);
@@ -161,7 +153,7 @@ TEST_F(IngestCommands, ArgumentsAndImportFailures) {
        "error: source not found: /nonexistent/file.md"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(run_text(c.command, c.arguments), c.reply) << c.arguments.dump();
+    EXPECT_EQ(run(c.command, c.arguments), c.reply) << c.arguments.dump();
   }
   auto tasks = index().list_workflow_tasks(50);
   ASSERT_TRUE(tasks.ok());

@@ -19,12 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PageCommands : public testing::IndexFixture {
+class PageCommands : public testing::CommandFixture {
  protected:
-  std::string run(std::string_view name, JsonValue arguments = JsonValue::object()) const {
-    return testing::run_command(page_command_entries(), index_command_context(index()), name,
-                                std::move(arguments));
-  }
+  PageCommands() : CommandFixture(page_command_entries()) {}
 
   std::string disk(const std::string& page) const {
     std::ifstream in(path(page), std::ios::binary);

@@ -4,6 +4,9 @@
 // trip.
 #include "wiki_commands/page_file_commands.h"
 
+#include "wiki_commands/folder_commands.h"
+#include "wiki_commands/index_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -64,12 +67,9 @@ std::string date_at_offset(std::time_t now, int hours) {
   return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d", &utc));
 }
 
-class PageFileCommands : public testing::IndexFixture {
+class PageFileCommands : public testing::CommandFixture {
  protected:
-  std::string run(std::string_view name, JsonValue arguments = JsonValue::object()) const {
-    return testing::run_command(table(), index_command_context(index()), name,
-                                std::move(arguments));
-  }
+  PageFileCommands() : CommandFixture(table()) {}
 
   std::string disk(const std::string& rel) const {
     std::ifstream in(path(rel), std::ios::binary);
@@ -151,6 +151,7 @@ TEST_F(PageFileCommands, EveryCallersPathIsCheckedAgainstTheRoot) {
       {"wiki_list", {{"path", "pages/../.."}}, "error: invalid wiki path: pages/../.."},
       {"wiki_list", {{"path", nul}}, "error: invalid wiki path: " + nul},
       {"wiki_list", {{"path", "out"}}, "error: invalid wiki path: out"},
+      {"wiki_list", {{"path", ".index"}}, "error: invalid wiki path: .index"},
       {"wiki_list",
        {{"path", 3}},
        "error: invalid args `path` for command `wiki_list`: invalid type: integer `3`, expected "
@@ -164,8 +165,11 @@ TEST_F(PageFileCommands, EveryCallersPathIsCheckedAgainstTheRoot) {
       {"wiki_export_metadata", {{"path", "../m.json"}}, "error: invalid metadata path: ../m.json"},
       {"wiki_export_metadata", {{"path", "\\m.json"}}, "error: invalid metadata path: \\m.json"},
       {"wiki_export_metadata",
-       {{"path", (outside / "m.json").string()}},
-       "error: invalid metadata path: " + (outside / "m.json").string()},
+       {{"path", (root() / ".index" / "m.json").string()}},
+       "error: invalid metadata path: " + (root() / ".index" / "m.json").string()},
+      {"wiki_export_metadata",
+       {{"path", ".index/m.json"}},
+       "error: invalid metadata path: .index/m.json"},
       {"wiki_export_metadata", {{"path", "C:m.json"}}, "error: invalid metadata path: C:m.json"},
       {"wiki_export_metadata", {{"path", nul_json}}, "error: invalid metadata path: " + nul_json},
       {"wiki_export_metadata",

@@ -53,23 +53,22 @@ TEST(SearchText, LongestWordAndSymbols) {
   }
 }
 
-class SearchCommands : public testing::IndexFixture {
+class SearchCommands : public testing::CommandFixture {
  protected:
+  SearchCommands() : CommandFixture(search_command_entries()) {}
+
   // Writes a page file and indexes it.
   void page(const std::string& rel, const std::string& text) {
     auto indexed = index().upsert_page(write(rel, text));
     ASSERT_TRUE(indexed.ok()) << indexed.error().display();
   }
 
+  // The arguments as JSON text, as a client sends them.
   std::string run(std::string_view name, const std::string& arguments) const {
-    return testing::run_command(search_command_entries(), index_command_context(index()), name,
-                                JsonValue::parse(arguments));
+    return CommandFixture::run(name, JsonValue::parse(arguments));
   }
-
   JsonValue json(std::string_view name, const std::string& arguments) const {
-    const std::string reply = run(name, arguments);
-    EXPECT_EQ(reply.rfind("error: ", 0), std::string::npos) << reply;
-    return JsonValue::parse(reply.rfind("error: ", 0) == 0 ? "null" : reply);
+    return run_json(name, JsonValue::parse(arguments));
   }
 
   // The contents of the block hits of a reply: a list, or the blocks of a

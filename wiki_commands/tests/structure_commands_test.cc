@@ -18,12 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class StructureCommands : public testing::IndexFixture {
+class StructureCommands : public testing::CommandFixture {
  protected:
-  std::string run(std::string_view name, JsonValue arguments = JsonValue::object()) const {
-    return testing::run_command(structure_command_entries(), index_command_context(index()), name,
-                                std::move(arguments));
-  }
+  StructureCommands() : CommandFixture(structure_command_entries()) {}
 
   void page(const std::string& rel, const std::string& text) const {
     auto indexed = index().upsert_page(write(rel, text));

@@ -20,18 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WorkflowCommands : public testing::IndexFixture {
+class WorkflowCommands : public testing::CommandFixture {
  protected:
-  std::string run(std::string_view name, JsonValue arguments = JsonValue::object()) const {
-    return testing::run_command(workflow_command_entries(), index_command_context(index()), name,
-                                std::move(arguments));
-  }
-
-  JsonValue run_json(std::string_view name, JsonValue arguments) const {
-    const std::string reply = run(name, std::move(arguments));
-    EXPECT_FALSE(reply.starts_with("error: ")) << reply;
-    return JsonValue::parse(reply.starts_with("error: ") ? "null" : reply);
-  }
+  WorkflowCommands() : CommandFixture(workflow_command_entries()) {}
 
   // An ingest task without a source page: one skipped manual step.
   std::string manual_task(const std::string& source_path) const {

@@ -1,6 +1,7 @@
 // Update, delete, move, property lines and anchors of blocks already on a
 // page: each case is a page before, one edit, and the page after.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -40,6 +41,11 @@ class BlockEdit : public testing::BlockFixture {
       std::filesystem::remove(path("pages/p.md"));
       ASSERT_TRUE(index().upsert_page(path("pages/p.md")).ok());
     }
+  }
+
+  ino_t inode_of(const std::string& rel) const {
+    struct stat st {};
+    return ::stat(path(rel).c_str(), &st) == 0 ? st.st_ino : 0;
   }
 
   void expect_refused(const char* before, const Edit& edit, const std::string& error) {
@@ -121,6 +127,88 @@ TEST_F(BlockEdit, UpdateReplacesOnlyTheBlocksOwnLines) {
        update("b-aaaaaaaa", [](UpdateBlockOp& op) { op.content = "one\n\ntwo"; }),
        "one ^b-aaaaaaaa\n\ntwo ^b-NEW1\n"},
   });
+}
+
+TEST_F(BlockEdit, UpdatedCodeKeepsValidFencesWhateverItsIndentation) {
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* content;  // the new content; none keeps the block's
+    const char* after;
+    const char* code;  // the code block's content once the page is read again
+  };
+  const std::vector<Case> cases = {
+      {"tab-indented code", "\tT ^b-tttttttt\n", "U", "```\nU\n```\n^b-tttttttt\n", "U"},
+      {"space-indented code", "    T ^b-tttttttt\n", "U", "```\nU\n```\n^b-tttttttt\n", "U"},
+      {"indentation beyond four columns is code text", "      T ^b-tttttttt\n", nullptr,
+       "```\n  T\n```\n^b-tttttttt\n", "  T"},
+      {"indented code in a list item", "- a ^b-aaaaaaaa\n\n      T ^b-tttttttt\n", "U",
+       "- a ^b-aaaaaaaa\n\n  ```\n  U\n  ```\n  ^b-tttttttt\n", "U"},
+      {"tab-indented code in a list item", "- a ^b-aaaaaaaa\n\n\t\tT ^b-tttttttt\n", nullptr,
+       "- a ^b-aaaaaaaa\n\n  ```\n    T\n  ```\n  ^b-tttttttt\n", "  T"},
+      {"fenced code in a list item: its lines stay in the item",
+       "- a ^b-aaaaaaaa\n  ```\n  x\n  ```\n  ^b-tttttttt\n", "y\n\nz",
+       "- a ^b-aaaaaaaa\n  ```\n  y\n\n  z\n  ```\n  ^b-tttttttt\n", "y\n\nz"},
+      {"tab-indented fence in a list item", "- a ^b-aaaaaaaa\n\t```\n\tx\n\t```\n\t^b-tttttttt\n",
+       "y", "- a ^b-aaaaaaaa\n    ```\n    y\n    ```\n    ^b-tttttttt\n", "y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page("pages/p.md", c.before);
+    auto result = update("b-tttttttt", [&](UpdateBlockOp& op) {
+      if (c.content) op.content = c.content;
+    })(index());
+    ASSERT_TRUE(result.ok()) << result.error().display();
+    EXPECT_EQ(text("pages/p.md"), c.after);
+    EXPECT_EQ(value("SELECT kind || ':' || content FROM blocks WHERE id = 'b-tttttttt'"),
+              std::string("code:") + c.code);
+    if (std::string(c.before).starts_with("- a")) {
+      EXPECT_EQ(value("SELECT content FROM blocks WHERE id = 'b-aaaaaaaa'"), "a");
+    }
+    std::filesystem::remove(path("pages/p.md"));
+    ASSERT_TRUE(index().upsert_page(path("pages/p.md")).ok());
+  }
+}
+
+TEST_F(BlockEdit, AnEditThatLeavesTheTextAsItWasWritesNothing) {
+  const char* list = "- a ^b-aaaaaaaa\n- b ^b-bbbbbbbb\n- c ^b-cccccccc\n";
+  const char* code = "- a ^b-aaaaaaaa\n\n  ```\n  x\n  ```\n  ^b-tttttttt\n";
+  const std::vector<std::pair<const char*, std::pair<const char*, Edit>>> cases = {
+      {"update asking nothing", {"# T ^b-hhhhhhhh\n\ntext ^b-aaaaaaaa\n", update("b-aaaaaaaa")}},
+      {"update to the same content",
+       {"text ^b-aaaaaaaa\n",
+        update("b-aaaaaaaa", [](UpdateBlockOp& op) { op.content = " text "; })}},
+      {"update of code with its anchor line",
+       {"```py\nx = 1\n```\n^b-tttttttt\n",
+        update("b-tttttttt", [](UpdateBlockOp& op) { op.content = "x = 1"; })}},
+      {"update of code in a list item", {code, update("b-tttttttt")}},
+      {"update of an item with a child",
+       {"- p ^b-pppppppp\n\n  - c ^b-cccccccc\n", update("b-pppppppp")}},
+      {"move after itself", {list, move("b-bbbbbbbb", InsertPos::after("b-bbbbbbbb"), true)}},
+      {"move before the block that follows it",
+       {list, move("b-aaaaaaaa", InsertPos::before("b-bbbbbbbb"), false)}},
+      {"move to first when first", {list, move("b-aaaaaaaa", InsertPos::first(), true)}},
+      {"move to last when last", {list, move("b-cccccccc", InsertPos::last(), true)}},
+      {"move code after itself", {code, move("b-tttttttt", InsertPos::after("b-tttttttt"), true)}},
+  };
+  for (const auto& [name, edit] : cases) {
+    SCOPED_TRACE(name);
+    const auto& [before, run] = edit;
+    page("pages/p.md", before);
+    const auto written = std::filesystem::last_write_time(path("pages/p.md"));
+    const ino_t inode = inode_of("pages/p.md");
+    auto result = run(index());
+    ASSERT_TRUE(result.ok()) << result.error().display();
+    EXPECT_FALSE(result->changed);
+    EXPECT_FALSE(result->committed);
+    EXPECT_EQ(result->diff, "");
+    EXPECT_EQ(text("pages/p.md"), before);
+    // Every write replaces the file by a new one: the same file, untouched.
+    EXPECT_EQ(inode_of("pages/p.md"), inode);
+    EXPECT_EQ(std::filesystem::last_write_time(path("pages/p.md")), written);
+    std::filesystem::remove(path("pages/p.md"));
+    ASSERT_TRUE(index().upsert_page(path("pages/p.md")).ok());
+  }
 }
 
 TEST_F(BlockEdit, UpdateNeverWritesTheReviewNoteIntoTheFile) {
@@ -295,6 +383,11 @@ TEST_F(BlockEdit, AnchorsGoWhereTheParserReadsThemAndASecondRunChangesNothing) {
       {"tilde fence with a longer closing fence", "~~~\n```\n~~~~\n", "~~~\n```\n~~~~\n^b-NEW1\n"},
       {"an unclosed fence gets no anchor inside it", "text\n\n```\ncode\n",
        "text ^b-NEW1\n\n```\ncode\n"},
+      {"code in a list item: the anchor line is indented into the item",
+       "- a ^b-aaaaaaaa\n\n  ```\n  x\n  ```\n",
+       "- a ^b-aaaaaaaa\n\n  ```\n  x\n  ```\n  ^b-NEW1\n"},
+      {"indented code in a list item: indented as the item's text, not as code",
+       "- a ^b-aaaaaaaa\n\n      x\n", "- a ^b-aaaaaaaa\n\n      x\n  ^b-NEW1\n"},
       {"image", "![a](x.png)\n", "![a](x.png)\n^b-NEW1\n"},
       {"table", "| a | b |\n|---|---|\n| 1 | 2 |\n", "| a | b |\n|---|---|\n| 1 | 2 |\n^b-NEW1\n"},
       {"quote", "> a\n> b\n>\n", "> a\n> b ^b-NEW1\n>\n"},

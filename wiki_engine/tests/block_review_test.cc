@@ -163,8 +163,11 @@ TEST_F(BlockReview, DuplicateAnchorsAreLinesThatEndWithTheSameAnchor) {
                         {"b-dddddddd", {{"pages/one.md", 1}, {"pages/two.md", 3}}},
                         {"b-eeeeeeee", {{".trash/old.md", 1}, {"pages/one.md", 5}}},
                     }));
-  write("pages/bad.md", "caf\xE9\n");
-  EXPECT_EQ(find_duplicate_anchors(index()).error().kind, WikiErrorKind::Io);
+  // A page that is not text is left out; the others are still scanned.
+  write("pages/bad.md", "caf\xE9 ^b-dddddddd\n");
+  auto with_bad = find_duplicate_anchors(index());
+  ASSERT_TRUE(with_bad.ok()) << with_bad.error().display();
+  EXPECT_EQ(*with_bad, *found);
 }
 
 TEST_F(BlockReview, TheRepairRenamesOnlyLaterAnchorsAndKeepsTheBytes) {
@@ -187,15 +190,16 @@ TEST_F(BlockReview, TheRepairRenamesOnlyLaterAnchorsAndKeepsTheBytes) {
             "other: duplicate anchor not found: B-DDDDDDDD");
 }
 
-// A page copied whole shares every anchor with its original, and a page
-// whose block ids collide with another page's cannot be indexed. Each
-// anchor's repair must still succeed, and the last one indexes the copy.
+// A page copied whole shares every anchor with its original; it is
+// indexed with fresh ids for them, and each anchor's repair writes one into
+// its file.
 TEST_F(BlockReview, ACopiedPageIsRepairedOneAnchorAfterAnother) {
   const std::string original = "# A ^b-dup00001\n\nsecond ^b-dup00002\n";
   page("pages/a.md", original);
   write("pages/b.md", original);
-  EXPECT_FALSE(index().upsert_page(path("pages/b.md")).ok());
-  EXPECT_EQ(value("SELECT COUNT(*) FROM pages WHERE id = 'pages/b.md'"), "0");
+  ASSERT_TRUE(index().upsert_page(path("pages/b.md")).ok());
+  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'pages/b.md'"), "2");
+  EXPECT_EQ(value("SELECT page_id FROM blocks WHERE id = 'b-dup00001'"), "pages/a.md");
 
   auto first = fix_duplicate_anchor(index(), "b-dup00001");
   ASSERT_TRUE(first.ok()) << first.error().display();
@@ -209,6 +213,8 @@ TEST_F(BlockReview, ACopiedPageIsRepairedOneAnchorAfterAnother) {
   EXPECT_EQ(text("pages/b.md"),
             "# A ^" + first->new_ids[0] + "\n\nsecond ^" + second->new_ids[0] + "\n");
   EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'pages/b.md'"), "2");
+  EXPECT_EQ(value("SELECT page_id FROM blocks WHERE id = '" + second->new_ids[0] + "'"),
+            "pages/b.md");
   EXPECT_TRUE(find_duplicate_anchors(index())->empty());
 }
 

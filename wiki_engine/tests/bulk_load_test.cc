@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "indexer/wiki_walk.h"
 #include "sqlite/scoped_pragma.h"
 #include "support/index_fixture.h"
+#include "synthetic_wiki.h"
 
 namespace wiki {
 namespace {
@@ -41,6 +43,32 @@ constexpr const char* kDumps[] = {
     "SELECT tbl, idx, stat FROM sqlite_stat1 ORDER BY tbl, idx",
 };
 
+// kDumps with each block named by its place instead of its id: a block
+// without an anchor in the text gets a fresh id in every index.
+#define WIKI_BLOCK_KEYS \
+  "WITH k AS (SELECT id, page_id || ':' || src_line || ':' || kind AS k FROM blocks) "
+constexpr const char* kPlacedDumps[] = {
+    kDumps[0],
+    WIKI_BLOCK_KEYS
+    "SELECT k.k, page_id, (SELECT k FROM k WHERE k.id = parent_id), position, depth, kind, "
+    "heading_level, code_lang, media_path, content, src_line FROM blocks JOIN k USING (id) "
+    "ORDER BY 1",
+    WIKI_BLOCK_KEYS
+    "SELECT k.k, target, kind, raw_text, src_offset, resolved FROM refs "
+    "JOIN k ON k.id = src_block ORDER BY 1, src_offset, kind, raw_text",
+    WIKI_BLOCK_KEYS
+    "SELECT k.k, key, value FROM properties JOIN k ON k.id = block_id ORDER BY 1, key",
+    WIKI_BLOCK_KEYS
+    "SELECT k.k, page_id, content, page_title, tags FROM fts JOIN k ON k.id = block_id "
+    "ORDER BY 1",
+    WIKI_BLOCK_KEYS
+    "SELECT k.k FROM fts JOIN k ON k.id = block_id WHERE fts MATCH 'topic OR tags:query' "
+    "ORDER BY 1",
+    kDumps[6],
+    kDumps[7],
+};
+#undef WIKI_BLOCK_KEYS
+
 void write_file(const fs::path& root, const std::string& rel, const std::string& text) {
   const fs::path p = root / rel;
   fs::create_directories(p.parent_path());
@@ -62,7 +90,8 @@ std::string anchored_page(int i) {
 }
 
 // Generated pages in every folder, pages whose block ids collide with
-// another page's or within themselves (both fail to index), a seed page,
+// another page's or within themselves (both indexed, the later occurrence
+// under its derived id), a seed page,
 // and names that find a page by title or file name or miss it.
 void write_wiki(const fs::path& root) {
   constexpr const char* kFolders[] = {"pages", "concepts", "sources", "daily", "raw"};
@@ -87,30 +116,53 @@ class BulkLoadTest : public IndexFixture {
     return read_pragma(conn, name).value_or(-1);
   }
   static int64_t foreign_keys(Connection& conn) { return pragma(conn, "foreign_keys"); }
+
+  void expect_load_equals_batched_writes(TestWiki& batched, const fs::path& seed, uint64_t errors,
+                                         std::span<const char* const> dumps);
 };
 
-TEST_F(BulkLoadTest, LoadLeavesTheRowsOfBatchedWrites) {
-  write_wiki(root());
-  TestWiki batched;
-  write_wiki(batched.root());
-
+// Loads `root()` in bulk and `batched` by a sync over one page already
+// indexed, which writes the others in batches, and compares every table.
+void BulkLoadTest::expect_load_equals_batched_writes(TestWiki& batched, const fs::path& seed,
+                                                     uint64_t errors,
+                                                     std::span<const char* const> dumps) {
   auto loaded = rebuild_index(index());
   ASSERT_TRUE(loaded.ok()) << loaded.error().display();
-  // With one page in place the sync writes the others in batches.
-  ASSERT_TRUE(upsert_page(batched.index(), batched.root() / "pages/seed.md").ok());
+  ASSERT_TRUE(upsert_page(batched.index(), batched.root() / seed).ok());
   auto synced = sync_index(batched.index());
   ASSERT_TRUE(synced.ok()) << synced.error().display();
 
-  EXPECT_EQ(loaded->errors, 2u);
+  const auto seed_blocks =
+      batched.table("SELECT COUNT(*) FROM blocks WHERE page_id = '" + seed.string() + "'");
+  EXPECT_EQ(loaded->errors, errors);
   EXPECT_EQ(loaded->errors, synced->errors);
-  EXPECT_EQ(loaded->blocks, synced->blocks + 2);  // the seed page's two blocks
-  for (const char* sql : kDumps) {
+  EXPECT_EQ(loaded->blocks, synced->blocks + std::stoull(seed_blocks[0][0]));
+  for (const char* sql : dumps) {
     const auto rows = this->rows(sql);
     EXPECT_FALSE(rows.empty()) << sql;
     EXPECT_EQ(rows, batched.table(sql)) << sql;
   }
   EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
   exec("INSERT INTO fts (fts) VALUES ('integrity-check')");
+}
+
+TEST_F(BulkLoadTest, LoadLeavesTheRowsOfBatchedWrites) {
+  write_wiki(root());
+  TestWiki batched;
+  write_wiki(batched.root());
+  expect_load_equals_batched_writes(batched, "pages/seed.md", 0, kDumps);
+}
+
+// Thousands of pages: more than one batch of the sync, and more than the
+// load ever holds in memory at once.
+TEST_F(BulkLoadTest, LoadOfAGeneratedWikiLeavesTheRowsOfBatchedWrites) {
+  constexpr int kPages = 3000;
+  bench::write_synthetic_wiki(root().string(), kPages);
+  TestWiki batched;
+  bench::write_synthetic_wiki(batched.root().string(), kPages);
+  expect_load_equals_batched_writes(batched, bench::synthetic_page_id(0), 0, kPlacedDumps);
+  // Settled at the end of the load: links to pages after their own.
+  EXPECT_NE(value("SELECT COUNT(*) FROM refs WHERE resolved = 1 AND kind = 'page_link'"), "0");
 }
 
 // What a reader of the full-text table gets: matches, bm25 ranking,
@@ -196,7 +248,7 @@ TEST_F(BulkLoadTest, ConnectionsCheckForeignKeysAgainAfterALoad) {
 
 TEST_F(BulkLoadTest, ALoadGivesItsConnectionTheSettingsBackItChanged) {
   write_wiki(root());
-  const char* kSettings[] = {"cache_size", "secure_delete"};
+  const char* kSettings[] = {"cache_size", "secure_delete", "temp_store"};
   std::vector<int64_t> before;
   {
     auto conn = index().connection();

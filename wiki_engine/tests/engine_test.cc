@@ -81,7 +81,7 @@ TEST(WikiIndexOpen, FirstOpenCreatesTheWikiAndALaterOneOnlyRewritesTheRoot) {
 
     auto conn = (*index)->connection();
     ASSERT_TRUE(conn.ok());
-    EXPECT_EQ(query_text(conn->get(), "SELECT value FROM meta WHERE key = 'schema_version'"), "5");
+    EXPECT_EQ(query_text(conn->get(), "SELECT value FROM meta WHERE key = 'schema_version'"), "8");
     EXPECT_EQ(query_text(conn->get(), "SELECT value FROM meta WHERE key = 'wiki_root'"),
               root.string());
     EXPECT_EQ(query_text(conn->get(), "SELECT COUNT(*) FROM meta"), "2");
@@ -162,15 +162,21 @@ TEST(WikiIndexOpen, FailuresAreErrors) {
   ASSERT_FALSE(under_file.ok());
   EXPECT_EQ(under_file.error().kind, WikiErrorKind::Io);
 
-  // A database path that cannot be opened times the pool's creation out.
-  fs::create_directories(dir.path() / "root" / ".index" / "wiki.db");
+  // A folder where the database belongs is no failure to wait out: it is
+  // set aside at once (well within a short pool wait) and a new file made.
+  const fs::path index_dir = dir.path() / "root" / ".index";
+  fs::create_directories(index_dir / "wiki.db");
   PoolSettings settings;
   settings.wait = std::chrono::milliseconds(200);
-  auto no_db = open_wiki_index_at(dir.path() / "root", settings);
-  ASSERT_FALSE(no_db.ok());
-  EXPECT_EQ(no_db.error().debug(),
-            "Other(\"pool init: timed out waiting for connection: unable to open database "
-            "file\")");
+  auto mended = open_wiki_index_at(dir.path() / "root", settings);
+  ASSERT_TRUE(mended.ok()) << mended.error().debug();
+  EXPECT_TRUE(fs::is_regular_file(index_dir / "wiki.db"));
+  std::size_t kept = 0;
+  for (const auto& entry : fs::directory_iterator(index_dir)) {
+    kept +=
+        entry.is_directory() && entry.path().filename().string().rfind("wiki.db.damaged-", 0) == 0;
+  }
+  EXPECT_EQ(kept, 1u);
 }
 
 // The only test that touches the process-wide handle: a failed open leaves

@@ -270,7 +270,7 @@ TEST_F(FtsRowsTest, OpenMigratesOlderIndexesWithTheSameAnswers) {
 
     auto reopened = open_wiki_index_at(root());
     ASSERT_TRUE(reopened.ok()) << reopened.error().display();
-    EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "5");
+    EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "8");
     EXPECT_EQ(rows("SELECT block_id, page_id, content, page_title, tags FROM fts "
                    "ORDER BY block_id"),
               stored);

@@ -117,13 +117,14 @@ TEST_F(HealthReport, FailsWithTheFirstStepThatFails) {
   ASSERT_FALSE(built.ok());
   EXPECT_EQ(built.error().kind, WikiErrorKind::Sql);
 
-  // A page file that is not UTF-8 fails the anchor scan, and so the report.
+  // A page file that is not UTF-8 is left out of the anchor scan; the
+  // report is still made.
   exec("UPDATE block_meta SET confidence = NULL");
   ASSERT_TRUE(build_health_report(index()).ok());
-  write("pages/bad.md", "caf\xE9\n");
+  write("pages/bad.md", "caf\xE9 ^b-cccccccc\n");
   built = build_health_report(index());
-  ASSERT_FALSE(built.ok());
-  EXPECT_EQ(built.error().kind, WikiErrorKind::Io);
+  ASSERT_TRUE(built.ok()) << built.error().display();
+  EXPECT_TRUE(built->duplicate_anchors.empty());
 }
 
 TEST_F(HealthReport, CountsPagesBlocksReferencesAndPageKinds) {
@@ -153,13 +154,16 @@ TEST_F(HealthReport, CountsPagesBlocksReferencesAndPageKinds) {
 
 // A column whose value cannot be computed fails at step time, not when the
 // statement is prepared. The view keeps every other column readable.
+// The flag of an unresolved reference, and of the one that targets the
+// block, cannot be read: every finder meets one of them.
 constexpr char kRefsFailingOnResolved[] =
     "ALTER TABLE refs RENAME TO refs_rows;"
     "CREATE VIEW refs AS SELECT id, src_block, target, kind, raw_text, src_offset,"
-    " json(IIF(resolved, '1', '{')) AS resolved FROM refs_rows";
+    " json(IIF(resolved AND target NOT LIKE '%b-aaaaaaaa', '1', '{')) AS resolved FROM refs_rows";
 
 TEST_F(HealthReport, AFailureWhileSteppingIsAnErrorNeverAShortListOrAZeroCount) {
   page("pages/a.md", "see [[Nowhere]] and [[pages/a]] ^b-aaaaaaaa\n");
+  page("pages/b.md", "back to ((b-aaaaaaaa)) ^b-bbbbbbbb\n");
   exec(kRefsFailingOnResolved);
   struct Case {
     const char* name;

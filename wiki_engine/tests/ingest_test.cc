@@ -221,28 +221,47 @@ TEST_F(BlockStateTest, KeptNoteReplacesTheOneInTheText) {
             "kept note");
 }
 
-TEST_F(BlockStateTest, DuplicateAnchorFailsAndKeepsTheOldRows) {
-  const auto blocks_before = rows("SELECT * FROM blocks ORDER BY id");
-  const auto meta_before = rows("SELECT * FROM block_meta ORDER BY block_id");
-  const auto hash_before = value("SELECT content_hash FROM pages");
-  write("pages/a.md", "One ^b-keepkeep\n\nTwo ^b-keepkeep\n");
-  auto r = upsert_page(index(), page_);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().kind, WikiErrorKind::Sql);
-  EXPECT_NE(r.error().message.find("UNIQUE constraint failed: blocks.id"), std::string::npos)
-      << r.error().message;
-  EXPECT_EQ(rows("SELECT * FROM blocks ORDER BY id"), blocks_before);
-  EXPECT_EQ(rows("SELECT * FROM block_meta ORDER BY block_id"), meta_before);
-  EXPECT_EQ(value("SELECT content_hash FROM pages"), hash_before);
-  EXPECT_EQ(value("SELECT COUNT(*) FROM fts"), "2");
+// An anchor given twice names its first block; the later one is indexed
+// as an unanchored block with a fresh id, its text untouched.
+TEST_F(BlockStateTest, AnAnchorTwiceInThePageNamesItsFirstBlock) {
+  const auto meta_before = rows("SELECT * FROM block_meta WHERE block_id = 'b-keepkeep'");
+  write("pages/a.md", "One ^b-keepkeep\n\n- Two ^b-keepkeep\n  - child [[x]] #t ^b-child001\n");
+  const UpsertOutcome r = upsert(page_);
+  ASSERT_EQ(r.kind, Kind::Updated);
+  EXPECT_EQ(r.blocks, 3u);
+  EXPECT_EQ(value("SELECT content FROM blocks WHERE id = 'b-keepkeep'"), "One");
+  EXPECT_EQ(rows("SELECT * FROM block_meta WHERE block_id = 'b-keepkeep'"), meta_before);
+  const std::string second = value("SELECT id FROM blocks WHERE content = 'Two'");
+  EXPECT_NE(second, "b-keepkeep");
+  EXPECT_EQ(value("SELECT parent_id FROM blocks WHERE content LIKE 'child%'"), second);
+  EXPECT_EQ(value("SELECT tags FROM fts WHERE content LIKE 'child%'"), "t");
+  EXPECT_EQ(value("SELECT has_unanchored_blocks FROM pages"), "0");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM fts"), "3");
 }
 
-TEST_F(BlockStateTest, AnchorOwnedByAnotherPageFails) {
-  auto r = upsert_page(index(), write("pages/b.md", "Thief ^b-keepkeep\n"));
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().kind, WikiErrorKind::Sql);
-  EXPECT_EQ(value("SELECT COUNT(*) FROM pages WHERE id = 'pages/b.md'"), "0");
+// An id another page holds stays with the page the walk meets first; the
+// other page is indexed whole, its occurrence unanchored. The id's block
+// state stays with the id.
+TEST_F(BlockStateTest, AnIdTwoPagesGiveStaysWithThePageWalkedFirst) {
+  const auto meta = rows("SELECT * FROM block_meta WHERE block_id = 'b-keepkeep'");
+  const auto history = rows("SELECT * FROM review_history WHERE block_id = 'b-keepkeep'");
+  auto r = upsert_page(index(), write("pages/b.md", "Copy ^b-keepkeep #t\n"));
+  ASSERT_TRUE(r.ok()) << r.error().display();
   EXPECT_EQ(value("SELECT page_id FROM blocks WHERE id = 'b-keepkeep'"), "pages/a.md");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'pages/b.md'"), "1");
+
+  // Walked before pages/a.md: it takes the id, the block of pages/a.md
+  // keeps everything but the id.
+  r = upsert_page(index(), write("pages/0.md", "First ^b-keepkeep\n"));
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  EXPECT_EQ(value("SELECT page_id FROM blocks WHERE id = 'b-keepkeep'"), "pages/0.md");
+  EXPECT_EQ(rows("SELECT * FROM block_meta WHERE block_id = 'b-keepkeep'"), meta);
+  EXPECT_EQ(rows("SELECT * FROM review_history WHERE block_id = 'b-keepkeep'"), history);
+  EXPECT_EQ(value("SELECT value FROM properties WHERE block_id = 'b-keepkeep'"), "kept note");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'pages/a.md'"), "2");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM fts WHERE content = 'Kept' AND block_id <> 'b-keepkeep'"),
+            "1");
+  EXPECT_EQ(value("SELECT has_unanchored_blocks FROM pages WHERE id = 'pages/a.md'"), "0");
 }
 
 TEST_F(BlockStateTest, DeletingThePageDropsItsState) {

@@ -107,8 +107,8 @@ MaintenanceContext small_context() {
   link.raw_text = "[[alpha]]";
   context.health.ambiguous_links = {link};
   context.health.duplicate_anchors = {{"b-dupdupdu", {{"pages/a.md", 1}, {"pages/b.md", 2}}}};
-  context.pages = {{"pages/new-page.md", "New page", "page", "first / second"},
-                   {"pages/other.md", "Other", "page", ""}};
+  context.pages = {{"pages/new-page.md", "New page", "page", "first / second", std::nullopt},
+                   {"pages/other.md", "Other", "page", "", std::nullopt}};
   context.tags = {"project"};
   return context;
 }
@@ -209,7 +209,7 @@ TEST(MaintenancePrompt, LongListsShowTheirFirstEntriesAndCountAll) {
   EXPECT_EQ(count("verification=Some(Flagged)"), 30u);
   EXPECT_EQ(count("verification=Some(Rejected)"), 10u);
 
-  context.pages.assign(80, PageSummary{"p.md", "T", "page", std::string(900, 'e')});
+  context.pages.assign(80, PageSummary{"p.md", "T", "page", std::string(900, 'e'), std::nullopt});
   for (int i = 0; i < 40; ++i) context.health.dead_refs[i].raw_text = std::string(1000, 'r');
   EXPECT_TRUE(build_maintenance_prompt({}, std::nullopt, context).ends_with("\n\n[truncated]"));
 }

@@ -40,13 +40,14 @@ class PagePipelineTest : public ::testing::Test {
       if (expected_state(i) == State::Vanished) continue;
       std::ofstream(path) << text;
       // A stale hash for the others, so that they read as changed.
-      hashes_[id] = expected_state(i) == State::Unchanged ? content_hash(text) : "stale";
+      hashes_[id].content_hash =
+          expected_state(i) == State::Unchanged ? content_hash(text) : "stale";
     }
   }
 
   testing::ScratchDir dir_;
   std::vector<WalkedFile> files_;
-  std::unordered_map<std::string, std::string> hashes_;
+  StoredPages hashes_;
 };
 
 TEST_F(PagePipelineTest, ResultsComeInWalkOrderWhateverTheLimits) {
@@ -84,7 +85,7 @@ TEST_F(PagePipelineTest, EndsWithResultsStillUntaken) {
 
 TEST(PagePipelineEmptyTest, NoFilesNeedNoWorkers) {
   const std::vector<WalkedFile> files;
-  const std::unordered_map<std::string, std::string> hashes;
+  const StoredPages hashes;
   PagePipeline pipeline(files, hashes);
 }
 

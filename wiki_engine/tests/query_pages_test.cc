@@ -21,8 +21,8 @@ using wiki::testing::ScratchDir;
 //     b-child002 (position 1)
 //   b-leaf0000 (top level, no children)
 constexpr char kSeed[] = R"sql(
-INSERT INTO pages VALUES ('notes/a.md', 'A', NULL, NULL, 5, 10, 'hash-a', 1, NULL, 7);
-INSERT INTO pages VALUES ('B.md', 'B', 'concept', '{"z":1,"a":2}', 6, 11, 'hash-b', 0,
+INSERT INTO pages (id, title, kind, frontmatter, mtime_ns, size_bytes, content_hash, has_unanchored_blocks, parse_error, indexed_at) VALUES ('notes/a.md', 'A', NULL, NULL, 5, 10, 'hash-a', 1, NULL, 7);
+INSERT INTO pages (id, title, kind, frontmatter, mtime_ns, size_bytes, content_hash, has_unanchored_blocks, parse_error, indexed_at) VALUES ('B.md', 'B', 'concept', '{"z":1,"a":2}', 6, 11, 'hash-b', 0,
                           'bad table', 8);
 INSERT INTO blocks (id, page_id, parent_id, position, depth, kind, heading_level, content,
                     src_line, created_at, updated_at) VALUES
@@ -76,7 +76,10 @@ TEST_F(PageReads, EmptyIndexListsNoPages) {
 
 TEST_F(PageReads, PagesListedInByteOrderOfTheirIds) {
   exec(kSeed);
-  exec("INSERT INTO pages VALUES ('a/x.md', 'X', 'page', NULL, 1, 1, 'h', 0, NULL, 1)");
+  exec(
+      "INSERT INTO pages (id, title, kind, frontmatter, mtime_ns, size_bytes, content_hash, "
+      "has_unanchored_blocks, parse_error, indexed_at) VALUES ('a/x.md', 'X', 'page', NULL, 1, 1, "
+      "'h', 0, NULL, 1)");
   auto pages = list_pages(*index_);
   ASSERT_TRUE(pages.ok());
   std::vector<std::string> ids;

@@ -7,10 +7,12 @@
 #include <spdlog/spdlog.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,36 +125,27 @@ TEST_F(RescanTest, LinksAreFollowedOnlyToFilesInsideTheRoot) {
             "pages/alias.md,pages/real.md");
 }
 
-TEST_F(RescanTest, FailingPageCountsWarnsAndKeepsItsRows) {
+// A page that repeats an anchor is indexed whole by a sync and by a
+// rebuild: the first block keeps the id, the later one gets a fresh id.
+TEST_F(RescanTest, APageThatRepeatsAnAnchorIsIndexedWhole) {
   write_small_wiki();
   rescan(false);
-  const auto before = rows("SELECT * FROM blocks WHERE page_id = 'concepts/B.md' ORDER BY id");
-  write("concepts/B.md", "# B ^b-bbbbbbbb\n\nAgain ^b-bbbbbbbb\n");
+  write("concepts/B.md", "# B ^b-bbbbbbbb\n\nAgain #u ^b-bbbbbbbb\n");
   write("pages/c.md", "new page #t ^b-cccccccc\n");
-  const std::string warning = "warning wiki upsert_page error for " +
-                              path("concepts/B.md").string() +
-                              ": sqlite error: UNIQUE constraint failed: blocks.id";
-  {
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "rebuild" : "sync");
     CapturedLog log;
-    const ReindexReport r = rescan(false);
-    EXPECT_EQ(r.errors, 1u);
-    EXPECT_EQ(r.updated, 1u);
-    EXPECT_EQ(r.deleted, 0u);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{warning});
+    const ReindexReport r = rescan(full);
+    EXPECT_EQ(r.errors, 0u);
+    EXPECT_EQ(r.updated, full ? 3u : 2u);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(value("SELECT content FROM blocks WHERE id = 'b-bbbbbbbb'"), "B");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'concepts/B.md'"), "2");
+    EXPECT_EQ(value("SELECT tags FROM fts WHERE content LIKE 'Again%'"), "u");
+    EXPECT_EQ(value("SELECT has_unanchored_blocks FROM pages WHERE id = 'concepts/B.md'"), "0");
+    EXPECT_EQ(value("SELECT resolved FROM refs WHERE raw_text = '((b-bbbbbbbb))'"), "1");
+    EXPECT_EQ(value("SELECT tags FROM fts WHERE block_id = 'b-cccccccc'"), "t");
   }
-  EXPECT_EQ(rows("SELECT * FROM blocks WHERE page_id = 'concepts/B.md' ORDER BY id"), before);
-  EXPECT_EQ(value("SELECT tags FROM fts WHERE block_id = 'b-cccccccc'"), "t");
-  {
-    // A rebuild emptied the tables first; the failing page stays absent and
-    // the others are all written.
-    CapturedLog log;
-    const ReindexReport r = rescan(true);
-    EXPECT_EQ(r.errors, 1u);
-    EXPECT_EQ(r.updated, 2u);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{warning});
-  }
-  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'concepts/B.md'"), "0");
-  EXPECT_EQ(value("SELECT COUNT(*) FROM pages"), "2");
 }
 
 TEST_F(RescanTest, FullRescanKeepsBlockStateOfBlocksThatStillExist) {
@@ -325,17 +318,44 @@ TEST_F(RescanMovesTest, StateOfBlocksThatAppearNowhereIsDropped) {
                                                             {"b-aaaaaaaa", "note b-aaaaaaaa"}}));
 }
 
-TEST_F(RescanMovesTest, AnIdHeldByAnUnchangedPageStillFailsTheNewcomer) {
-  write("pages/a.md", "One ^b-aaaaaaaa\n");
-  rescan(false);
-  give_state("b-aaaaaaaa", 1);
-  const auto kept = state();
-  write("pages/b.md", "Copy ^b-aaaaaaaa\n");
-  CapturedLog log;
-  const ReindexReport r = rescan(false);
-  EXPECT_EQ(r.errors, 1u);
-  EXPECT_EQ(owners(), "pages/a.md:b-aaaaaaaa");
-  EXPECT_EQ(state(), kept);
+// A page copied whole, before or after its original in walk order: both
+// pages are indexed, the id and its state stay with the page walked first,
+// and a sync gives the ids to the same pages a rebuild does.
+TEST_F(RescanMovesTest, AnIdTwoPagesGiveStaysWithThePageWalkedFirst) {
+  struct Case {
+    const char* copy;
+    const char* owners;
+  } cases[] = {
+      {"pages/b.md", "pages/a.md:b-aaaaaaaa"},
+      {"pages/0.md", "pages/0.md:b-aaaaaaaa"},
+      {"pages/a/z.md", "pages/a/z.md:b-aaaaaaaa"},
+  };
+  for (const Case& c : cases) {
+    for (bool full : {false, true}) {
+      SCOPED_TRACE(std::string(c.copy) + (full ? " (rebuild)" : " (sync)"));
+      exec("DELETE FROM pages");
+      fs::remove_all(path("pages"));
+      write("pages/a.md", "One ^b-aaaaaaaa\n\n- Two #t\n");
+      write("pages/l.md", "[[a#^b-aaaaaaaa]]\n");
+      rescan(false);
+      give_state("b-aaaaaaaa", 1);
+      const auto kept = state();
+
+      write(c.copy, "One ^b-aaaaaaaa\n\n- Two #t\n");
+      CapturedLog log;
+      const ReindexReport r = rescan(full);
+      EXPECT_EQ(r.errors, 0u);
+      EXPECT_TRUE(log.lines().empty());
+      EXPECT_EQ(owners(), c.owners);
+      EXPECT_EQ(state(), kept);
+      EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE content = 'One'"), "2");
+      EXPECT_EQ(value("SELECT COUNT(*) FROM fts WHERE content = 'One'"), "2");
+      EXPECT_EQ(value("SELECT COUNT(*) FROM fts WHERE tags = 't'"), "2");
+      EXPECT_EQ(value("SELECT resolved FROM refs WHERE src_block IN "
+                      "(SELECT id FROM blocks WHERE page_id = 'pages/l.md')"),
+                "1");
+    }
+  }
 }
 
 TEST_F(RescanTest, ModificationTimeBeyondNanosecondRangeSaturates) {
@@ -346,6 +366,79 @@ TEST_F(RescanTest, ModificationTimeBeyondNanosecondRangeSaturates) {
   rescan(false);
   EXPECT_EQ(value("SELECT mtime_ns FROM pages WHERE id = 'pages/future.md'"),
             "9223372036854775807");
+}
+
+// Sets the file's modification time `seconds` before now.
+void age_file(const fs::path& file, int seconds) {
+  struct timespec now {};
+  ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
+  now.tv_sec -= seconds;
+  const struct timespec times[2] = {now, now};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+// Rewrites the file in place with text of the same size and gives it back
+// its modification time, as a file system with a coarse clock would when
+// two writes fall in one tick: size, time and inode say nothing changed.
+void rewrite_behind_stamp(const fs::path& file, const std::string& text) {
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  ASSERT_EQ(static_cast<size_t>(before.st_size), text.size());
+  std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << text;
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  ASSERT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST_F(RescanTest, AFileIsReadOnlyWhenItsStampCannotVouchForIt) {
+  // Each page is indexed, prepared, then rewritten behind its stamp; the
+  // last sync sees the new text only if it reads the file.
+  struct Case {
+    const char* page;
+    std::function<void(const fs::path&)> before_sync;  // before the first sync
+    std::function<void(const fs::path&)> after_sync;   // between the syncs
+    bool read;
+  };
+  const Case cases[] = {
+      // Changed an hour before it was read: the stamp vouches for it.
+      {"pages/old.md", [](const fs::path& f) { age_file(f, 3600); }, nullptr, false},
+      // Changed within the clock's slack of its read ("racily clean"): a
+      // change in the same tick would leave the same stamp.
+      {"pages/racy.md", nullptr, nullptr, true},
+      // Touched after indexing: read once, found as indexed, stamped anew;
+      // from then on the new stamp vouches for it.
+      {"pages/touched.md", nullptr,
+       [this](const fs::path& f) {
+         age_file(f, 3600);
+         EXPECT_EQ(rescan(false).updated, 0u);
+       },
+       false},
+      // Indexed before stamps were kept (an older index file).
+      {"pages/unstamped.md", [](const fs::path& f) { age_file(f, 3600); },
+       [this](const fs::path&) {
+         exec(
+             "UPDATE pages SET stat_size = NULL, stat_mtime_ns = NULL, stat_inode = NULL, "
+             "stat_checked_ns = NULL WHERE id = 'pages/unstamped.md'");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = write(c.page, "# Before\n");
+    if (c.before_sync) c.before_sync(file);
+  }
+  EXPECT_EQ(rescan(false).updated, std::size(cases));
+  for (const Case& c : cases) {
+    if (c.after_sync) c.after_sync(root() / c.page);
+  }
+  for (const Case& c : cases) rewrite_behind_stamp(root() / c.page, "# Behind\n");
+  rescan(false);
+  for (const Case& c : cases) {
+    EXPECT_EQ(value(std::string("SELECT content FROM blocks WHERE page_id = '") + c.page + "'"),
+              c.read ? "Behind" : "Before")
+        << c.page;
+  }
 }
 
 TEST_F(RescanTest, TempFilesOfKilledWritesAreRemovedWhenOlderThanTheProcess) {
@@ -363,7 +456,9 @@ TEST_F(RescanTest, TempFilesOfKilledWritesAreRemovedWhenOlderThanTheProcess) {
   const struct timespec long_ago[2] = {{1000, 0}, {1000, 0}};
   for (const Case& c : cases) {
     const fs::path file = write(c.rel, "half a page");
-    if (c.old) ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), long_ago, 0), 0);
+    if (c.old) {
+      ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), long_ago, 0), 0);
+    }
   }
   const ReindexReport r = rescan(false);
   EXPECT_EQ(r.scanned, 0u);

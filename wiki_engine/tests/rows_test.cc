@@ -18,7 +18,7 @@ namespace {
 constexpr char kFixture[] = R"sql(
 CREATE TABLE pages (id, title, kind, frontmatter, mtime_ns, size_bytes, content_hash,
                     has_unanchored_blocks, parse_error, indexed_at);
-INSERT INTO pages VALUES ('concepts/a.md', 'A', 'concept', '{"z":1,"a":[true]}', 5, 10,
+INSERT INTO pages (id, title, kind, frontmatter, mtime_ns, size_bytes, content_hash, has_unanchored_blocks, parse_error, indexed_at) VALUES ('concepts/a.md', 'A', 'concept', '{"z":1,"a":[true]}', 5, 10,
                           'abc', 0, NULL, 7);
 CREATE TABLE refs (id, src_block, target, kind, raw_text, src_offset, resolved);
 INSERT INTO refs VALUES (1, 'b-aaaaaaaa', 'b.md', 'page_link', '[[b]]', 3, 0);

@@ -63,11 +63,11 @@ class Schema : public ::testing::Test {
 
 TEST_F(Schema, FreshDatabaseReachesTheCurrentVersion) {
   ASSERT_TRUE(run_migrations(db_).ok());
-  EXPECT_EQ(stored_version(), "5");
+  EXPECT_EQ(stored_version(), "8");
   EXPECT_EQ(objects("table"),
             (std::set<std::string>{"meta", "pages", "blocks", "refs", "properties", "block_meta",
                                    "raw_imports", "fts", "review_history", "wiki_workflow_tasks",
-                                   "wiki_workflow_events"}));
+                                   "wiki_workflow_events", "pending_moves"}));
   EXPECT_EQ(objects("index"), (std::set<std::string>{"idx_pages_kind",
                                                      "idx_pages_title",
                                                      "idx_blocks_page",
@@ -89,7 +89,9 @@ TEST_F(Schema, FreshDatabaseReachesTheCurrentVersion) {
                                                      "idx_wiki_workflow_tasks_kind",
                                                      "idx_wiki_workflow_tasks_status",
                                                      "idx_wiki_workflow_events_task"}));
-  EXPECT_EQ(objects("trigger"), (std::set<std::string>{"blocks_ai", "blocks_ad", "blocks_au"}));
+  EXPECT_EQ(objects("trigger"),
+            (std::set<std::string>{"blocks_ai", "blocks_ad", "blocks_au", "pages_text_ai",
+                                   "pages_text_ad", "pages_text_au"}));
   EXPECT_TRUE(has_media_path());
 
   auto fts = db_.prepare("SELECT sql FROM sqlite_master WHERE name = 'fts'");
@@ -108,11 +110,11 @@ TEST_F(Schema, StoredVersionDecidesWhichMigrationsRun) {
     const char* after;
   };
   const Case cases[] = {
-      {"2", false, true, true, "5"},   {"+3", false, false, true, "5"},
-      {"-1", true, true, true, "5"},   {" 3", true, true, true, "5"},
-      {"3 ", true, true, true, "5"},   {"three", true, true, true, "5"},
-      {"4", false, false, false, "5"}, {"7", false, false, false, "7"},
-      {"+", true, true, true, "5"},    {"99999999999999999999", true, true, true, "5"},
+      {"2", false, true, true, "8"},   {"+3", false, false, true, "8"},
+      {"-1", true, true, true, "8"},   {" 3", true, true, true, "8"},
+      {"3 ", true, true, true, "8"},   {"three", true, true, true, "8"},
+      {"4", false, false, false, "8"}, {"9", false, false, false, "9"},
+      {"+", true, true, true, "8"},    {"99999999999999999999", true, true, true, "8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -160,7 +162,31 @@ TEST_F(Schema, CurrentVersionWithoutFragmentIndexGainsIt) {
   exec("DROP INDEX idx_refs_block_fragment");
   ASSERT_TRUE(run_migrations(db_).ok());
   EXPECT_EQ(objects("index").count("idx_refs_block_fragment"), 1u);
-  EXPECT_EQ(stored_version(), "5");
+  EXPECT_EQ(stored_version(), "8");
+}
+
+// An index file of version 5 gains the file stamps (empty for the pages it
+// holds, so those files are read once more) and the list of pending moves.
+TEST_F(Schema, VersionFiveIndexGainsFileStampsAndPendingMoves) {
+  ASSERT_TRUE(run_migrations(db_).ok());
+  exec(
+      "DROP TABLE pending_moves;"
+      "ALTER TABLE pages DROP COLUMN stat_size; ALTER TABLE pages DROP COLUMN stat_mtime_ns;"
+      "ALTER TABLE pages DROP COLUMN stat_inode; ALTER TABLE pages DROP COLUMN stat_checked_ns;"
+      "INSERT INTO pages (id, title, mtime_ns, size_bytes, content_hash, indexed_at)"
+      " VALUES ('p.md', 'P', 5, 7, 'h', 0)");
+  store_version("5");
+  auto migrated = run_migrations(db_);
+  ASSERT_TRUE(migrated.ok()) << migrated.error().display();
+  EXPECT_EQ(stored_version(), "8");
+  EXPECT_TRUE(has_table("pending_moves"));
+  auto row = db_.prepare(
+      "SELECT mtime_ns, size_bytes, stat_size IS NULL AND stat_mtime_ns IS NULL AND "
+      "stat_inode IS NULL AND stat_checked_ns IS NULL FROM pages WHERE id = 'p.md'");
+  ASSERT_TRUE(row.ok() && *row->step());
+  EXPECT_EQ(*row->row().int64(0), 5);
+  EXPECT_EQ(*row->row().int64(1), 7);
+  EXPECT_EQ(*row->row().int64(2), 1);
 }
 
 // A version that cannot be read makes every migration run again; the one
@@ -176,7 +202,7 @@ TEST_F(Schema, RerunOverExistingSchemaSucceeds) {
     store_version(stored);
     auto rerun = run_migrations(db_);
     ASSERT_TRUE(rerun.ok()) << rerun.error().display();
-    EXPECT_EQ(stored_version(), "5");
+    EXPECT_EQ(stored_version(), "8");
     EXPECT_TRUE(has_media_path());
     auto pages = db_.prepare("SELECT COUNT(*) FROM pages");
     ASSERT_TRUE(pages.ok() && *pages->step());

@@ -12,6 +12,7 @@
 #include "health/health_findings.h"
 #include "query/query_pages.h"
 #include "support/block_fixture.h"
+#include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/records/search.h"
 #include "wiki_engine/util/unicode.h"
 #include "wiki_engine/util/unicode_words.h"
@@ -113,6 +114,31 @@ TEST_F(SearchPlans, PageCandidatesStopAtTheLimitInIdOrder) {
   for (int i = 0; i < 12; ++i) page("pages/p" + std::to_string(10 + i) + ".md", "# Same\n\nx\n");
   EXPECT_EQ(unified_page_ids({.fts = "same", .limit = 3}),
             (std::vector<std::string>{"pages/p10.md", "pages/p11.md", "pages/p12.md"}));
+}
+
+TEST_F(SearchPlans, PageTextIndexFollowsEveryPageChangeAndIsBuiltForAnOlderIndex) {
+  const std::string mirror =
+      "SELECT rowid, title || char(10) || id || char(10) || COALESCE(frontmatter, 'null') "
+      "FROM pages ORDER BY rowid";
+  const std::string indexed = "SELECT rowid, text FROM fts_pages ORDER BY rowid";
+  page("pages/a.md", "# Alpha\n\nx\n");
+  page("pages/b.md", "---\ntags: [one]\n---\n\n# Beta\n\nx\n");
+  page("pages/c.md", "# Gamma\n\nx\n");
+  page("pages/a.md", "# Alpha renamed\n\nx\n");
+  ASSERT_TRUE(index().rename_page("pages/b.md", "pages/b2.md").ok());
+  ASSERT_TRUE(index().delete_page("pages/c.md").ok());
+  EXPECT_EQ(rows(indexed), rows(mirror));
+  EXPECT_EQ(value("SELECT COUNT(*) FROM fts_pages WHERE fts_pages MATCH '\"HA RENA\"'"), "1");
+
+  // An index written before the text index had it opens with it built.
+  exec(
+      "DROP TRIGGER pages_text_ai; DROP TRIGGER pages_text_ad; DROP TRIGGER pages_text_au;"
+      "DROP TABLE fts_pages; UPDATE meta SET value = '5' WHERE key = 'schema_version';");
+  auto reopened = open_wiki_index_at(root());
+  ASSERT_TRUE(reopened.ok()) << reopened.error().display();
+  EXPECT_EQ(rows(indexed), rows(mirror));
+  page("pages/d.md", "# Delta\n\nx\n");
+  EXPECT_EQ(rows(indexed), rows(mirror));
 }
 
 TEST_F(SearchPlans, OrphanWalkMatchesTheSetBasedRule) {

@@ -74,10 +74,10 @@ TEST_F(UnifiedSearch, LimitBoundsBothListsBetweenOneAnd300) {
   EXPECT_EQ(first.blocks[0].score, 0.0);
 }
 
-TEST_F(UnifiedSearch, CandidatePoolIsFourTimesTheLimitWithin50And300) {
+TEST_F(UnifiedSearch, AFilterChoosesTheCandidatesBeforeTheLimitCutsThem) {
   // 100 short paragraphs outrank the five long code blocks that hold the
-  // same word, so the code blocks are among the candidates only when the
-  // pool reaches past the paragraphs.
+  // same word; the kind filter ranks among the code blocks alone, so every
+  // one is found up to the limit, however many better paragraphs match.
   many_pages(100, "apple");
   exec(
       "INSERT INTO pages (id, title, mtime_ns, size_bytes, content_hash, indexed_at) "
@@ -93,7 +93,7 @@ TEST_F(UnifiedSearch, CandidatePoolIsFourTimesTheLimitWithin50And300) {
     uint32_t limit;
     size_t code_hits;
   };
-  for (const Case& c : {Case{1, 0}, Case{10, 0}, Case{25, 0}, Case{27, 5}, Case{3, 0}}) {
+  for (const Case& c : {Case{1, 1}, Case{3, 3}, Case{10, 5}, Case{25, 5}, Case{27, 5}}) {
     EXPECT_EQ(search({.fts = "apple", .kind = BlockKind::Code, .limit = c.limit}).blocks.size(),
               c.code_hits)
         << c.limit;

@@ -24,6 +24,19 @@ Result<void, std::string> store_api_key(CredentialStore& credentials, const std:
   return {};
 }
 
+// The saved record with one more member, `apiKeyNotStored`, telling the
+// user that the key lives only in this run.
+std::string with_key_notice(std::string record_json, const std::string& why) {
+  record_json.pop_back();  // the record's closing brace
+  record_json += ",\"apiKeyNotStored\":";
+  append_json_string(
+      "The API key was not stored in the system keyring (" + why +
+          "); it is used until the application closes. The other settings were saved.",
+      record_json);
+  record_json += '}';
+  return record_json;
+}
+
 }  // namespace
 
 std::string wiki_app_get_settings(const SettingsStore& store) {
@@ -43,13 +56,16 @@ Result<std::string, std::string> wiki_app_save_settings(SettingsStore& store,
   if (WikiResult<void> made = create_dirs(fs::path(settings.wikiRoot)); !made.ok()) {
     return failure("failed to create wiki root " + settings.wikiRoot + ": " + made.error().message);
   }
-  WIKI_TRY(store_api_key(credentials, settings.llm.apiKey));
+  // A keyring that cannot be reached costs only the key, never the rest of
+  // the settings; the file never carries the key either way.
+  Result<void, std::string> key_stored = store_api_key(credentials, settings.llm.apiKey);
   if (Result<void, std::string> written = write_settings_file(file, settings); !written.ok()) {
     return failure("failed to write " + path_text(file) + ": " + written.error());
   }
   set_env_var("TAVO_WIKI_ROOT", settings.wikiRoot);
 
   std::string reply = settings_to_json(settings);
+  if (!key_stored.ok()) reply = with_key_notice(std::move(reply), key_stored.error());
   store.replace(std::move(settings));
   return reply;
 }

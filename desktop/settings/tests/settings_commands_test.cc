@@ -109,13 +109,6 @@ TEST_F(SettingsCommandsTest, FailuresStopAtTheirStepAndKeepTheStore) {
     EXPECT_TRUE(fs::is_directory(config_dir()));
   }
   {
-    credentials_.fail_with("no keyring");
-    Result<std::string, std::string> r = wiki_app_save_settings(store_, credentials_, edited());
-    credentials_.fail_with(std::nullopt);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "failed to store API key: no keyring");
-  }
-  {
     // The settings file's place is taken by a folder.
     fs::create_directories(settings_file_path() / "sub");
     Result<std::string, std::string> r = wiki_app_save_settings(store_, credentials_, edited());
@@ -126,6 +119,38 @@ TEST_F(SettingsCommandsTest, FailuresStopAtTheirStepAndKeepTheStore) {
   }
   EXPECT_EQ(env_root(), "<unset>");
   EXPECT_EQ(wiki_app_get_settings(store_), before);
+}
+
+TEST_F(SettingsCommandsTest, UnreachableKeyringSavesTheRestAndSaysWhy) {
+  const std::string notice =
+      ",\"apiKeyNotStored\":\"The API key was not stored in the system keyring (failed to "
+      "{} API key: no keyring); it is used until the application closes. The other settings "
+      "were saved.\"}";
+  const struct {
+    const char* key;
+    const char* verb;
+  } cases[] = {{" sk-1 ", "store"}, {"  ", "remove"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.verb);
+    StandaloneWikiSettings s = edited();
+    s.llm.apiKey = c.key;
+    credentials_.fail_with("no keyring");
+    Result<std::string, std::string> reply = wiki_app_save_settings(store_, credentials_, s);
+    credentials_.fail_with(std::nullopt);
+    ASSERT_TRUE(reply.ok()) << reply.error();
+
+    std::string record = wiki_app_get_settings(store_);
+    record.pop_back();
+    std::string expected_notice = notice;
+    expected_notice.replace(expected_notice.find("{}"), 2, c.verb);
+    EXPECT_EQ(*reply, record + expected_notice);
+    // Everything but the key reached the file, and the key never does.
+    const std::string file = read_file(settings_file_path());
+    EXPECT_NE(file.find("\"model\": \"m\""), std::string::npos);
+    EXPECT_NE(file.find("\"apiKey\": \"\""), std::string::npos);
+    EXPECT_EQ(file.find("sk-1"), std::string::npos);
+    EXPECT_EQ(env_root(), (scratch_.path() / "wiki").string());
+  }
 }
 
 TEST_F(SettingsCommandsTest, UncreatableRootKeepsThePreviousFile) {

@@ -14,6 +14,7 @@
 #include "builtin_commands.h"
 #include "desktop/shell/app_config.h"
 #include "desktop/shell/capabilities.h"
+#include "desktop/shell/decoded_assets.h"
 #include "desktop/shell/scheme_uri.h"
 #include "desktop/shell/security_policy.h"
 #include "scheme_reply.h"
@@ -67,11 +68,19 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
   if (path && s.config.assets) asset = s.config.assets(*path);
   if (!asset) {
     response.status = 404;
-  } else {
-    response.content_type = std::move(asset->mime_type);
-    response.body = std::move(asset->bytes);
+    return finish_request(request, response);
   }
-  finish_request(request, response);
+  // The custom scheme's answer reaches the page as it is given, with no
+  // content decoding on the way: stored Brotli is handed on decoded.
+  std::optional<std::string_view> bytes = asset->bytes;
+  if (asset->brotli) bytes = decoded_asset(asset->bytes);
+  if (!bytes) {
+    spdlog::error(undecodable_asset_text(*path));
+    response.status = 500;
+    return finish_request(request, response);
+  }
+  response.content_type = std::move(asset->mime_type);
+  finish_request_with_lasting_bytes(request, *bytes, response);
 }
 
 void dispatch(ShellState& s, WebKitURISchemeRequest* request, const std::string& command,

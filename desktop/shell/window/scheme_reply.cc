@@ -81,6 +81,15 @@ void finish_request(WebKitURISchemeRequest* request, const SchemeResponse& respo
   g_object_unref(stream);
 }
 
+void finish_request_with_lasting_bytes(WebKitURISchemeRequest* request, std::string_view bytes,
+                                       const SchemeResponse& head) {
+  GBytes* lasting = g_bytes_new_static(bytes.data(), bytes.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(lasting);
+  g_bytes_unref(lasting);
+  finish_with_stream(request, stream, static_cast<std::int64_t>(bytes.size()), head);
+  g_object_unref(stream);
+}
+
 void finish_request_with_file(WebKitURISchemeRequest* request, int fd, std::int64_t length,
                               const std::string& content_type) {
   GInputStream* stream = g_unix_input_stream_new(fd, TRUE);

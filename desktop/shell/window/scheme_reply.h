@@ -25,6 +25,10 @@ struct SchemeResponse {
 
 // Finishes `request` on the calling (main) thread.
 void finish_request(WebKitURISchemeRequest* request, const SchemeResponse& response);
+// Same with `bytes` that outlive the request (embedded files), not copied;
+// `head` gives status, type and headers, its body is not used.
+void finish_request_with_lasting_bytes(WebKitURISchemeRequest* request, std::string_view bytes,
+                                       const SchemeResponse& head);
 // Same with a file stream (takes `fd`).
 void finish_request_with_file(WebKitURISchemeRequest* request, int fd, std::int64_t length,
                               const std::string& content_type);

@@ -5,12 +5,14 @@
 # window's page script handles) and one on a status pill's text (handled by
 # the header itself) each toggle maximised once, and so does the maximise
 # button; a press held and moved on the title moves the window. Leaves a screenshot of the Chinese window at $2.
-# Exit 77 (skipped) when the window manager or the pointer tool is missing.
+# Every step waits for what it needs: the page read through the web
+# inspector, the window manager's state and the window's real size.
+# Exit 77 (skipped) when the window manager or a tool is missing.
 exe="$1"
 shot="$2"
 here=$(dirname "$0")
 . "$here/flow_helpers.sh"
-begin_flow openbox xdotool xprop import
+begin_flow openbox xdotool xprop import node
 start_window_manager
 
 mkdir -p "$tmp/config" "$tmp/wiki/pages"
@@ -19,59 +21,68 @@ cat > "$tmp/config/settings.json" <<JSON
 {"wikiRoot": "$tmp/wiki", "language": "zh",
  "llm": {"enabled": false, "baseUrl": "https://api.openai.com/v1", "apiKey": "", "model": "", "temperature": 0.2}}
 JSON
-NO_COLOR=1 TAVO_NOTES_CONFIG_DIR="$tmp/config" TAVO_WIKI_ROOT="$tmp/wiki" \
-  "$exe" > "$tmp/app.log" 2>&1 &
-app=$!
+start_inspected_app
+page_holds() { node --experimental-websocket "$here/page_condition_probe.mjs" "$port" "$@"; }
 
-wid=""
 size() { xdotool getwindowgeometry "$wid" | awk '/Geometry:/ { print $2 }'; }
 width() { size | cut -dx -f1; }
+maximised_state() { xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
 
-wait_for find_window || fail "no window"
 wait_for '[ "$(size)" = 1200x800 ]' || fail "window is $(size), not 1200x800"
-wait_for 'grep -q "command wiki_app_get_settings answered" "$tmp/app.log"' || fail "settings never loaded"
-# The workspace opens its first page, which loads the editor; then the
-# settings switch the texts. Give the page a moment to render both.
-wait_for 'grep -q "command wiki_outline answered" "$tmp/app.log"' || fail "the first page never opened"
-sleep 4
+# The workspace opens its first page, which loads the editor; the settings
+# switch the texts to Chinese.
+page_holds "document.querySelector('[data-testid=\"wiki-editor-page-id\"]')?.textContent === 'pages/alpha.md' &&
+  !!document.querySelector('[data-testid=\"wiki-formatted-editor-panel\"] .bn-editor') &&
+  document.querySelector('[data-testid=\"settings-button\"]')?.textContent === '设置'" \
+  "the first page, in Chinese" || fail "the first page never opened in Chinese"
 
-# Double click at window-relative x,y; then wait for the size to differ from $3.
+# Double click at window-relative x,y.
 double_click() {
   xdotool mousemove --window "$wid" "$1" "$2" click --repeat 2 --delay 120 1
 }
 click() {
   xdotool mousemove --window "$wid" "$1" "$2" click 1
 }
+# Waits until the window manager has put the window in the state `$3`
+# (maximised or restored) and the window has a size other than `$1`. The
+# window hears of its new size before any click that follows, so the next
+# clicks land at the new layout.
 expect_change() {
-  wait_for '[ "$(size)" != "$1" ]' || fail "$2: the window stayed $1"
-  sleep 0.5
+  if [ "$3" = maximised ]; then
+    wait_for 'maximised_state && [ "$(size)" != "$1" ]' || fail "$2: the window stayed $1, not maximised"
+  else
+    wait_for '! maximised_state && [ "$(size)" != "$1" ]' || fail "$2: the window stayed $1, still maximised"
+  fi
   echo "$2: $1 -> $(size)"
 }
 
 # The brand title, a drag region.
 double_click 70 14
-expect_change 1200x800 "double click on the title"
+expect_change 1200x800 "double click on the title" maximised
 maximised=$(size)
-double_click 70 14
-expect_change "$maximised" "second double click on the title"
+# The second double click lands a few pixels from the first: at one spot,
+# clicks that follow within twice the double-click time count on as a
+# triple and a quadruple click, and no double click is heard.
+double_click 100 14
+expect_change "$maximised" "second double click on the title" restored
 [ "$(size)" = 1200x800 ] || fail "restored to $(size), not 1200x800"
 
 # The maximise button: 46 wide, second from the right.
 click $(( $(width) - 69 )) 22
-expect_change 1200x800 "maximise button"
+expect_change 1200x800 "maximise button" maximised
 maximised=$(size)
-# Let the page lay itself out at the new size first.
-sleep 1
+page_holds "innerWidth + 'x' + innerHeight === '$maximised'" "the page laid out at $maximised" ||
+  fail "the page never took the size $maximised"
 import -window root "$shot" || fail "no screenshot"
 
 # The text of the LLM pill, not a drag region: the header toggles itself.
 # From the right: window buttons, Settings, About, language, then the pill.
 click $(( $(width) - 69 )) 22
-expect_change "$maximised" "maximise button again"
+expect_change "$maximised" "maximise button again" restored
 double_click $(( $(width) - 350 )) 22
-expect_change 1200x800 "double click on the LLM pill"
-double_click $(( $(width) - 350 )) 22
-expect_change "$maximised" "second double click on the LLM pill"
+expect_change 1200x800 "double click on the LLM pill" maximised
+double_click $(( $(width) - 340 )) 22
+expect_change "$maximised" "second double click on the LLM pill" restored
 
 xdotool getwindowgeometry "$wid" | awk '/Position:/ { print $2 }' > "$tmp/before"
 xdotool mousemove --window "$wid" 70 14 mousedown 1

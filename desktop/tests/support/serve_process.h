@@ -1,6 +1,9 @@
 // `diduraziv serve` started in the background on a free port, with the
-// port and the token read from the line it prints first.
+// port and the token read from the line it prints first, once its start-up
+// sync is over (serve prints its address while the sync runs).
 #pragma once
+
+#include <httplib.h>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +32,7 @@ inline ServeProcess start_serve(const std::filesystem::path& root) {
   ServeProcess serve;
   auto process = std::make_unique<Background>(
       std::vector<std::string>{DIDURAZIV_EXE, "serve", "--port", "0", "--root", root.string()});
-  // Generous: the machine may be busy, and the start-up sync runs first.
+  // Generous: the machine may be busy.
   std::optional<std::string> line = process->read_line(std::chrono::seconds(20));
   if (!line) {
     ADD_FAILURE() << "serve printed no address";
@@ -43,6 +46,15 @@ inline ServeProcess start_serve(const std::filesystem::path& root) {
   }
   serve.port = std::stoi(m[1]);
   serve.token = m[2];
+  // A command that reads the index is answered only after the sync.
+  httplib::Client client("127.0.0.1", serve.port);
+  client.set_read_timeout(std::chrono::seconds(60));
+  httplib::Result synced = client.Post("/ipc/wiki_list_pages", {{"X-Diduraziv-Token", serve.token}},
+                                       "{}", "application/json");
+  if (!synced || synced->status != 200) {
+    ADD_FAILURE() << "serve did not answer after its start-up sync";
+    return serve;
+  }
   serve.process = std::move(process);
   return serve;
 }

@@ -24,6 +24,7 @@ function answer(replies: Record<string, Reply>) {
     if (reply === undefined) {
       if (command === "wiki_root") return "/first/screen/root" as never;
       if (command === "wiki_list_pages") return [] as never;
+      if (command === "wiki_indexing") return false as never;
       throw `unexpected command ${command}`;
     }
     if (typeof reply === "function") return reply(args) as never;
@@ -210,6 +211,34 @@ describe("AppShell settings", () => {
     expect((screen.getByTestId("settings-api-key") as HTMLInputElement).value).toBe("sk-typed");
     expect((screen.getByTestId("settings-save") as HTMLButtonElement).disabled).toBe(false);
     expect(screen.getByTestId("llm-pill").textContent).toBe("LLM not configured");
+  });
+
+  it("keeps the dialog open to say why the key was not stored, the rest saved", async () => {
+    const notice = "The API key was not stored in the system keyring (failed to store API key: no bus)";
+    answer({
+      ...loaded(),
+      wiki_app_save_settings: (args) => ({ ...(args.settings as DesktopSettings), apiKeyNotStored: notice }),
+    });
+    await renderLoaded();
+    openSettings();
+    expect(screen.queryByTestId("settings-key-notice")).toBeNull();
+    type("settings-model", "kept-model");
+    type("settings-api-key", "sk-typed");
+    fireEvent.click(screen.getByTestId("settings-save"));
+
+    expect((await screen.findByTestId("settings-key-notice")).textContent).toBe(notice);
+    expect(screen.getByTestId("app-message").textContent).toBe("Settings saved.");
+    expect((screen.getByTestId("settings-model") as HTMLInputElement).value).toBe("kept-model");
+
+    // The notice is not part of the record: the next save sends the record alone.
+    fireEvent.click(screen.getByTestId("settings-save"));
+    await waitFor(() => expect(sent("wiki_app_save_settings")).toHaveLength(2));
+    expect(sent("wiki_app_save_settings")[1]).toEqual({
+      settings: { ...stored, llm: { ...stored.llm, model: "kept-model", apiKey: "sk-typed" } },
+    });
+    fireEvent.click(screen.getByTestId("settings-close"));
+    openSettings();
+    expect(screen.queryByTestId("settings-key-notice")).toBeNull();
   });
 
   it("discards the working copy on cancel", async () => {

@@ -7,6 +7,7 @@ import { useEffect, useState } from "react";
 import { i18n, languageOf, switchLanguage } from "../i18n";
 import { shellTexts } from "../i18n/shellTexts";
 import { AboutDialog } from "./AboutDialog";
+import { IndexingBanner } from "./IndexingBanner";
 import { useMessage } from "./messageStrip";
 import { desktopCommands, isLlmReady, type DesktopSettings } from "./settings";
 import { SettingsDialog } from "./SettingsDialog";
@@ -19,6 +20,7 @@ export function AppShell() {
   const [working, setWorking] = useState<DesktopSettings | null>(null);
   const [settingsPath, setSettingsPath] = useState("");
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const [keyNotice, setKeyNotice] = useState("");
   const [aboutOpen, setAboutOpen] = useState(false);
   const [saving, setSaving] = useState(false);
   const [testing, setTesting] = useState(false);
@@ -64,6 +66,7 @@ export function AppShell() {
   const openSettings = () => {
     if (saved === null) return;
     setWorking(saved);
+    setKeyNotice("");
     setSettingsOpen(true);
   };
 
@@ -72,12 +75,19 @@ export function AppShell() {
     const rootChanged = saved !== null && working.wikiRoot !== saved.wikiRoot;
     if (rootChanged && !window.confirm(texts.restartConfirm)) return;
     setSaving(true);
+    setKeyNotice("");
     message.show("");
     try {
-      const record = await desktopCommands.saveSettings(working);
+      const { apiKeyNotStored, ...record } = await desktopCommands.saveSettings(working);
       await adopt(record);
-      setSettingsOpen(false);
       const after = shellTexts[languageOf(record.language)];
+      if (apiKeyNotStored !== undefined && !rootChanged) {
+        // Saved, but the key lives only in this run: the dialog stays to say so.
+        setKeyNotice(apiKeyNotStored);
+        message.show(after.saved);
+        return;
+      }
+      setSettingsOpen(false);
       if (rootChanged) {
         message.show(after.restarting);
         await desktopCommands.restart();
@@ -118,6 +128,7 @@ export function AppShell() {
         onSettings={openSettings}
         onError={showError}
       />
+      <IndexingBanner />
       {message.text !== "" && (
         <div className={"app-message" + (message.error ? " error" : "")} data-testid="app-message">
           {message.error ? <X size={14} /> : <CircleCheck size={14} />}
@@ -132,6 +143,7 @@ export function AppShell() {
           texts={texts}
           working={working}
           settingsPath={settingsPath}
+          keyNotice={keyNotice}
           saving={saving}
           testing={testing}
           onChange={setWorking}

@@ -6,6 +6,8 @@ export interface SettingsDialogProps {
   texts: Record<ShellTextKey, string>;
   working: DesktopSettings;
   settingsPath: string;
+  /** Why the last save could not keep the API key; empty when it did. */
+  keyNotice: string;
   saving: boolean;
   testing: boolean;
   onChange: (next: DesktopSettings) => void;
@@ -86,6 +88,11 @@ export function SettingsDialog(props: SettingsDialogProps) {
               onChange={(e) => setLlm("apiKey", e.target.value)}
             />
             <small>{texts.apiKeyHint}</small>
+            {props.keyNotice !== "" && (
+              <small className="field-warning" role="alert" data-testid="settings-key-notice">
+                {props.keyNotice}
+              </small>
+            )}
           </label>
           <label className="field">
             <span>{texts.temperature}</span>

@@ -1,28 +1,18 @@
 // The desktop settings record as the five desktop commands exchange it,
 // camelCase throughout and always sent whole.
+import type { DesktopSettings, LlmSettings } from "../contract/records";
 import { invoke } from "../ipc";
+import { callCommand } from "../wikiClient";
 
-export interface LlmSettings {
-  enabled: boolean;
-  baseUrl: string;
-  apiKey: string;
-  model: string;
-  temperature: number;
-}
-
-export interface DesktopSettings {
-  wikiRoot: string;
-  language: string;
-  llm: LlmSettings;
-}
+export type { DesktopSettings, LlmSettings, SavedSettings } from "../contract/records";
 
 export const desktopCommands = {
-  getSettings: () => invoke<DesktopSettings>("wiki_app_get_settings"),
-  settingsPath: () => invoke<string>("wiki_app_settings_path"),
+  getSettings: () => callCommand(invoke, "wiki_app_get_settings"),
+  settingsPath: () => callCommand(invoke, "wiki_app_settings_path"),
   saveSettings: (settings: DesktopSettings) =>
-    invoke<DesktopSettings>("wiki_app_save_settings", { settings }),
-  testLlm: (settings: LlmSettings) => invoke<string>("wiki_app_test_llm", { settings }),
-  restart: () => invoke<null>("wiki_app_restart"),
+    callCommand(invoke, "wiki_app_save_settings", { settings }),
+  testLlm: (settings: LlmSettings) => callCommand(invoke, "wiki_app_test_llm", { settings }),
+  restart: () => callCommand(invoke, "wiki_app_restart"),
 };
 
 /** Enabled, with base URL, model and key each non-blank. */

@@ -4,7 +4,7 @@ import { cleanup, configure, fireEvent, render, screen } from "@testing-library/
 import { I18nextProvider } from "react-i18next";
 import { afterEach, expect, it } from "vitest";
 import { i18n } from "../i18n";
-import { createWikiClient } from "../wikiClient";
+import { fakeBackEnd, startAnswers } from "../testing/fakeBackEnd";
 import { WikiWorkspace } from "../workspace/WikiWorkspace";
 
 configure({ asyncUtilTimeout: 10_000 });
@@ -13,15 +13,10 @@ afterEach(cleanup);
 const citation = { id: "c1", page_id: "pages/a.md", page_title: "", block_id: "b-x1", src_line: 0, content: "the passage" };
 
 it("shows an empty answer as none, with its citations and warnings, and no line 0", async () => {
-  const answers: Record<string, () => unknown> = {
-    wiki_root: () => "/w",
-    wiki_list_pages: () => [],
-    wiki_stats: () => ({}),
-    wiki_health: () => ({}),
-    wiki_workflow_list: () => [],
+  const { client } = fakeBackEnd({
+    ...startAnswers(),
     wiki_ask: () => ({ answer: "", citations: [citation], warnings: ["first", "second"] }),
-  };
-  const client = createWikiClient(async (command) => answers[command]() as never);
+  });
   render(
     <I18nextProvider i18n={i18n}>
       <WikiWorkspace client={client} />

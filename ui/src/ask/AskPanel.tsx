@@ -4,7 +4,7 @@ import { ChevronDown, ChevronRight, Loader2 } from "lucide-react";
 import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { WikiClient } from "../wikiClient";
-import { useWorkspace } from "../workspace/WikiWorkspace";
+import { useWorkspace } from "../workspace/workspaceContext";
 import "../organize/organize.css";
 
 export const ASK_CITATION_LIMIT = 8;

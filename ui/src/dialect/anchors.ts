@@ -9,9 +9,9 @@ export function isBlockId(text: string): boolean {
   return wholeBlockId.test(text);
 }
 
-// White space (or the text's start after white space), a caret, an id, then
-// only white space to the end.
-const trailingAnchor = /\s\^(b-[A-Za-z0-9_-]+)\s*$/;
+// White space or the text's start, a caret, an id, then only white space to
+// the end: a text that is only an anchor is an empty block carrying that id.
+const trailingAnchor = /(?:^|\s)\^(b-[A-Za-z0-9_-]+)\s*$/;
 const loneAnchor = /^\s*\^(b-[A-Za-z0-9_-]+)\s*$/;
 
 export interface SplitAnchor {

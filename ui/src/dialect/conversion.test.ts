@@ -73,6 +73,14 @@ describe("reading each construct", () => {
     ]);
   });
 
+  it("stops a provenance note at the block's own anchor", () => {
+    const { blocks } = parseWikiMarkdown("source:: direct_extract\nnote:: first ^b-p\n\nPlain ^b-q\n");
+    expect(blocks).toMatchObject([
+      { id: "b-p", type: "wikiProvenance", content: "first" },
+      { id: "b-q", type: "paragraph", content: "Plain" },
+    ]);
+  });
+
   it.each(["", "\n\n", "---\ntitle: x\n---\n"])("opens %j as one empty paragraph", (page) => {
     expect(parseWikiMarkdown(page)).toEqual({ blocks: [{ type: "paragraph", content: "", children: [] }], sourceById: {} });
   });
@@ -105,6 +113,68 @@ describe("reading each construct", () => {
   });
 });
 
+describe("an anchor line under a block", () => {
+  it.each<[string, string, Partial<EditorBlock>]>([
+    ["table", "| a | b |\n| --- | --- |\n| 1 | 2 |\n^b-t", { id: "b-t", type: "table" }],
+    ["fenced code", "```js\nx\n```\n^b-c", { id: "b-c", type: "codeBlock", content: "x" }],
+    ["tilde fence", "~~~\nx\n~~~\n^b-c", { id: "b-c", type: "codeBlock", content: "x" }],
+    ["indented code", "    x\n^b-c", { id: "b-c", type: "codeBlock", content: "x" }],
+    ["display formula", "$$\nx^2\n$$\n^b-f", { id: "b-f", type: "wikiFormula", content: "x^2" }],
+    ["one-line formula", "$$ x^2 $$\n^b-f", { id: "b-f", type: "wikiFormula", content: "x^2" }],
+    ["image", "![a](x.png)\n^b-i", { id: "b-i", type: "image" }],
+  ])("is the anchor of a %s and never a row or a paragraph of its own", (_, page, expected) => {
+    const { blocks, sourceById } = parseWikiMarkdown(page + "\n");
+    expect(blocks).toHaveLength(1);
+    expect(blocks[0]).toMatchObject(expected);
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe(page + "\n");
+  });
+
+  it("keeps the table's rows as they are", () => {
+    const block = only("| a | b |\n| --- | --- |\n| 1 | 2 |\n^b-t\n");
+    const rows = (block.content as { rows: { cells: { content: unknown }[] }[] }).rows;
+    expect(rows.map((row) => row.cells.map((cell) => cell.content))).toEqual([["a", "b"], ["1", "2"]]);
+  });
+
+  it("stands alone under a block that has an anchor already, and is written back in place", () => {
+    const page = "```js ^b-own\nx\n```\n^b-more\n";
+    const { blocks, sourceById } = parseWikiMarkdown(page);
+    expect(blocks).toMatchObject([{ id: "b-own", type: "codeBlock" }, { id: "b-more", type: "paragraph", content: "" }]);
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe("```js ^b-own\nx\n```\n\n^b-more\n");
+  });
+
+  it("goes to the last block of a list whose item ends in code", () => {
+    const page = "- item ^b-i\n\n  ```\n  x\n  ```\n^b-c\n";
+    const { blocks, sourceById } = parseWikiMarkdown(page);
+    expect(blocks).toMatchObject([{ id: "b-i", children: [{ id: "b-c", type: "codeBlock" }] }]);
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe(page);
+  });
+
+  it("stays text inside code", () => {
+    expect(only("```\n|a|b|\n^b-x\n```\n")).toMatchObject({ type: "codeBlock", content: "|a|b|\n^b-x" });
+  });
+});
+
+describe("a block whose text is only an anchor", () => {
+  it.each<[string, string, Partial<EditorBlock>]>([
+    ["bullet", "- ^b-X4KONpmB", { id: "b-X4KONpmB", type: "bulletListItem", content: "" }],
+    ["numbered item", "1. ^b-n", { id: "b-n", type: "numberedListItem", content: "" }],
+    ["task", "- [ ] ^b-t", { id: "b-t", type: "checkListItem", content: "" }],
+    ["heading", "# ^b-h", { id: "b-h", type: "heading", content: "" }],
+    ["paragraph", "^b-p", { id: "b-p", type: "paragraph", content: "" }],
+    ["quote", "> ^b-q", { id: "b-q", type: "quote", content: "" }],
+  ])("is an empty %s with that id, written back unchanged", (_, page, expected) => {
+    const { blocks, sourceById } = parseWikiMarkdown(page + "\n");
+    expect(blocks).toMatchObject([expected]);
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe(page + "\n");
+  });
+
+  it("keeps its id once text is typed into it", () => {
+    const { blocks, sourceById } = parseWikiMarkdown("- ^b-X4KONpmB\n");
+    blocks[0] = { ...blocks[0], content: "hello" };
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe("- hello ^b-X4KONpmB\n");
+  });
+});
+
 describe("serializeBlock", () => {
   const inline = (text: string) => [{ type: "text", text }];
   it.each<[string, EditorBlock, string]>([
@@ -132,6 +202,7 @@ describe("serializeBlock", () => {
     ["raw Markdown", { id: "b-r", type: "wikiRawMarkdown", props: { raw: "<hr>  \n" } }, "<hr>"],
     ["quote", { id: "b-q", type: "quote", content: "a\nb" }, "> a\n> b ^b-q"],
     ["nested list", { type: "bulletListItem", content: "a", children: [{ type: "bulletListItem", content: "b", children: [{ type: "numberedListItem", content: "c" }] }] }, "- a\n\n  - b\n\n    1. c"],
+    ["nested numbered list", { type: "numberedListItem", content: "a", children: [{ type: "numberedListItem", content: "b", children: [{ type: "bulletListItem", content: "c" }] }] }, "1. a\n\n   1. b\n\n      - c"],
   ])("%s", (_, block, markdown) => expect(serializeBlock(block)).toBe(markdown));
 });
 
@@ -153,6 +224,23 @@ describe("the round-trip rule", () => {
     expect(serializeWikiBlocks(blocks, sourceById)).toBe("#### Four ^b-h\n\n* item ^b-a\n\n1. edited ^b-n\n");
     blocks[0] = { ...blocks[0], content: "Five" };
     expect(serializeTopLevelBlock(blocks[0], 0, sourceById)).toBe("### Five ^b-h");
+  });
+
+  it("writes nested numbered items so that they read back nested", () => {
+    const { blocks } = parseWikiMarkdown("1. a ^b-a\n");
+    blocks[0].children = [{ type: "numberedListItem", content: "b", children: [] }];
+    const page = serializeWikiBlocks(blocks, {});
+    expect(parseWikiMarkdown(page).blocks).toMatchObject([{ id: "b-a", children: [{ type: "numberedListItem", content: "b" }] }]);
+  });
+
+  it("writes an edited item at the indent the page gave it, so its neighbours keep their nesting", () => {
+    const page = "1. a ^b-a\n\n  1. b ^b-b\n\n    1. c ^b-c\n";
+    const { blocks, sourceById } = parseWikiMarkdown(page);
+    const edited = blocks.map((block) => (block.id === "b-b" ? { ...block, content: "edited" } : block));
+    const saved = serializeWikiBlocks(edited, sourceById);
+    expect(saved).toBe(page.replace("1. b", "1. edited"));
+    const shape = (text: string) => parseWikiMarkdown(text).blocks.map((block) => [block.id, block.children?.length]);
+    expect(shape(saved)).toEqual(shape(page));
   });
 
   it("writes a new block without an anchor", () => {

@@ -50,9 +50,8 @@ function attachmentMarkdown(path: string, name: string, suffix: string): string 
   return markdownLink(label, target) + suffix;
 }
 
-function ownText(block: EditorBlock, depth: number, anchor: string | undefined, text: string): string {
+function ownText(block: EditorBlock, indent: string, anchor: string | undefined, text: string): string {
   const suffix = anchor ? ` ^${anchor}` : "";
-  const indent = "  ".repeat(depth);
   const blank = text.trim() === "";
   switch (block.type) {
     case "heading": {
@@ -131,14 +130,23 @@ function ownText(block: EditorBlock, depth: number, anchor: string | undefined, 
  * only supplies the page's anchor for blocks whose editor id had to differ.
  */
 export function serializeBlock(block: EditorBlock, depth = 0, sourceById?: SourceMap): string {
+  return writeBlock(block, "  ".repeat(depth), sourceById);
+}
+
+const listTypes = new Set(["bulletListItem", "numberedListItem", "checkListItem", "toggleListItem"]);
+
+function writeBlock(block: EditorBlock, indent: string, sourceById: SourceMap | undefined): string {
   // Code, formulas and raw Markdown are verbatim: a caret in them is theirs.
   const verbatim = block.type === "codeBlock" || block.type === "wikiFormula" || block.type === "wikiRawMarkdown";
   const markdown = inlineToMarkdown(inlineOf(block));
   const split = verbatim ? { text: markdown, id: undefined } : splitTrailingAnchor(markdown);
   const kept = block.id ? sourceById?.[block.id]?.anchor : undefined;
   const anchor = split.id ?? kept ?? (block.id?.startsWith("b-") ? block.id : undefined);
-  const parts = [ownText(block, depth, anchor, split.text)];
-  for (const child of block.children ?? []) parts.push(serializeBlock(child, depth + 1, sourceById));
+  const parts = [ownText(block, indent, anchor, split.text)];
+  // A child item nests only when it starts where its parent's text does:
+  // three columns in after "1. ", two after "- ".
+  const childIndent = indent + (block.type === "numberedListItem" ? "   " : "  ");
+  for (const child of block.children ?? []) parts.push(writeBlock(child, childIndent, sourceById));
   return parts.filter((part) => part !== "").join("\n\n");
 }
 
@@ -148,7 +156,11 @@ export function serializeTopLevelBlock(block: EditorBlock, depth: number, source
   if (!record) return fresh;
   const unchanged = fresh.trimEnd() === record.serialized;
   const tableLostRows = block.type === "table" && fresh.trim() === "" && record.raw.trim() !== "";
-  return unchanged || tableLostRows ? record.raw : fresh;
+  if (unchanged || tableLostRows) return record.raw;
+  // An edited item keeps the indent the page gave it, or the items written
+  // around it as loaded would change their nesting.
+  const indent = listTypes.has(block.type) ? (/^ +/.exec(record.raw)?.[0] ?? "") : "";
+  return indent === "" ? fresh : fresh.replace(/^(?=.)/gm, indent);
 }
 
 export function serializeWikiBlocks(blocks: readonly EditorBlock[], sourceById: SourceMap = {}): string {

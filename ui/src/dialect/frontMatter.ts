@@ -3,10 +3,11 @@
 
 /** The text with LF line ends and where its closing "\n---\n" starts, or null without front matter. */
 function findFrontMatter(text: string): { normalised: string; close: number } | null {
-  if (!/^---\r?\n/.test(text)) return null;
+  // A byte-order mark may come first; it stays with the front matter.
+  if (!/^\uFEFF?---\r?\n/.test(text)) return null;
   const normalised = text.replace(/\r\n/g, "\n");
   // From just after the opening line, so "---" twice in a row is no block.
-  const close = normalised.indexOf("\n---\n", 4);
+  const close = normalised.indexOf("\n---\n", normalised.indexOf("\n") + 1);
   return close < 0 ? null : { normalised, close };
 }
 

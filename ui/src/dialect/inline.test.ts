@@ -33,6 +33,10 @@ describe("inlineToMarkdown", () => {
     [[math("a$b")], "$a\\$b$"],
     [[math("a\\$b")], "$a\\$b$"],
     [[math("")], ""],
+    [[{ type: "text", text: "code\n\n", styles: { code: true } }, { type: "text", text: "next" }], "`code`\n\nnext"],
+    [[{ type: "text", text: "\nb", styles: { bold: true } }], "\n**b**"],
+    [[{ type: "text", text: "\n", styles: { italic: true } }], "\n"],
+    [[{ type: "link", href: "p.md", content: [{ type: "text", text: "l\n\n" }] }], "[l](p.md)\n\n"],
   ])("%j", (content, markdown) => expect(inlineToMarkdown(content)).toBe(markdown));
 
   it.each(["$a\\$b$ cost", "x $\\frac{\\$1}{2}$", "a **b** [l](p.md) `c`"])(

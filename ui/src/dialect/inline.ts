@@ -111,15 +111,26 @@ function labelText(content: string | TextRun[]): string {
   return typeof content === "string" ? content : content.map((run) => run.text).join("");
 }
 
+/**
+ * No mark or link spans a line break: the editor may hand one over at the
+ * edge of a styled run or a link label, and it is written outside.
+ */
+function outsideMarks(text: string, mark: (inner: string) => string): string {
+  const [, before, inner, after] = /^(\n*)([\s\S]*?)(\n*)$/.exec(text)!;
+  return inner === "" ? before + after : before + mark(inner) + after;
+}
+
 function runToMarkdown(run: TextRun): string {
   const styles = run.styles ?? {};
-  let text = run.text;
-  if (styles.code) text = "`" + text + "`";
-  if (styles.bold) text = "**" + text + "**";
-  if (styles.italic) text = "*" + text + "*";
-  if (styles.strike) text = "~~" + text + "~~";
-  const address = run.href ?? run.url;
-  return address ? markdownLink(text, address) : text;
+  return outsideMarks(run.text, (inner) => {
+    let text = inner;
+    if (styles.code) text = "`" + text + "`";
+    if (styles.bold) text = "**" + text + "**";
+    if (styles.italic) text = "*" + text + "*";
+    if (styles.strike) text = "~~" + text + "~~";
+    const address = run.href ?? run.url;
+    return address ? markdownLink(text, address) : text;
+  });
 }
 
 export function inlineToMarkdown(content: InlineContent | undefined): string {
@@ -129,7 +140,7 @@ export function inlineToMarkdown(content: InlineContent | undefined): string {
     .map((item) => {
       if (item.type === "link") {
         const label = labelText(item.content);
-        return item.href ? markdownLink(label, item.href) : label;
+        return item.href ? outsideMarks(label, (inner) => markdownLink(inner, item.href)) : label;
       }
       if (item.type === "wikiInlineMath") {
         const latex = item.props?.latex ?? "";

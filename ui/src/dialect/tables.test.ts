@@ -9,6 +9,7 @@ describe("normalizeMarkdownTables", () => {
     ["an anchor after any row moves into the last row", "| a | b | ^b-abc12345\n| --- | --- |\n| 1 | 2 |", "| a | b |\n| --- | --- |\n| 1 | 2 ^b-abc12345 |"],
     ["an anchor before the closing pipe stays there", "| a | b |\n| --- | --- |\n| 1 | 2 ^b-abc12345 |", "| a | b |\n| --- | --- |\n| 1 | 2 ^b-abc12345 |"],
     ["a single pipe line is left alone", "|a|b|", "|a|b|"],
+    ["an anchor line under the table stays its own line", "|a|b|\n|-|-|\n|1|2|\n^b-abc12345", "| a | b |\n| - | - |\n| 1 | 2 |\n^b-abc12345"],
     ["a blank line inside a table is dropped", "| a | b |\n| --- | --- |\n\n| 1 | 2 |", "| a | b |\n| --- | --- |\n| 1 | 2 |"],
     ["escaped pipes stay inside their cell", "| a \\| b | c |\n| --- | --- |", "| a \\| b | c |\n| --- | --- |"],
     ["CRLF line ends become LF", "| a | b |\r\n| c | d |\r\n", "| a | b |\n| --- | --- |\n| c | d |\n"],

@@ -3,6 +3,7 @@
 // and written back while the block stays unchanged.
 import type { Content, Heading, List, ListItem, Nodes, Paragraph, Table } from "mdast";
 import { splitTrailingAnchor, loneAnchorId } from "./anchors";
+import { blockAnchorLines } from "./anchorLines";
 import type { EditorBlock, SourceMap, TableCell } from "./blockTypes";
 import { fnv1a32 } from "./fnv";
 import { stripFrontMatter } from "./frontMatter";
@@ -181,6 +182,8 @@ function convertTable(reading: Reading, node: Table, id: string | undefined): Ed
     const lone = loneAnchorId(last);
     if (lone !== undefined) {
       lastRow.pop();
+      // The editor cannot hold a row without cells.
+      if (lastRow.length === 0) rows.pop();
       tableId ??= lone;
     } else {
       const split = splitTrailingAnchor(last);
@@ -224,6 +227,22 @@ export function convertNode(reading: Reading, node: Nodes): EditorBlock[] {
   }
 }
 
+/** A list item's text from the start of its line: its indent decides its nesting. */
+function itemSource(reading: Reading, item: ListItem): string {
+  const start = item.position?.start.offset ?? 0;
+  const lead = reading.text.slice(reading.text.lastIndexOf("\n", start - 1) + 1, start);
+  return (/^[ \t]*$/.test(lead) ? lead : "") + sourceText(reading, item);
+}
+
+/** A node the conversion fails on is kept as raw Markdown, so a save writes it back as it was. */
+function convertOrKeep(reading: Reading, node: Nodes): EditorBlock[] {
+  try {
+    return convertNode(reading, node);
+  } catch {
+    return [rawBlock(sourceText(reading, node), undefined)];
+  }
+}
+
 /** Paragraphs that stay apart from a provenance block before them. */
 function isSpecialParagraph(text: string): boolean {
   return (
@@ -261,17 +280,52 @@ function makeIdsUnique(blocks: EditorBlock[]): Map<string, string | undefined> {
   return renamed;
 }
 
-export function parseWikiMarkdown(
-  text: string,
-  wikiRoot = "",
-  pageId?: string,
-  resolveImageUrl?: ResolveImageUrl,
-): ParsedPage {
-  const normalised = normalizeMarkdownTables(stripFrontMatter(text));
-  const reading: Reading = { text: normalised, wikiRoot, pageId, resolveImageUrl };
-  const nodes = parseMarkdown(normalised).children as Content[];
+/** The deepest last block of a block's tree: where an anchor line below it belongs. */
+function lastDescendant(block: EditorBlock): EditorBlock {
+  const children = block.children ?? [];
+  return children.length > 0 ? lastDescendant(children[children.length - 1]) : block;
+}
+
+interface ReadBlocks {
+  blocks: EditorBlock[];
+  /** The text each top-level block was read from, anchor line included. */
+  sources: string[];
+  /** Anchor lines that no block ended right above (a list running on past them). */
+  strayAnchorLines: number[];
+}
+
+/**
+ * Reads the page's nodes with the anchor lines taken out, so that the parser
+ * never takes one for a table row or code, and gives each to the block that
+ * ends on the line above it.
+ */
+function readBlocks(page: Reading, lines: readonly string[], anchorLines: Map<number, string>): ReadBlocks {
+  // The original index of each line the parser sees.
+  const kept = lines.map((_, i) => i).filter((i) => !anchorLines.has(i));
+  const reading: Reading = { ...page, text: kept.map((i) => lines[i]).join("\n") };
+  const nodes = parseMarkdown(reading.text).children as Content[];
   const blocks: EditorBlock[] = [];
   const sources: string[] = [];
+  const taken = new Set<number>();
+  const push = (block: EditorBlock, source: string, end: Nodes) => {
+    blocks.push(block);
+    sources.push(source);
+    // Positions count lines from 1: the node's last line is kept[line - 1].
+    const endLine = end.position?.end.line;
+    const below = endLine === undefined ? undefined : kept[endLine - 1] + 1;
+    const id = below === undefined ? undefined : anchorLines.get(below);
+    if (below === undefined || id === undefined) return;
+    taken.add(below);
+    const owner = lastDescendant(block);
+    if (owner.id === undefined) {
+      owner.id = id;
+      sources[sources.length - 1] = source + "\n" + lines[below];
+    } else {
+      // The block above has an anchor already: this one stands alone.
+      blocks.push({ id, type: "paragraph", content: "", children: [] });
+      sources.push(lines[below]);
+    }
+  };
   for (let i = 0; i < nodes.length; i++) {
     const node = nodes[i];
     if (node.type === "paragraph") {
@@ -281,29 +335,49 @@ export function parseWikiMarkdown(
         let note = record.note;
         let id = first.id;
         let end = node;
-        while (i + 1 < nodes.length && nodes[i + 1].type === "paragraph") {
+        // An anchor closes the block: the paragraphs after it are blocks of their own.
+        while (id === undefined && i + 1 < nodes.length && nodes[i + 1].type === "paragraph") {
           const next = splitTrailingAnchor(sourceText(reading, nodes[i + 1]));
           if (isSpecialParagraph(next.text)) break;
           note = note === "" ? next.text : `${note}\n\n${next.text}`;
           if (next.id !== undefined) id = next.id;
           end = nodes[++i] as Paragraph;
         }
-        blocks.push(provenanceBlock(record, note, id));
-        sources.push(normalised.slice(node.position?.start.offset ?? 0, end.position?.end.offset ?? 0));
+        const source = reading.text.slice(node.position?.start.offset ?? 0, end.position?.end.offset ?? 0);
+        push(provenanceBlock(record, note, id), source, end);
         continue;
       }
     }
-    const converted = convertNode(reading, node);
+    const converted = convertOrKeep(reading, node);
     if (node.type === "list") {
-      converted.forEach((block, k) => {
-        blocks.push(block);
-        sources.push(sourceText(reading, node.children[k]));
-      });
+      converted.forEach((block, k) => push(block, itemSource(reading, node.children[k]), node.children[k]));
+    } else if (converted.length === 1) {
+      push(converted[0], sourceText(reading, node), node);
     } else {
-      blocks.push(...converted);
-      converted.forEach(() => sources.push(converted.length === 1 ? sourceText(reading, node) : ""));
+      converted.forEach((block) => push(block, "", node));
     }
   }
+  const strayAnchorLines = [...anchorLines.keys()].filter((line) => !taken.has(line));
+  return { blocks, sources, strayAnchorLines };
+}
+
+export function parseWikiMarkdown(
+  text: string,
+  wikiRoot = "",
+  pageId?: string,
+  resolveImageUrl?: ResolveImageUrl,
+): ParsedPage {
+  const normalised = normalizeMarkdownTables(stripFrontMatter(text));
+  const reading: Reading = { text: normalised, wikiRoot, pageId, resolveImageUrl };
+  const lines = normalised.split("\n");
+  const anchorLines = blockAnchorLines(lines);
+  let read = readBlocks(reading, lines, anchorLines);
+  // An anchor line no block took is read as the page has it, never dropped.
+  while (read.strayAnchorLines.length > 0) {
+    read.strayAnchorLines.forEach((line) => anchorLines.delete(line));
+    read = readBlocks(reading, lines, anchorLines);
+  }
+  const { blocks, sources } = read;
   // A block without an anchor still gets an id of its own (never one that
   // reads as an anchor), so that it too is written back as loaded.
   blocks.forEach((block, k) => {

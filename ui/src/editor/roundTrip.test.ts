@@ -23,9 +23,16 @@ const fixtures: Record<string, string> = {
     "> quoted ^b-iiiiiiii\n\n> [!WARNING] Disk almost full ^b-jjjjjjjj\n\n```js ^b-kkkkkkkk\nconst a = 1;\n```\n\n" +
     "$$\n\\int_0^1 x\\,dx\n$$ ^b-llllllll\n\nstatus:: done ^b-mmmmmmmm\n\n[report](files/r.pdf) ^b-nnnnnnnn\n\n![Chart](img/c.png) ^b-oooooooo\n\n" +
     "source:: llm_generated\nmodel_id:: m-1\nnote:: from the model ^b-pppppppp\n\n| a | b |\n| :-- | --: |\n| 1 | 2 ^b-qqqqqqqq |\n\n<div>raw html</div>\n\n---\n",
+  "front matter after a byte-order mark": "\uFEFF---\ntitle: T\n---\n\ntext ^b-aaaaaaaa\n",
   "CRLF and front matter": "---\r\ntitle: T\r\n---\r\n\r\nFirst ^b-aaaaaaaa\r\n\r\nSecond ^b-bbbbbbbb\r\n",
   "duplicate anchors": "same ^b-aaaaaaaa\n\nsame ^b-aaaaaaaa\n\n<br>\n\n<br>\n",
   "pipes inside code": "```\n|a|b|\n|c|d|\n```\n\n    |e|f|\n    |g|h|\n\nafter ^b-aaaaaaaa\n",
+  "anchor lines under blocks":
+    "| a | b |\n| --- | --- |\n| 1 | 2 |\n^b-aaaaaaaa\n\n```js\nx\n```\n^b-bbbbbbbb\n\n    indented\n^b-cccccccc\n\n" +
+    "$$\nx^2\n$$\n^b-dddddddd\n\n![a](img/a.png)\n^b-eeeeeeee\n",
+  "blocks holding only an anchor": "# ^b-aaaaaaaa\n\n- ^b-bbbbbbbb\n\n^b-cccccccc\n\n> ^b-dddddddd\n",
+  "a provenance note whose paragraphs end in marks":
+    "source:: llm_generated\nnote:: [link](pages/x.md) and `code`\n\n*it* beta ^b-aaaaaaaa\n\nafter ^b-bbbbbbbb\n",
   "formulas with dollars": "Price $a\\$b$ and $\\text{\\$}5$ ^b-aaaaaaaa\n\n$$\nx = \\$1\n$$ ^b-bbbbbbbb\n",
 };
 
@@ -70,6 +77,28 @@ describe("a page through the editor", () => {
     editor.updateBlock(block, { content: content as never });
     const saved = save();
     expect(saved).toBe("Sum $a\\$b$ here ^b-aaaaaaaa\n");
+    expect(openInEditor(saved).save()).toBe(saved);
+  });
+
+  it("keeps an empty bullet's id once text is typed into it", () => {
+    const { editor, save } = openInEditor("# Daily ^b-aaaaaaaa\n\n- ^b-X4KONpmB\n");
+    expect(editor.getBlock("b-X4KONpmB")?.content).toEqual([]);
+    editor.updateBlock("b-X4KONpmB", { content: "hello" });
+    expect(save()).toBe("# Daily ^b-aaaaaaaa\n\n- hello ^b-X4KONpmB\n");
+  });
+
+  it("writes the neighbours of an edited block with their anchor lines as loaded", () => {
+    const page = "| a | b |\n| --- | --- |\n| 1 | 2 |\n^b-tttttttt\n\none ^b-aaaaaaaa\n";
+    const { editor, save } = openInEditor(page);
+    editor.updateBlock("b-aaaaaaaa", { content: "two" });
+    expect(save()).toBe(page.replace("one", "two"));
+  });
+
+  it("writes an edited provenance note with its marks closed on their own line", () => {
+    const { editor, save } = openInEditor("source:: llm_generated\nnote:: see `code`\n\n**more** ^b-aaaaaaaa\n");
+    editor.updateBlock("b-aaaaaaaa", { props: { confidence: "0.9" } });
+    const saved = save();
+    expect(saved).toBe("source:: llm_generated\nconfidence:: 0.9\nnote:: see `code`\n\n**more** ^b-aaaaaaaa\n");
     expect(openInEditor(saved).save()).toBe(saved);
   });
 

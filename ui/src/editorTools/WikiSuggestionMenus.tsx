@@ -9,7 +9,7 @@ import { wikiSlashItems, writableDefaultItems } from "./slashItems";
 import { blockItems, pageItems, tagItems } from "./suggestionItems";
 import { createSuggestionTarget } from "./suggestions";
 import { knownTags } from "./tags";
-import type { EditorToolContext } from "../workspace/editorToolSlots";
+import type { EditorToolContext } from "./editorToolContext";
 import { editorTools, type EditorTools } from "./editorTools";
 
 const TRIGGERS = ["/", "[[", "((", "#"] as const;

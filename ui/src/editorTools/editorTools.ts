@@ -6,7 +6,7 @@
 import { i18n } from "../i18n";
 import type { Translate } from "../i18n";
 import type { EditorBlock } from "../dialect/blockTypes";
-import type { EditorToolContext } from "../workspace/editorToolSlots";
+import type { EditorToolContext } from "./editorToolContext";
 import * as attachments from "./attachmentOps";
 import type { Attachment, AttachmentHost } from "./attachmentOps";
 import { applyCodeLanguage, clearFormatting, insertBlockAfterCursor, insertParagraph, type EditorHost } from "./editorOps";

@@ -4,7 +4,7 @@ import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } f
 import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { i18n } from "../i18n";
-import { createWikiClient } from "../wikiClient";
+import { fakeBackEnd, pageRecord } from "../testing/fakeBackEnd";
 import { usePageLifecycle } from "../workspace/usePageLifecycle";
 import { useWorkspaceState } from "../workspace/workspaceState";
 import { GraphTab } from "./GraphTab";
@@ -32,38 +32,17 @@ const aroundA = {
   edges: [link("pages/a.md", "b-mathaaaa", "contains"), link("pages/a.md", "b-mathbbbb", "contains")],
 };
 
-interface Held {
-  command: string;
-  args: Record<string, unknown>;
-  resolve: (value: unknown) => void;
-  reject: (error: unknown) => void;
-}
-
-// Commands in `held` wait until the test settles them; the others answer at once.
+// Commands in `holding` wait until the test settles them; the others answer at once.
 function backEnd() {
-  const held: Held[] = [];
-  const holding = new Set<string>();
-  const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
+  return fakeBackEnd({
     wiki_graph: () => wholeWiki,
     wiki_neighbors: () => aroundA,
     wiki_get_block: ({ id }) => ({ id, page_id: "pages/a.md", kind: "math", content: `$$ ${id} $$` }),
     wiki_read: () => "# Aye ^b-aaaaaaaa\n",
     wiki_outline: ({ page }) => ({ block: null, children: [], page }),
     wiki_list_attachments: () => [],
-    wiki_get_page: ({ page }) => ({ id: page, title: "Aye", kind: "page", content_hash: "h1", has_unanchored_blocks: false }),
-  };
-  const invoke = async (command: string, args: Record<string, unknown> = {}) => {
-    if (holding.has(command)) return new Promise((resolve, reject) => held.push({ command, args, resolve, reject }));
-    const answer = answers[command];
-    if (!answer) throw `unexpected command ${command}`;
-    return answer(args);
-  };
-  const take = (command: string) => {
-    const index = held.findIndex((entry) => entry.command === command);
-    if (index < 0) throw new Error(`${command} is not waiting`);
-    return held.splice(index, 1)[0];
-  };
-  return { client: createWikiClient(invoke as never), holding, held, take, answers };
+    wiki_get_page: ({ page }) => pageRecord(String(page), { title: "Aye" }),
+  });
 }
 
 type Harness = { view: GraphView; set: ReturnType<typeof useWorkspaceState>["set"] };

@@ -1,7 +1,7 @@
 // The health panel of the right column: the back end's health report with
 // its repairs, and the ways from a finding to its block, a search or the
 // graph.
-import { useWorkspace } from "../workspace/WikiWorkspace";
+import { useWorkspace } from "../workspace/workspaceContext";
 import { healthReportOf } from "./healthReport";
 import { HealthPanelView, type HealthActions } from "./HealthPanelView";
 import { useHealthRepairs, type HealthRepairHost } from "./useHealthRepairs";

@@ -3,7 +3,7 @@
 import { useRef } from "react";
 import { useTranslation } from "react-i18next";
 import type { WikiClient } from "../wikiClient";
-import type { WorkspaceContextValue } from "../workspace/WikiWorkspace";
+import type { WorkspaceContextValue } from "../workspace/workspaceContext";
 import { healthReportOf, rewriteTargetFrom, type HealthReport } from "./healthReport";
 
 /** What the panel needs of the workspace beyond its context. */

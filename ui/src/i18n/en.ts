@@ -63,6 +63,7 @@ export const en = {
     indexedBlocks: "{{count}} indexed blocks",
     unsavedChanges: "Unsaved changes",
     saved: "Saved",
+    editorFallback: "The page as it is in its file. Nothing is saved from here; the Read tab shows it formatted.",
     selectOrCreatePage: "Select or create a page.",
     deleteUnused: "Delete unused",
     addAttachment: "Add image",
@@ -393,6 +394,8 @@ export const en = {
       reindexed: "Reindexed: scanned {{scanned}} files, updated {{updated}}, deleted {{deleted}}, indexed {{blocks}} blocks.",
     },
     errors: {
+      editorFailed: "The editor cannot show {{page}}: {{error}}",
+      panel: "This panel stopped working: {{error}}",
       openPage: "Failed to open page: {{error}}",
       loadWiki: "Failed to load wiki: {{error}}",
       reindex: "Reindex failed: {{error}}",

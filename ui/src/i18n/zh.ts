@@ -64,6 +64,7 @@ export const zh: Catalogue = {
     indexedBlocks: "已索引 {{count}} 个块",
     unsavedChanges: "有未保存的更改",
     saved: "已保存",
+    editorFallback: "页面文件中的原文。此处不会保存任何内容；“阅读”标签页显示其排版效果。",
     selectOrCreatePage: "请选择或新建一个页面。",
     deleteUnused: "删除未使用的",
     addAttachment: "添加图片",
@@ -394,6 +395,8 @@ export const zh: Catalogue = {
       reindexed: "已重建索引：扫描 {{scanned}} 个文件，更新 {{updated}} 个，删除 {{deleted}} 个，索引 {{blocks}} 个块。",
     },
     errors: {
+      editorFailed: "编辑器无法显示 {{page}}：{{error}}",
+      panel: "此面板出错：{{error}}",
       openPage: "打开页面失败：{{error}}",
       loadWiki: "加载知识库失败：{{error}}",
       reindex: "重建索引失败：{{error}}",

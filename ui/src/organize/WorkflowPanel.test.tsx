@@ -5,7 +5,7 @@ import { I18nextProvider } from "react-i18next";
 import { afterEach, expect, it } from "vitest";
 import { i18n } from "../i18n";
 import type { Shell } from "../shell";
-import { createWikiClient } from "../wikiClient";
+import { fakeBackEnd, startAnswers } from "../testing/fakeBackEnd";
 import { WikiWorkspace } from "../workspace/WikiWorkspace";
 
 configure({ asyncUtilTimeout: 10_000 });
@@ -24,19 +24,15 @@ const eventsOf = (id: string) => [{ id: 1, message: `event of ${id}` }];
 
 it("keeps the current selection's events when an earlier selection's answer comes late", async () => {
   const heldBack: (() => void)[] = [];
-  const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
-    wiki_root: () => "/w",
-    wiki_list_pages: () => [],
-    wiki_stats: () => ({}),
-    wiki_health: () => ({}),
+  const { client } = fakeBackEnd({
+    ...startAnswers(),
     wiki_workflow_list: () => tasks,
     wiki_workflow_status: ({ taskId }) => {
       const view = { task: tasks.find((entry) => entry.id === taskId), events: eventsOf(String(taskId)) };
       if (taskId === "task-b") return view;
       return new Promise((resolve) => heldBack.push(() => resolve(view)));
     },
-  };
-  const client = createWikiClient(async (command, args) => answers[command](args ?? {}) as never);
+  });
   const shell = { openFile: async () => null } as unknown as Shell;
   render(
     <I18nextProvider i18n={i18n}>

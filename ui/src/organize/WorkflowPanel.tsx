@@ -13,7 +13,7 @@ import {
   workflowPlanSummary,
   workflowTaskTitle,
 } from "../workflowPresentation";
-import { useWorkspace } from "../workspace/WikiWorkspace";
+import { useWorkspace } from "../workspace/workspaceContext";
 import { useWorkflows, type WorkflowOperation } from "./useWorkflows";
 import { workflowOperationDetails, workflowStatusTone } from "./workflowDetails";
 import "./organize.css";

@@ -6,7 +6,7 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { Shell } from "../shell";
 import type { WikiClient, WikiRecord } from "../wikiClient";
-import { useWorkspace } from "../workspace/WikiWorkspace";
+import { useWorkspace } from "../workspace/workspaceContext";
 import { failedStepsText, type TaskOutcome } from "./workflowDetails";
 
 export const WORKFLOW_LIST_LIMIT = 20;

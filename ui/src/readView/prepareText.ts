@@ -34,6 +34,12 @@ export function prepareTablesForReading(text: string): string {
       out.push(row.line);
       if (row.anchor !== undefined) anchor = row.anchor;
     }
+    // The anchor line right under the table is its anchor, never a row.
+    const below = i < lines.length && !verbatim[i] ? loneAnchorId(lines[i]) : undefined;
+    if (below !== undefined && anchor === undefined) {
+      anchor = below;
+      i++;
+    }
     if (anchor !== undefined) out.push("", "^" + anchor, "");
   }
   return out.join("\n");
@@ -80,18 +86,26 @@ export function extractMathBlocks(text: string): ExtractedMath {
       out.push(line);
       continue;
     }
+    // A formula without an anchor of its own takes the anchor line under it.
+    const anchorBelow = (last: number, own: string | undefined) => {
+      const below = own === undefined && last + 1 < lines.length ? loneAnchorId(lines[last + 1]) : undefined;
+      return below === undefined ? { anchor: own, last } : { anchor: below, last: last + 1 };
+    };
     const single = oneLineFormula.exec(line);
     if (single && !isMathFenceLine(line)) {
-      placeholder(renderFormulaBlock(single[1], single[2]));
+      const { anchor, last } = anchorBelow(i, single[2]);
+      placeholder(renderFormulaBlock(single[1], anchor));
+      i = last;
       continue;
     }
     if (isMathFenceLine(line)) {
       let close = i + 1;
       while (close < lines.length && (inCode[close] || !isMathFenceLine(lines[close]))) close++;
       if (close < lines.length) {
-        const anchor = fenceAnchor.exec(lines[close])?.[1] ?? fenceAnchor.exec(line)?.[1];
+        const own = fenceAnchor.exec(lines[close])?.[1] ?? fenceAnchor.exec(line)?.[1];
+        const { anchor, last } = anchorBelow(close, own);
         placeholder(renderFormulaBlock(lines.slice(i + 1, close).join("\n"), anchor));
-        i = close;
+        i = last;
         continue;
       }
     }

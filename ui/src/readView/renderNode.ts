@@ -105,10 +105,36 @@ function renderTable(node: Table): string {
   return withAnchor(`<table>${rows}</table>`, anchor);
 }
 
+/** The id of a paragraph that is only an anchor on the line right under `above`. */
+function anchorLineBelow(above: Nodes, node: Nodes | undefined): string | undefined {
+  if (!node || node.type !== "paragraph") return undefined;
+  const end = above.position?.end.line;
+  if (end === undefined || node.position?.start.line !== end + 1) return undefined;
+  return loneAnchorId(plainText(node));
+}
+
+const metaAnchor = /^\^(b-[A-Za-z0-9_-]+)$/;
+
+function codeAnchor(node: Nodes & { type: "code" }): string | undefined {
+  return metaAnchor.exec((node.meta ?? "").trim())?.[1];
+}
+
+/** Top-level blocks; code without an anchor takes the anchor line right under it. */
+function renderBlocks(nodes: readonly Nodes[]): string {
+  let html = "";
+  for (let i = 0; i < nodes.length; i++) {
+    const node = nodes[i];
+    const below = node.type === "code" && !codeAnchor(node) ? anchorLineBelow(node, nodes[i + 1]) : undefined;
+    html += withAnchor(renderNode(node), below);
+    if (below !== undefined) i++;
+  }
+  return html;
+}
+
 export function renderNode(node: Nodes): string {
   switch (node.type) {
     case "root":
-      return children(node);
+      return renderBlocks(node.children as Nodes[]);
     case "paragraph":
       return renderParagraph(node);
     case "heading": {
@@ -127,7 +153,7 @@ export function renderNode(node: Nodes): string {
       return `<code>${escapeHtml(node.value)}</code>`;
     case "code": {
       const language = node.lang ?? "";
-      const anchor = /^\^(b-[A-Za-z0-9_-]+)$/.exec((node.meta ?? "").trim())?.[1];
+      const anchor = codeAnchor(node);
       if (language.toLowerCase() === "math") return renderFormulaBlock(node.value, anchor);
       const classes = "hljs" + (language !== "" ? " language-" + escapeHtml(language) : "");
       return withAnchor(`<pre><code class="${classes}">${highlightCode(node.value, language)}</code></pre>`, anchor);

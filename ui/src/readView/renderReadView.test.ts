@@ -30,6 +30,23 @@ describe("renderReadView", () => {
   });
 
   it.each([
+    ["| a | b |\n| --- | --- |\n| 1 | 2 |\n^b-abc12345", "table"],
+    ["```js\nx\n```\n^b-abc12345", "pre"],
+    ["    x\n^b-abc12345", "pre"],
+    ["$$\nx\n$$\n^b-abc12345", "div.wiki-math"],
+    ["$$ x $$\n^b-abc12345", "div.wiki-math"],
+  ])("shows the anchor line under a block as that block's anchor: %j", (page, selector) => {
+    const shown = view(page);
+    const block = shown.querySelector(selector)!;
+    expect(block.textContent).not.toContain("^");
+    // A table's anchor is a paragraph of its own right after it; the others follow inline.
+    const next = block.nextElementSibling!;
+    expect(next.matches(".wiki-anchor") || next.firstElementChild?.matches(".wiki-anchor")).toBe(true);
+    expect(anchorsOf(shown)).toEqual([["b-abc12345", "^b-abc12345"]]);
+    expect(shown.querySelectorAll("tr")).toHaveLength(selector === "table" ? 2 : 0);
+  });
+
+  it.each([
     ["$$ x^2 $$ ^b-abc12345", "b-abc12345"],
     ["$$ ^b-open\nx\n$$ ^b-close", "b-close"],
     ["```math ^b-abc12345\nx\n```", "b-abc12345"],

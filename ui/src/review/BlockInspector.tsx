@@ -7,7 +7,7 @@ import { useTranslation } from "react-i18next";
 import type { Shell } from "../shell";
 import type { WikiClient, WikiRecord } from "../wikiClient";
 import { flattenOutline } from "../workspace/outline";
-import { useWorkspace } from "../workspace/WikiWorkspace";
+import { useWorkspace } from "../workspace/workspaceContext";
 import { onBlockChanged } from "./blockChanges";
 import type { ReviewBlock } from "./reviewModel";
 

@@ -7,7 +7,7 @@ import { afterEach, expect, it, vi } from "vitest";
 import type { EditorBlock } from "../dialect/blockTypes";
 import { i18n } from "../i18n";
 import type { Shell } from "../shell";
-import { createWikiClient } from "../wikiClient";
+import { fakeBackEnd, pageRecord, startAnswers, type Answer } from "../testing/fakeBackEnd";
 import { WikiWorkspace } from "../workspace/WikiWorkspace";
 import { stand } from "../workspace/standInEditor";
 
@@ -31,36 +31,22 @@ const block = (id: string, content: string) => ({
 const first = block("b-aaaaaaaa", "first block");
 const second = block("b-bbbbbbbb", "second block");
 
-type Handler = (args: Record<string, unknown>) => unknown;
-
 /** A back end of one page; `override` replaces a command's answer. */
-function backEnd(override: Record<string, Handler> = {}) {
-  const calls: { command: string; args: Record<string, unknown> }[] = [];
-  const handlers: Record<string, Handler> = {
-    wiki_root: () => "/w",
-    wiki_list_pages: () => [{ id: PAGE, title: "A", kind: "page", content_hash: "h1", has_unanchored_blocks: false }],
+function backEnd(override: Record<string, Answer> = {}) {
+  return fakeBackEnd({
+    ...startAnswers(),
+    wiki_list_pages: () => [pageRecord(PAGE, { title: "A" })],
     wiki_stats: () => ({ pages: 1, blocks: 2, dead_refs: 0, unanchored_pages: 0 }),
-    wiki_health: () => ({}),
-    wiki_workflow_list: () => [],
     wiki_read: () => "first block ^b-aaaaaaaa\n\nsecond block ^b-bbbbbbbb\n",
     wiki_outline: () => ({ block: null, children: [{ block: first, children: [] }, { block: second, children: [] }] }),
-    wiki_list_attachments: () => [],
-    wiki_get_page: () => ({ id: PAGE, title: "A", kind: "page", content_hash: "h1", has_unanchored_blocks: false }),
+    wiki_get_page: () => pageRecord(PAGE, { title: "A" }),
     wiki_review_queue: ({ status }) => (status === undefined ? [first, second] : []),
     wiki_get_block: ({ id }) => (id === first.id ? first : second),
     wiki_backlinks: () => [],
     wiki_set_property: () => null,
     wiki_set_block_meta: () => null,
     ...override,
-  };
-  const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
-    calls.push({ command, args });
-    const handler = handlers[command];
-    if (!handler) throw `unexpected command ${command}`;
-    return (await handler(args)) as never;
   });
-  const sent = (command: string) => calls.filter((c) => c.command === command).map((c) => c.args);
-  return { sent, client: createWikiClient(invoke as never) };
 }
 
 function deferred<T>() {

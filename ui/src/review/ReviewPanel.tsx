@@ -7,7 +7,7 @@ import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
 import { reviewReason } from "../workflowPresentation";
 import type { WikiClient, WikiRecord } from "../wikiClient";
-import { useWorkspace } from "../workspace/WikiWorkspace";
+import { useWorkspace } from "../workspace/workspaceContext";
 import {
   STATUS_FILTERS,
   averageConfidencePercent,

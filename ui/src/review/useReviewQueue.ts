@@ -5,7 +5,7 @@
 import { useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { WikiClient, WikiRecord } from "../wikiClient";
-import { useWorkspace } from "../workspace/WikiWorkspace";
+import { useWorkspace } from "../workspace/workspaceContext";
 import { announceBlockChanged } from "./blockChanges";
 import {
   batchDryRunText,

@@ -3,9 +3,11 @@
 import { RefreshCw, Save } from "lucide-react";
 import { lazy, Suspense } from "react";
 import { useTranslation } from "react-i18next";
-import type { EditorBlock } from "../dialect/blockTypes";
+import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
 import type { WikiEditor } from "../editor/schema";
-import { AttachmentsBox, EditorInsertRow, editorBoxEvents, type EditorToolContext } from "./editorToolSlots";
+import type { EditorToolContext } from "../editorTools/editorToolContext";
+import { AttachmentsBox, EditorInsertRow, editorBoxEvents } from "./editorToolSlots";
+import { PanelBoundary } from "./PanelBoundary";
 
 // The editor and its libraries load only once a page is open.
 const WorkspaceEditor = lazy(() => import("./WorkspaceEditor"));
@@ -14,6 +16,12 @@ export interface EditorPanelProps {
   tools: EditorToolContext;
   editorRevision: number;
   initialBlocks: EditorBlock[];
+  sourceById: SourceMap;
+  /** The page's text as loaded, shown when the editor cannot show it. */
+  pageText: string;
+  /** Why the editor cannot show the page, or null. */
+  editorFailure: string | null;
+  onEditorFailure: (error: Error) => void;
   selectedBlockLabel: string | null;
   indexedBlocks: number;
   dirty: boolean;
@@ -41,6 +49,16 @@ interface IndexButtonProps {
   running: boolean;
   disabled: boolean;
   onClick: () => void;
+}
+
+function EditorFallback({ pageText }: { pageText: string }) {
+  const { t } = useTranslation();
+  return (
+    <div className="wiki-editor-fallback" data-testid="wiki-editor-fallback">
+      <p>{t("wiki.editorFallback")}</p>
+      <pre>{pageText}</pre>
+    </div>
+  );
 }
 
 function IndexButton({ testId, title, label, running, disabled, onClick }: IndexButtonProps) {
@@ -84,7 +102,7 @@ export function EditorPanel(props: EditorPanelProps) {
               data-testid="wiki-save-button"
               className={props.dirty ? "wiki-accent" : undefined}
               title={props.dirty ? t("wiki.saveUnsaved") : t("wiki.savePage")}
-              disabled={props.saving || indexing}
+              disabled={props.saving || indexing || props.editorFailure !== null}
               onClick={props.onSave}
             >
               <Save size={13} />
@@ -149,16 +167,27 @@ export function EditorPanel(props: EditorPanelProps) {
           if (event.target instanceof Element && event.target.closest("a[href]")) event.preventDefault();
         }}
       >
-        <Suspense fallback={null}>
-          <WorkspaceEditor
-            key={props.editorRevision}
-            blocks={props.initialBlocks}
-            onReady={props.onEditorReady}
-            onChange={props.onEditorChange}
-            onSelectionChange={props.onSelectionChange}
-            tools={editorTools}
-          />
-        </Suspense>
+        {props.editorFailure !== null ? (
+          <EditorFallback pageText={props.pageText} />
+        ) : (
+          <PanelBoundary
+            resetKey={props.editorRevision}
+            onError={props.onEditorFailure}
+            fallback={() => <EditorFallback pageText={props.pageText} />}
+          >
+            <Suspense fallback={null}>
+              <WorkspaceEditor
+                key={props.editorRevision}
+                blocks={props.initialBlocks}
+                sourceById={props.sourceById}
+                onReady={props.onEditorReady}
+                onChange={props.onEditorChange}
+                onSelectionChange={props.onSelectionChange}
+                tools={editorTools}
+              />
+            </Suspense>
+          </PanelBoundary>
+        )}
       </div>
       <AttachmentsBox tools={tools} />
     </div>

@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { serializeTopLevelBlock, serializeWikiBlocks } from "../dialect/fromBlocks";
 import { i18n } from "../i18n";
 import type { Shell } from "../shell";
-import { createWikiClient } from "../wikiClient";
+import { fakeBackEnd as answeringBackEnd, pageRecord, startAnswers } from "../testing/fakeBackEnd";
 import { WikiWorkspace } from "./WikiWorkspace";
 import { stand } from "./standInEditor";
 
@@ -49,27 +49,30 @@ interface FakePage {
 }
 
 // Each command answers from `pages`; `failing` makes a command reject with a text.
+// A page in `gone` is still listed but its file was deleted outside the
+// application: reading it drops it from the list, as the engine does.
 function fakeBackEnd(initial: Record<string, FakePage>) {
   const pages = new Map(Object.entries(initial));
-  const failing = new Map<string, string>();
-  const calls: { command: string; args: Record<string, unknown> }[] = [];
+  const gone = new Set<string>();
   const record = (id: string) => {
     const page = pages.get(id);
     if (!page) throw `page not found: ${id}`;
-    return { id, title: page.title ?? id, kind: page.kind ?? "page", content_hash: `h${page.hash}`, has_unanchored_blocks: false };
+    return pageRecord(id, { title: page.title ?? id, kind: page.kind ?? "page", content_hash: `h${page.hash}` });
   };
-  const handlers: Record<string, (args: Record<string, unknown>) => unknown> = {
-    wiki_root: () => "/w",
+  const backEnd = answeringBackEnd({
+    ...startAnswers(),
     wiki_list_pages: () => [...pages.keys()].sort().map(record),
     wiki_stats: () => ({ pages: pages.size, blocks: 7, dead_refs: 1, unanchored_pages: 0 }),
-    wiki_health: () => ({}),
-    wiki_workflow_list: () => [],
     wiki_read: ({ page }) => {
-      record(page as string);
-      return pages.get(page as string)!.text;
+      const found = pages.get(page as string);
+      if (found === undefined || gone.has(page as string)) {
+        pages.delete(page as string);
+        gone.delete(page as string);
+        throw `Failed to read ${page}: No such file or directory (os error 2)`;
+      }
+      return found.text;
     },
     wiki_outline: ({ page }) => ({ block: null, children: [] , page }),
-    wiki_list_attachments: () => [],
     wiki_get_page: ({ page }) => record(page as string),
     wiki_write: ({ page, content, expectedHash }) => {
       const existing = pages.get(page as string);
@@ -95,17 +98,8 @@ function fakeBackEnd(initial: Record<string, FakePage>) {
       pages.delete(page as string);
       return { page };
     },
-  };
-  const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
-    calls.push({ command, args });
-    const failure = failing.get(command);
-    if (failure !== undefined) throw failure;
-    const handler = handlers[command];
-    if (!handler) throw `unexpected command ${command}`;
-    return handler(args) as never;
   });
-  const sent = (command: string) => calls.filter((call) => call.command === command).map((call) => call.args);
-  return { pages, failing, calls, sent, client: createWikiClient(invoke as never) };
+  return { ...backEnd, pages, gone };
 }
 
 const shellStandIn = { openFile: vi.fn(async () => null) } as unknown as Shell;
@@ -139,6 +133,7 @@ beforeEach(async () => {
 
 afterEach(() => {
   cleanup();
+  stand.failWith = null;
   vi.useRealTimers();
 });
 
@@ -346,6 +341,28 @@ describe("saving", () => {
   });
 });
 
+describe("a page the editor cannot show", () => {
+  it("is shown as its text under a banner naming it, writes nothing, and the other pages still open", async () => {
+    const backEnd = twoPages();
+    stand.failWith = "Error creating document from blocks";
+    renderWorkspace(backEnd);
+    await waitFor(() => expect(screen.getByTestId("wiki-editor-page-id").textContent).toBe("pages/a.md"));
+    expect((await screen.findByTestId("wiki-error-message")).textContent).toBe(
+      "The editor cannot show pages/a.md: Error creating document from blocks",
+    );
+    expect(screen.getByTestId("wiki-editor-fallback").textContent).toContain("# Aye ^b-aaaaaaaa\n\nbody ^b-cccccccc");
+    expect((screen.getByTestId("wiki-save-button") as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByTestId("wiki-view-tab-read"));
+    expect(screen.getByTestId("wiki-read-panel").textContent).toContain("body ^b-cccccccc");
+
+    stand.failWith = null;
+    fireEvent.click(screen.getByTitle("pages/b.md"));
+    await opened("pages/b.md");
+    expect(screen.queryByTestId("wiki-editor-fallback")).toBeNull();
+    expect(backEnd.sent("wiki_write")).toEqual([]);
+  });
+});
+
 describe("the shared dialog and the page commands", () => {
   async function openCreateDialog() {
     fireEvent.click(screen.getByTestId("wiki-create-page-button"));
@@ -375,6 +392,41 @@ describe("the shared dialog and the page commands", () => {
     await opened("pages/b.md");
     expect(backEnd.sent("wiki_write")).toEqual([]);
     expect(backEnd.pages.get("pages/b.md")!.text).toBe("# Bee ^b-bbbbbbbb\n");
+  });
+
+  it("creates a page whose file was deleted outside the application, though the list still held it", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    backEnd.gone.add("pages/b.md");
+    const input = await openCreateDialog();
+    fireEvent.change(input, { target: { value: "b" } });
+    fireEvent.click(screen.getByTestId("wiki-dialog-confirm"));
+    await opened("pages/b.md");
+    expect(backEnd.sent("wiki_write")).toEqual([{ page: "pages/b.md", content: "# b\n\n" }]);
+    expect(screen.queryByText(/Failed to read/)).toBeNull();
+  });
+
+  it("a page that fails to read for another reason is opened, never written over", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    backEnd.failing.set("wiki_read", "stream did not contain valid UTF-8");
+    const input = await openCreateDialog();
+    fireEvent.change(input, { target: { value: "b" } });
+    fireEvent.click(screen.getByTestId("wiki-dialog-confirm"));
+    await screen.findByText(/stream did not contain valid UTF-8/);
+    expect(backEnd.sent("wiki_write")).toEqual([]);
+  });
+
+  it("opening a page whose file is gone names the failure and drops it from the tree", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    backEnd.gone.add("pages/b.md");
+    fireEvent.click(screen.getByTitle("pages/b.md"));
+    await screen.findByText(/Failed to read pages\/b.md: No such file or directory \(os error 2\)/);
+    await waitFor(() => expect(screen.queryByTitle("pages/b.md")).toBeNull());
   });
 
   it("Escape cancels the prompt and changes nothing", async () => {

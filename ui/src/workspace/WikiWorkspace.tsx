@@ -4,32 +4,34 @@
 // health, AI Organize, Ask) work on the same state through the operations
 // this screen provides in its context.
 import { BookOpenText, GitBranch, ListChecks, PanelLeftOpen, PenLine } from "lucide-react";
-import { createContext, lazy, Suspense, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { AskPanel } from "../ask/AskPanel";
 import { resolvePageLink } from "../dialect/pageLinks";
 import { BlockInspector } from "../review/BlockInspector";
 import { ReviewPanel } from "../review/ReviewPanel";
 import type { WikiEditor } from "../editor/schema";
-import { useGraphView, type GraphView } from "../graph/useGraphView";
+import { useGraphView } from "../graph/useGraphView";
 import { shell as defaultShell, type Shell } from "../shell";
 import { WorkflowPanel } from "../organize/WorkflowPanel";
 import { wikiClient as defaultClient, type WikiClient } from "../wikiClient";
 import { HealthPanel } from "../health/HealthPanel";
 import { EditorPanel } from "./EditorPanel";
-import type { EditorToolContext } from "./editorToolSlots";
+import type { EditorToolContext } from "../editorTools/editorToolContext";
 import { resolveImageUrl, type ImageUrls } from "./images";
 import { flattenOutline } from "./outline";
 import { loadPageModules } from "./pageModules";
 import { PageTreePanel } from "./PageTreePanel";
+import { PanelBoundary } from "./PanelBoundary";
 import { ReadPanel, type HostActions } from "./ReadPanel";
 import { SearchResults } from "./SearchResults";
 import { SharedDialog } from "./SharedDialog";
 import { Sidebar } from "./Sidebar";
-import { usePageCommands, type PageCommands } from "./usePageCommands";
-import { usePageLifecycle, type PageLifecycle } from "./usePageLifecycle";
-import { useWorkspaceState, type View, type WorkspaceSetters, type WorkspaceState } from "./workspaceState";
+import { usePageCommands } from "./usePageCommands";
+import { usePageLifecycle } from "./usePageLifecycle";
+import { useWorkspaceState, type View } from "./workspaceState";
 import { writeStoredLayout } from "./storage";
+import { WorkspaceContext, type WorkspaceContextValue } from "./workspaceContext";
 import { WorkspaceHeader } from "./WorkspaceHeader";
 import "./workspace.css";
 
@@ -38,36 +40,6 @@ const GraphTab = lazy(() => import("../graph/GraphTab").then((module) => ({ defa
 
 const FOCUS_WAIT_MS = 80;
 const FOCUS_HIGHLIGHT_MS = 1800;
-
-/** What the panels of the workspace read and call. */
-export interface WorkspaceContextValue {
-  state: WorkspaceState;
-  openPage: PageLifecycle["openPage"];
-  openBlock: PageLifecycle["openBlock"];
-  focusBlock: PageLifecycle["focusBlock"];
-  loadPage: PageLifecycle["loadPage"];
-  reloadWiki: PageLifecycle["reloadWiki"];
-  reloadHealth: PageLifecycle["reloadHealth"];
-  reloadWorkflows: PageLifecycle["reloadWorkflows"];
-  savePage: PageLifecycle["savePage"];
-  confirmDialog: PageLifecycle["confirmDialog"];
-  promptDialog: PageLifecycle["promptDialog"];
-  confirmDiscardChanges: PageLifecycle["confirmDiscardChanges"];
-  searchForTarget: PageCommands["searchForTarget"];
-  openGraphAtReference: GraphView["openGraphAtReference"];
-  fail: PageLifecycle["fail"];
-  showNotice: PageLifecycle["showNotice"];
-  /** The state setters, for panels whose operations change shared state. */
-  set: WorkspaceSetters;
-}
-
-const WorkspaceContext = createContext<WorkspaceContextValue | null>(null);
-
-export function useWorkspace(): WorkspaceContextValue {
-  const value = useContext(WorkspaceContext);
-  if (value === null) throw new Error("useWorkspace outside WikiWorkspace");
-  return value;
-}
 
 export interface WikiWorkspaceProps {
   hostActions?: HostActions;
@@ -257,17 +229,19 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
           onClear={commands.clearSearch}
           results={
             resultsOpen && (
-              <SearchResults
-                pageHits={state.pageHits}
-                blockHits={state.blockHits}
-                searchText={state.searchText}
-                searchLimit={state.searchLimit}
-                searchHasMore={state.searchHasMore}
-                onClose={commands.closeSearch}
-                onOpenPage={(id) => void commands.openPageResult(id)}
-                onOpenBlock={(id, blockId) => void commands.openBlockResult(id, blockId)}
-                onLoadMore={() => void commands.loadMoreResults()}
-              />
+              <PanelBoundary resetKey={state.searchText}>
+                <SearchResults
+                  pageHits={state.pageHits}
+                  blockHits={state.blockHits}
+                  searchText={state.searchText}
+                  searchLimit={state.searchLimit}
+                  searchHasMore={state.searchHasMore}
+                  onClose={commands.closeSearch}
+                  onOpenPage={(id) => void commands.openPageResult(id)}
+                  onOpenBlock={(id, blockId) => void commands.openBlockResult(id, blockId)}
+                  onLoadMore={() => void commands.loadMoreResults()}
+                />
+              </PanelBoundary>
             )
           }
         />
@@ -297,22 +271,32 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
             onCreatePage={() => void commands.createPage()}
             onDailyNote={() => void commands.createDailyNote()}
             onImportFile={() => void commands.importFile()}
-            workflowPanel={<WorkflowPanel client={client} shell={shell} />}
-            askPanel={<AskPanel client={client} />}
+            workflowPanel={
+              <PanelBoundary>
+                <WorkflowPanel client={client} shell={shell} />
+              </PanelBoundary>
+            }
+            askPanel={
+              <PanelBoundary>
+                <AskPanel client={client} />
+              </PanelBoundary>
+            }
             pageTree={
-              <PageTreePanel
-                pages={state.pages}
-                open={state.pageTreeOpen}
-                busy={state.busy}
-                indexing={indexing}
-                syncing={state.syncing}
-                selectedPage={state.selectedPage}
-                expandedDirs={state.expandedDirs}
-                onToggleOpen={() => set.setPageTreeOpen((open) => !open)}
-                onRefresh={() => void commands.reindexWiki(false)}
-                onToggleDir={commands.toggleDir}
-                onOpenPage={(id) => void page.openPage(id)}
-              />
+              <PanelBoundary resetKey={state.pages}>
+                <PageTreePanel
+                  pages={state.pages}
+                  open={state.pageTreeOpen}
+                  busy={state.busy}
+                  indexing={indexing}
+                  syncing={state.syncing}
+                  selectedPage={state.selectedPage}
+                  expandedDirs={state.expandedDirs}
+                  onToggleOpen={() => set.setPageTreeOpen((open) => !open)}
+                  onRefresh={() => void commands.reindexWiki(false)}
+                  onToggleDir={commands.toggleDir}
+                  onOpenPage={(id) => void page.openPage(id)}
+                />
+              </PanelBoundary>
             }
           />
           <div className="wiki-main">
@@ -350,6 +334,10 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
                     tools={tools}
                     editorRevision={state.editorRevision}
                     initialBlocks={state.initialBlocks}
+                    sourceById={state.sourceById}
+                    pageText={state.pageText}
+                    editorFailure={state.editorFailure}
+                    onEditorFailure={page.onEditorFailure}
                     selectedBlockLabel={outlineBlock?.id ?? null}
                     indexedBlocks={outlineBlocks.length}
                     dirty={state.dirty}
@@ -377,30 +365,40 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
                 )}
               </div>
               {state.view === "read" && (
-                <ReadPanel
-                  pageText={state.pageText}
-                  wikiRoot={state.wikiRoot}
-                  pageId={state.selectedPage}
-                  resolveImage={resolveImage}
-                  handlers={readHandlers}
-                />
+                <PanelBoundary resetKey={state.pageText}>
+                  <ReadPanel
+                    pageText={state.pageText}
+                    wikiRoot={state.wikiRoot}
+                    pageId={state.selectedPage}
+                    resolveImage={resolveImage}
+                    handlers={readHandlers}
+                  />
+                </PanelBoundary>
               )}
               {state.view === "graph" && (
-                <Suspense fallback={null}>
-                  <GraphTab view={graphView} state={state} set={set} />
-                </Suspense>
+                <PanelBoundary resetKey={state.graphFocusId}>
+                  <Suspense fallback={null}>
+                    <GraphTab view={graphView} state={state} set={set} />
+                  </Suspense>
+                </PanelBoundary>
               )}
-              <ReviewPanel client={client} />
+              <PanelBoundary resetKey={state.view}>
+                <ReviewPanel client={client} />
+              </PanelBoundary>
             </div>
           </div>
           <aside className="wiki-inspector" data-testid="wiki-inspector">
-            <BlockInspector client={client} shell={shell} />
-            <HealthPanel
-              client={client}
-              setBusy={set.setBusy}
-              setErrorMessage={set.setErrorMessage}
-              clearBanners={page.clearBanners}
-            />
+            <PanelBoundary resetKey={state.selectedBlockId}>
+              <BlockInspector client={client} shell={shell} />
+            </PanelBoundary>
+            <PanelBoundary resetKey={state.health}>
+              <HealthPanel
+                client={client}
+                setBusy={set.setBusy}
+                setErrorMessage={set.setErrorMessage}
+                clearBanners={page.clearBanners}
+              />
+            </PanelBoundary>
           </aside>
         </div>
         {state.dialog !== null && (

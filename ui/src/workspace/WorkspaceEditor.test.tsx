@@ -4,7 +4,7 @@
 // user could undo, and an edit made while they arrive is reported.
 import { cleanup, configure, render, waitFor } from "@testing-library/react";
 import { afterEach, expect, it, vi } from "vitest";
-import type { EditorBlock } from "../dialect/blockTypes";
+import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
 import type { WikiEditor } from "../editor/schema";
 import WorkspaceEditor from "./WorkspaceEditor";
 
@@ -29,10 +29,19 @@ const paragraphs = (count: number): EditorBlock[] =>
 
 const tools = { pageId: "pages/long.md" } as never;
 
-function mount(blocks: EditorBlock[]) {
+function mount(blocks: EditorBlock[], sourceById: SourceMap = {}) {
   const ready = vi.fn<(editor: WikiEditor | null) => void>();
   const changed = vi.fn();
-  render(<WorkspaceEditor blocks={blocks} onReady={ready} onChange={changed} onSelectionChange={() => {}} tools={tools} />);
+  render(
+    <WorkspaceEditor
+      blocks={blocks}
+      sourceById={sourceById}
+      onReady={ready}
+      onChange={changed}
+      onSelectionChange={() => {}}
+      tools={tools}
+    />,
+  );
   return { ready, changed };
 }
 
@@ -65,4 +74,16 @@ it("reports an edit made while the page was still arriving, once it is whole", a
   expect(changed).toHaveBeenCalledTimes(1);
   expect(ids(built!)).toHaveLength(300);
   expect(built!.document[0].content).toMatchObject([{ text: "edited early" }]);
+});
+
+it("holds a block it refuses far down a long page as its loaded Markdown, the blocks around it kept", async () => {
+  const blocks = paragraphs(120);
+  // A table row without cells is what the editor cannot hold.
+  blocks[90] = { id: "b-badtable", type: "table", content: { type: "tableContent", rows: [{ cells: [] }] } } as never;
+  const raw = "| a |\n| --- |\n|  ^b-badtable";
+  const { ready } = mount(blocks, { "b-badtable": { raw } } as never);
+  await waitFor(() => expect(readyEditor(ready)).toBeDefined());
+  const editor = readyEditor(ready)!;
+  expect(ids(editor)).toEqual(blocks.map((block) => block.id));
+  expect(editor.getBlock("b-badtable")).toMatchObject({ type: "wikiRawMarkdown", props: { raw } });
 });

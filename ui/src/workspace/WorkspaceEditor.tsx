@@ -8,68 +8,39 @@ import "@blocknote/mantine/style.css";
 import "katex/dist/katex.min.css";
 import "../styles/wiki-blocknote.css";
 import { BlockNoteView } from "@blocknote/mantine";
-import { SideMenu, SideMenuController, useCreateBlockNote } from "@blocknote/react";
-import { useEffect, useRef } from "react";
-import type { EditorBlock } from "../dialect/blockTypes";
-import { wikiEditorSchema, type WikiEditor } from "../editor/schema";
-import type { EditorToolContext } from "./editorToolSlots";
+import { SideMenu, SideMenuController } from "@blocknote/react";
+import { useEffect, useMemo, useRef, useState } from "react";
+import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
+import { appendInSlices } from "../editor/appendInSlices";
+import { createWikiEditor } from "../editor/createWikiEditor";
+import type { WikiEditor } from "../editor/schema";
+import type { EditorToolContext } from "../editorTools/editorToolContext";
 import { EditorSuggestionMenus } from "../editorTools/WikiSuggestionMenus";
 
 /** Blocks the editor is built with; a first screen and more. */
 const FIRST_BLOCKS = 40;
-/** Blocks added per step, and the time a run of steps may take before others get their turn. */
-const SLICE_BLOCKS = 20;
-const SLICE_BUDGET_MS = 30;
-
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-
-/** Appends `rest` after the block `after`; false when the editor went away first. */
-async function appendInSlices(
-  editor: WikiEditor,
-  rest: readonly EditorBlock[],
-  after: string,
-  gone: () => boolean,
-  appending: { current: boolean },
-): Promise<boolean> {
-  let next = 0;
-  while (next < rest.length) {
-    await nextTask();
-    if (gone()) return false;
-    const until = performance.now() + SLICE_BUDGET_MS;
-    while (next < rest.length && performance.now() < until) {
-      const slice = rest.slice(next, next + SLICE_BLOCKS);
-      next += slice.length;
-      appending.current = true;
-      try {
-        const inserted = editor.transact((tr) => {
-          tr.setMeta("addToHistory", false);
-          // The user may have removed the block to follow; then the page's end will do.
-          const anchor = editor.getBlock(after) ?? editor.document[editor.document.length - 1];
-          return editor.insertBlocks(slice as never, anchor, "after");
-        });
-        after = inserted[inserted.length - 1].id;
-      } finally {
-        appending.current = false;
-      }
-    }
-  }
-  return true;
-}
 
 interface WorkspaceEditorProps {
   blocks: EditorBlock[];
+  sourceById: SourceMap;
   onReady: (editor: WikiEditor | null) => void;
   onChange: () => void;
   onSelectionChange: () => void;
   tools: Omit<EditorToolContext, "editor">;
 }
 
-export default function WorkspaceEditor({ blocks, onReady, onChange, onSelectionChange, tools }: WorkspaceEditorProps) {
-  const first = blocks.length > FIRST_BLOCKS ? blocks.slice(0, FIRST_BLOCKS) : blocks;
-  const editor = useCreateBlockNote({ schema: wikiEditorSchema, initialContent: first as never }) as WikiEditor;
+export default function WorkspaceEditor({ blocks, sourceById, onReady, onChange, onSelectionChange, tools }: WorkspaceEditorProps) {
+  // Built once per mount; the workspace mounts a new editor for every page load.
+  const editor = useMemo(
+    () => createWikiEditor(blocks.length > FIRST_BLOCKS ? blocks.slice(0, FIRST_BLOCKS) : blocks, sourceById),
+    [],
+  );
   const ready = useRef(false);
   const appending = useRef(false);
   const editedEarly = useRef(false);
+  // A page the editor cannot take whole is thrown to the panel's boundary, which shows it as text.
+  const [failure, setFailure] = useState<unknown>(null);
+  if (failure !== null) throw failure instanceof Error ? failure : new Error(String(failure));
   useEffect(() => {
     let gone = false;
     const report = () => {
@@ -81,10 +52,10 @@ export default function WorkspaceEditor({ blocks, onReady, onChange, onSelection
     if (blocks.length <= FIRST_BLOCKS) report();
     else {
       const after = blocks[FIRST_BLOCKS - 1].id ?? editor.document[FIRST_BLOCKS - 1].id;
-      // An editor that failed to take the whole page never reports itself, so it is never saved.
-      appendInSlices(editor, blocks.slice(FIRST_BLOCKS), after, () => gone, appending).then(
+      // Until the page is whole the editor is not reported, so a part of it is never saved.
+      appendInSlices(editor, blocks.slice(FIRST_BLOCKS), sourceById, after, () => gone, appending).then(
         (whole) => whole && report(),
-        () => {},
+        (error) => gone || setFailure(error),
       );
     }
     return () => {

@@ -2,23 +2,10 @@
 // give back and each block's own text, off the page's thread where a worker
 // can be had (a page of a thousand blocks takes the parser long enough to
 // stall typing and painting), else here. Either way the same reading.
-import type { ParsedPage } from "../dialect/toBlocks";
-import type { ImageUrls } from "./images";
+import type { ConvertedPage, ConvertRequest } from "./convertOnThisThread";
 import { loadPageModules } from "./pageModules";
 
-export interface ConvertRequest {
-  text: string;
-  wikiRoot: string;
-  pageId: string;
-  imageUrls: ImageUrls;
-}
-
-export interface ConvertedPage extends ParsedPage {
-  /** The whole page written back from its blocks: what "unchanged" compares with. */
-  baseline: string;
-  /** Each block's own text, empty ones left out (for the change tracker). */
-  blockTexts: string[];
-}
+export type { ConvertedPage, ConvertRequest };
 
 type WorkerAnswer = { id: number; page?: ConvertedPage; error?: string };
 

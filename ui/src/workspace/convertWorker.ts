@@ -1,7 +1,7 @@
 // The worker that converts pages (see convertPage.ts).
 import "./workerWindow";
 import { convertOnThisThread } from "./convertOnThisThread";
-import type { ConvertRequest } from "./convertPage";
+import type { ConvertRequest } from "./convertOnThisThread";
 
 self.onmessage = (event: MessageEvent<{ id: number; request: ConvertRequest }>) => {
   const { id, request } = event.data;

@@ -4,7 +4,7 @@
 import { useTranslation } from "react-i18next";
 import { pagePathFromInput } from "../dialect/pageLinks";
 import { shell as defaultShell, type Shell } from "../shell";
-import type { Page, WikiClient, WikiRecord } from "../wikiClient";
+import { isMissingPageFile, type Page, type WikiClient, type WikiRecord } from "../wikiClient";
 import { nextSearchLimit, searchRequest, targetOf, targetSearchRequest } from "./search";
 import type { PageLifecycle } from "./usePageLifecycle";
 import type { LiveState, WorkspaceSetters } from "./workspaceState";
@@ -139,13 +139,14 @@ export function usePageCommands(
       return next;
     });
 
-  const pageExists = async (path: string) => {
-    if (live.current.pages.some((known) => known.id === path)) return true;
-    return client.getPage(path).then(
+  // Its file decides: the list can still hold a page deleted outside the
+  // application. Only a file known to be gone counts as absent, so that no
+  // write replaces a file that merely failed to read.
+  const pageExists = async (path: string) =>
+    client.read(path).then(
       () => true,
-      () => false,
+      (error: unknown) => !isMissingPageFile(error),
     );
-  };
 
   const createPage = async () => {
     if (!(await page.confirmDiscardChanges())) return;

@@ -7,10 +7,10 @@ import { useTranslation } from "react-i18next";
 import type { EditorBlock } from "../dialect/blockTypes";
 import { reattachFrontMatter } from "../dialect/frontMatter";
 import { serializeWikiBlocks } from "../dialect/fromBlocks";
-import { convertPage } from "./convertPage";
+import { convertPage, type ConvertedPage } from "./convertPage";
 import { hasExternalChange } from "../dialect/pageLinks";
 import type { WikiEditor } from "../editor/schema";
-import type { Page, WikiClient, WikiRecord } from "../wikiClient";
+import { isMissingPageFile, type Page, type WikiClient, type WikiRecord } from "../wikiClient";
 import { createChangeTracker, type ChangeTracker } from "./changeTracker";
 import { loadImageUrls, resolveImageUrl, type ImageUrls, type MediaDataUrl } from "./images";
 import { loadPageModules } from "./pageModules";
@@ -153,10 +153,17 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
         text,
         attachments.map((attachment) => attachment.relative_path),
       );
-      const parsed = await convertPage({ text, wikiRoot: root, pageId, imageUrls: urls });
+      // A page the editor cannot read still opens: as text, with the cause named.
+      let parsed: ConvertedPage = { blocks: [], sourceById: {}, baseline: "", blockTexts: [] };
+      let failure: string | null = null;
+      try {
+        parsed = await convertPage({ text, wikiRoot: root, pageId, imageUrls: urls });
+      } catch (error) {
+        failure = String(error);
+      }
       const { baseline } = parsed;
       cancelMarkdown();
-      changes.current = createChangeTracker(parsed.blockTexts, parsed.sourceById);
+      changes.current = failure === null ? createChangeTracker(parsed.blockTexts, parsed.sourceById) : null;
       set.setSelectedPage(pageId);
       set.setExpandedDirs((dirs) => new Set([...dirs, ...foldersOf(pageId)]));
       set.setPageText(text);
@@ -170,12 +177,26 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
       set.setOutline(outline);
       set.setAttachments(attachments);
       set.setSelectedBlockId(flattenOutline(outline)[0]?.id ?? null);
+      set.setEditorFailure(failure);
+      if (failure !== null) reportEditorFailure(pageId, failure);
       set.setEditorRevision((revision) => revision + 1);
     } catch (error) {
       fail("wiki.errors.openPage", error);
+      // The page is gone from the back end's index too; the list follows.
+      if (isMissingPageFile(error)) await reloadWiki().catch(() => undefined);
     } finally {
       set.setBusy(false);
     }
+  };
+
+  const reportEditorFailure = (pageId: string, cause: string) =>
+    set.setErrorMessage(t("wiki.errors.editorFailed", { page: pageId, error: cause }));
+
+  /** The editor failed while showing the open page: it is shown as text from now on. */
+  const onEditorFailure = (error: Error) => {
+    const cause = error.message || String(error);
+    set.setEditorFailure(cause);
+    reportEditorFailure(live.current.selectedPage ?? "", cause);
   };
 
   const confirmDiscardChanges = async () => {
@@ -274,8 +295,11 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
 
   const savePage = async () => {
     const { selectedPage: page, outline } = live.current;
-    // Until the editor holds the page there is nothing to save, and writing its absent document would empty the page.
-    if (page === null || outline === null || editorRef.current === null) return false;
+    // Without an editor holding this page there is nothing to save, and
+    // writing its empty document would wipe the page.
+    if (page === null || outline === null || live.current.editorFailure !== null || editorRef.current === null) {
+      return false;
+    }
     set.setSaving(true);
     clearBanners();
     try {
@@ -398,6 +422,7 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
     settleChanges,
     currentMarkdownNow,
     rememberEditorBlocks,
+    onEditorFailure,
     savePage,
     syncSelectedBlockFromEditor,
     selectBlockFromElement,

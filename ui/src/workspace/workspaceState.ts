@@ -37,6 +37,8 @@ export function useWorkspaceState() {
   const [imageUrls, setImageUrls] = useField<ImageUrls>({});
   const [contentHash, setContentHash] = useField("");
   const [dirty, setDirty] = useField(false);
+  // Why the editor cannot show the open page; the page is then shown as text.
+  const [editorFailure, setEditorFailure] = useField<string | null>(null);
   const [attachments, setAttachments] = useField<Attachment[]>([]);
   const [selectedBlockId, setSelectedBlockId] = useField<string | null>(null);
   const [currentBlockType, setCurrentBlockType] = useField<string | null>(null);
@@ -71,14 +73,14 @@ export function useWorkspaceState() {
 
   const state = {
     wikiRoot, pages, selectedPage, outline, pageText, initialBlocks, currentMarkdown, baselineMarkdown,
-    sourceById, imageUrls, contentHash, dirty, attachments, selectedBlockId, currentBlockType, codeLanguage,
+    sourceById, imageUrls, contentHash, dirty, editorFailure, attachments, selectedBlockId, currentBlockType, codeLanguage,
     focusBlockId, health, stats, workflowTasks, workflowPanelOpen, askPanelOpen, graphFocusId, graphZoom,
     graphPan, view, searchText, pageHits, blockHits, searchLimit, searchHasMore, editorRevision, sidebarOpen,
     pageTreeOpen, expandedDirs, busy, saving, syncing, reindexing, errorMessage, notice, dialog, dialogInput,
   };
   const set = {
     setWikiRoot, setPages, setSelectedPage, setOutline, setPageText, setInitialBlocks, setCurrentMarkdown,
-    setBaselineMarkdown, setSourceById, setImageUrls, setContentHash, setDirty, setAttachments,
+    setBaselineMarkdown, setSourceById, setImageUrls, setContentHash, setDirty, setEditorFailure, setAttachments,
     setSelectedBlockId, setCurrentBlockType, setCodeLanguage, setFocusBlockId, setHealth, setStats,
     setWorkflowTasks, setWorkflowPanelOpen, setAskPanelOpen, setGraphFocusId, setGraphZoom, setGraphPan,
     setView, setSearchText, setPageHits, setBlockHits, setSearchLimit, setSearchHasMore, setEditorRevision,

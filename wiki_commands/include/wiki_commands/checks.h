@@ -11,8 +11,10 @@ namespace wiki {
 
 // The page-path rule on the argument as given (not trimmed); the failure is
 // the engine error's display text ("other: invalid page path: {}" or
-// "other: page must be a markdown file: {}").
-Result<void, std::string> validate_page_arg(std::string_view page);
+// "other: page must be a markdown file: {}"). A page passes on in the form
+// the index stores (canonical_page_id), so that every command names one
+// page by one id however its separators were written.
+Result<std::string, std::string> page_arg(std::string_view page);
 
 // Accepts a wiki-relative path (the empty path included); otherwise
 // "invalid {label}: {path}".

@@ -32,6 +32,10 @@ using CommandHandler =
 enum class CommandRun {
   kTask,    // on a worker of the pool; engine and network work live here
   kInline,  // on the caller's thread, before the dispatcher returns
+  // On a worker of a lane of its own: a call that waits on an outside
+  // program (a converter) for as long as its time limit, so that however
+  // many such calls wait, the pool's workers stay free for the others.
+  kLong,
 };
 
 struct CommandEntry {

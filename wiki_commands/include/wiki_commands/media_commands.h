@@ -1,8 +1,7 @@
-// The media and attachment commands: wiki_attach_media (a file picked on
-// the machine) and wiki_attach_media_bytes (pasted bytes) store a new file
-// in the page's "<stem>.assets" folder; wiki_media_data_url gives an image
-// of the wiki as a data URL; wiki_list_attachments, wiki_delete_attachment
-// and wiki_rename_attachment manage the files of that folder.
+// The media commands: wiki_attach_media (a file picked on the machine) and
+// wiki_attach_media_bytes (pasted bytes) store a new file in the page's
+// "<stem>.assets" folder; wiki_media_data_url gives an image of the wiki
+// as a data URL.
 #pragma once
 
 #include <vector>
@@ -12,6 +11,5 @@
 namespace wiki {
 
 std::vector<CommandEntry> media_command_entries();
-std::vector<CommandEntry> attachment_command_entries();
 
 }  // namespace wiki

@@ -27,21 +27,6 @@ bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// The run of fence characters that opens a fenced code block, if `line`
-// opens one: three or more backticks or tildes (a backtick fence's info
-// text holds no backtick).
-std::optional<std::string_view> code_fence(std::string_view line) {
-  const std::string_view rest = trim_start(line);
-  if (rest.empty() || (rest[0] != '`' && rest[0] != '~')) return std::nullopt;
-  const size_t run = rest.find_first_not_of(rest[0]);
-  const size_t length = run == std::string_view::npos ? rest.size() : run;
-  if (length < 3) return std::nullopt;
-  if (rest[0] == '`' && rest.substr(length).find('`') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  return rest.substr(0, length);
-}
-
 // A fence of the opening's character, at least as long, and nothing but
 // white space after it.
 bool closes_fence(std::string_view line, std::string_view opening) {
@@ -148,18 +133,11 @@ bool table_row_ends_with_anchor(std::string_view line) {
 
 }  // namespace
 
-WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
-                                                    std::string_view page_id) {
-  WIKI_TRY(validate_page_path(page_id));
-  // Held across processes from the read to the re-index; the file is
-  // refused when a link would take it out of the root.
-  WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(index.root(), page_id));
-  WIKI_ASSIGN_OR_RETURN(const std::filesystem::path file,
-                        page_file_inside_root(index.root(), page_id));
-  WIKI_ASSIGN_OR_RETURN(std::string text, read_text_file(file));
+AnchoredText anchor_unanchored_blocks(std::string_view text) {
+  AnchoredText out;
   const ParsedPage parsed = parse_page(text);
-  std::vector<std::string> added;
-  if (!parsed.has_unanchored_blocks) return added;
+  if (!parsed.has_unanchored_blocks) return out;
+  std::vector<std::string>& added = out.added;
 
   Lines lines = collect_owned_lines(text);
   size_t inserted = 0;  // anchor lines inserted so far, above later blocks
@@ -171,6 +149,13 @@ WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
     const size_t next_block = b + 1 < parsed.blocks.size()
                                   ? first_line_of(parsed.blocks[b + 1]) + inserted
                                   : lines.size();
+    // Inside a quote an anchor line would need the quote's marks, and a
+    // quote without text of its own holds only other blocks (code, a list):
+    // such blocks stay unanchored rather than get a line that breaks them.
+    if (starts_with(trim_start(lines[s]), ">") &&
+        (kind_takes_anchor_line(block.kind) || block.content.empty())) {
+      continue;
+    }
 
     if (kind_takes_anchor_line(block.kind)) {
       std::optional<size_t> e;
@@ -190,8 +175,11 @@ WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
       }
       if (!e || *e > lines.size() || *e <= s) continue;
       if (ends_with_anchor(trim_unicode(lines[*e - 1]))) continue;
+      // Indented as the block, so that the line stays in the block's list
+      // item, where the parser reads it as the block's anchor.
       std::string id = new_block_id();
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*e), "^" + id);
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*e),
+                   container_indent(block, lines[s]) + "^" + id);
       ++inserted;
       added.push_back(std::move(id));
       continue;
@@ -209,10 +197,25 @@ WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
     lines[e] = std::string(line) + " ^" + id;
     added.push_back(std::move(id));
   }
-  if (added.empty()) return added;
+  if (added.empty()) return out;
   const bool final_line_feed = !text.empty() && text.back() == '\n';
-  WIKI_TRY(commit_page_edit(index, file, text, join_lines(lines, final_line_feed), false));
-  return added;
+  out.text = join_lines(lines, final_line_feed);
+  return out;
+}
+
+WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
+                                                    std::string_view page_id) {
+  WIKI_TRY(validate_page_path(page_id));
+  // Held across processes from the read to the re-index; the file is
+  // refused when a link would take it out of the root.
+  WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(index.root(), page_id));
+  WIKI_ASSIGN_OR_RETURN(const std::filesystem::path file,
+                        page_file_inside_root(index.root(), page_id));
+  WIKI_ASSIGN_OR_RETURN(std::string text, read_text_file(file));
+  AnchoredText anchored = anchor_unanchored_blocks(text);
+  if (anchored.added.empty()) return std::move(anchored.added);
+  WIKI_TRY(commit_page_edit(index, file, text, std::move(anchored.text), false));
+  return std::move(anchored.added);
 }
 
 }  // namespace wiki

@@ -43,6 +43,14 @@ WikiResult<void> set_property(const WikiIndex& index, std::string_view block_id,
 WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
                                                     std::string_view page_id);
 
+// assign_anchors on a text: `text` with an anchor on every block that had
+// none, and the new ids in order. Both are empty when nothing was added.
+struct AnchoredText {
+  std::string text;
+  std::vector<std::string> added;
+};
+AnchoredText anchor_unanchored_blocks(std::string_view text);
+
 // The insertion line of a move counted once the moved lines [first, end)
 // are cut out; Other when `candidate` lies inside them.
 WikiResult<size_t> check_move_target(size_t candidate, size_t first, size_t end);

@@ -40,6 +40,17 @@ WikiResult<LineSpan> block_line_span(const std::vector<ParsedBlock>& blocks, std
 // The white space that begins `line`, as written (tabs stay tabs).
 std::string_view leading_whitespace(std::string_view line);
 
+// The run of fence characters that opens a fenced code block, if `line`
+// opens one: three or more backticks or tildes after the indentation.
+std::optional<std::string_view> code_fence(std::string_view line);
+
+// The white space a line needs to stand in the block's container (the list
+// item it is in, or the page) as a paragraph, not as indented code: the
+// block's own indentation, written as spaces for code, and for an indented
+// code block four columns less, and less the white space its code text
+// begins with. `first_line` is the block's first line.
+std::string container_indent(const ParsedBlock& block, std::string_view first_line);
+
 // Empty once white space is trimmed from both ends.
 bool is_blank_line(std::string_view line);
 

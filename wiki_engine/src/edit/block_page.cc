@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "edit/commit.h"
+#include "indexer/page_text.h"
 #include "query/query_pages.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/parser/page_parser.h"
@@ -19,7 +20,7 @@ WikiResult<BlockPage> open_block_page(const WikiIndex& index, std::string_view b
   WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(index.root(), block.page_id));
   WIKI_ASSIGN_OR_RETURN(std::filesystem::path file,
                         page_file_inside_root(index.root(), block.page_id));
-  WIKI_ASSIGN_OR_RETURN(std::string text, read_text_file(file));
+  WIKI_ASSIGN_OR_RETURN(std::string text, read_page_text(index, file));
   std::optional<std::string_view> expected;
   if (expected_hash) expected = *expected_hash;
   WIKI_TRY(check_expected_hash(block.page_id, text, expected));

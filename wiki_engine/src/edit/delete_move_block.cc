@@ -83,6 +83,10 @@ WikiResult<BlockEditResult> move_block(const WikiIndex& index, const MoveBlockOp
   WIKI_ASSIGN_OR_RETURN(
       BlockLines b, open_block_lines(index, op.block_id, op.expected_hash, op.include_children));
   WIKI_ASSIGN_OR_RETURN(size_t insert_at, move_insertion_line(b, op.position));
+  // Back where it stood: nothing moves, and no separator is added.
+  if (insert_at == b.span.first) {
+    return commit_block_edit(index, b.page, op.block_id, b.page.text, op.dry_run);
+  }
   Lines moved(std::make_move_iterator(b.lines.begin() + at(b.span.first)),
               std::make_move_iterator(b.lines.begin() + at(b.span.end)));
   b.lines.erase(b.lines.begin() + at(b.span.first), b.lines.begin() + at(b.span.end));

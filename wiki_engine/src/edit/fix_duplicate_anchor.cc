@@ -45,16 +45,6 @@ std::optional<std::string> rename_line_anchor(std::string text, uint32_t line_nu
   return text;
 }
 
-// Whether `page` holds a location of a duplicated anchor other than
-// `anchor`.
-bool shares_another_anchor(const std::vector<DuplicateAnchor>& duplicates, std::string_view anchor,
-                           std::string_view page) {
-  return std::any_of(duplicates.begin(), duplicates.end(), [&](const DuplicateAnchor& d) {
-    return d.id != anchor && std::any_of(d.locations.begin(), d.locations.end(),
-                                         [&](const AnchorLocation& l) { return l.page == page; });
-  });
-}
-
 }  // namespace
 
 WikiResult<FixDuplicateAnchorWorkflowResult> fix_duplicate_anchor(const WikiIndex& index,
@@ -94,20 +84,7 @@ WikiResult<FixDuplicateAnchorWorkflowResult> fix_duplicate_anchor(const WikiInde
         fresh_ids.push_back(std::move(fresh));
       }
       if (!fresh_ids.empty()) {
-        const std::string written = renamed;
-        WikiResult<EditCommit> commit =
-            commit_page_edit(index, file, *text, std::move(renamed), false);
-        // A page that still shares another anchor cannot be indexed until
-        // that anchor is repaired too (a page copied whole shares them all).
-        // Its file holds this repair, so the repair counts and the page is
-        // indexed by the repair of its last shared anchor.
-        if (!commit.ok()) {
-          WikiResult<std::string> now = read_text_file(file);
-          const bool renamed_on_disk = now.ok() && *now == written;
-          if (!renamed_on_disk || !shares_another_anchor(duplicates, anchor, page)) {
-            return failure(commit.error());
-          }
-        }
+        WIKI_TRY(commit_page_edit(index, file, *text, std::move(renamed), false));
         result.changed += fresh_ids.size();
         for (std::string& id : fresh_ids) result.new_ids.push_back(std::move(id));
         pages.insert(page);

@@ -3,18 +3,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "edit/ref_rewrite.h"
 #include "indexer/ingest.h"
+#include "indexer/page_file.h"
 #include "indexer/page_move.h"
+#include "indexer/page_rows.h"
+#include "indexer/pending_moves.h"
 #include "query/page_links.h"
+#include "sqlite/scoped_pragma.h"
 #include "wiki_engine/edit/page_file_lock.h"
+#include "wiki_engine/sqlite/transaction.h"
+#include "wiki_engine/util/clock.h"
 #include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/hash.h"
 #include "wiki_engine/util/paths.h"
+#include "wiki_engine/util/staged_file.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {
@@ -43,26 +55,25 @@ bool begins_path(std::string_view text, size_t at) {
   return kBoundaries.find(text[at - 1]) != std::string_view::npos;
 }
 
-// Both pages' locks, taken in the byte order of their paths so that two
-// renames of the same pair cannot wait for each other; one lock when both
-// ids name one file.
-struct PairLock {
-  PageFileLock first;
-  std::optional<PageFileLock> second;
-};
-
-WikiResult<PairLock> lock_pair(const fs::path& root, std::string_view a, std::string_view b) {
-  const std::string key_a = wiki_file_path("", a).string();
-  const std::string key_b = wiki_file_path("", b).string();
-  if (key_a == key_b) {
-    WIKI_ASSIGN_OR_RETURN(PageFileLock only, lock_page_file(root, a));
-    return PairLock{std::move(only), std::nullopt};
+// The locks of every page a rename writes, taken in the byte order of their
+// paths so that two renames cannot wait for each other; spellings of one
+// file share one lock.
+WikiResult<std::vector<PageFileLock>> lock_pages(const fs::path& root,
+                                                 std::vector<std::string> page_ids) {
+  auto key = [](const std::string& id) { return wiki_file_path("", id).string(); };
+  std::sort(page_ids.begin(), page_ids.end(),
+            [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+  page_ids.erase(
+      std::unique(page_ids.begin(), page_ids.end(),
+                  [&](const std::string& a, const std::string& b) { return key(a) == key(b); }),
+      page_ids.end());
+  std::vector<PageFileLock> locks;
+  locks.reserve(page_ids.size());
+  for (const std::string& id : page_ids) {
+    WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(root, id));
+    locks.push_back(std::move(lock));
   }
-  const std::string_view low = key_a < key_b ? a : b;
-  const std::string_view high = key_a < key_b ? b : a;
-  WIKI_ASSIGN_OR_RETURN(PageFileLock first, lock_page_file(root, low));
-  WIKI_ASSIGN_OR_RETURN(PageFileLock second, lock_page_file(root, high));
-  return PairLock{std::move(first), std::move(second)};
+  return locks;
 }
 
 WikiError target_exists(std::string_view to) {
@@ -73,39 +84,17 @@ WikiError assets_exist(const fs::path& folder) {
   return WikiError::other("target assets directory already exists: " + utf8_lossy(folder.native()));
 }
 
-// Moves the page file and its attachments folder and rewrites the moved
-// page's attachment paths; whether there was a folder to move.
-WikiResult<bool> move_files(const WikiIndex& index, std::string_view from, std::string_view to,
-                            const fs::path& old_file, const fs::path& new_file) {
-  if (!something_at(old_file)) return failure(WikiError::page_not_found(std::string(from)));
-  if (something_at(new_file)) return failure(target_exists(to));
-  const fs::path old_assets = page_assets_dir(index.root(), from);
-  const fs::path new_assets = page_assets_dir(index.root(), to);
-  const bool has_assets = something_at(old_assets);
-  if (has_assets && something_at(new_assets)) return failure(assets_exist(new_assets));
-
-  WIKI_TRY(create_dirs(new_file.parent_path()));
-  WIKI_ASSIGN_OR_RETURN(RenameOutcome moved, rename_no_replace(old_file, new_file));
-  if (moved == RenameOutcome::TargetExists) return failure(target_exists(to));
-  if (!has_assets) return false;
-  WIKI_TRY(create_dirs(new_assets.parent_path()));
-  WIKI_ASSIGN_OR_RETURN(RenameOutcome assets_moved, rename_no_replace(old_assets, new_assets));
-  if (assets_moved == RenameOutcome::TargetExists) return failure(assets_exist(new_assets));
-  WIKI_TRY(rewrite_assets_prefix(index, new_file, from, to));
-  return true;
-}
-
-}  // namespace
-
-WikiResult<void> rewrite_assets_prefix(const WikiIndex& index, const fs::path& page_file,
-                                       std::string_view from, std::string_view to) {
+// The text with "<old stem>.assets/" turned into "<new stem>.assets/" where
+// it begins a path; none when nothing changed.
+WikiResult<std::optional<std::string>> assets_prefix_rewritten(std::string_view text,
+                                                               std::string_view from,
+                                                               std::string_view to) {
   const std::optional<std::string> old_stem = page_stem(from);
   if (!old_stem) return failure(WikiError::other("invalid page path: " + std::string(from)));
   const std::optional<std::string> new_stem = page_stem(to);
   if (!new_stem) return failure(WikiError::other("invalid page path: " + std::string(to)));
-  if (*old_stem == *new_stem) return {};
+  if (*old_stem == *new_stem) return std::optional<std::string>();
 
-  WIKI_ASSIGN_OR_RETURN(std::string text, read_file_bytes(page_file));
   const std::string old_prefix = *old_stem + ".assets/";
   const std::string new_prefix = *new_stem + ".assets/";
   std::string out;
@@ -117,10 +106,168 @@ WikiResult<void> rewrite_assets_prefix(const WikiIndex& index, const fs::path& p
     out.append(new_prefix);
     copied = at + old_prefix.size();
   }
-  if (copied == 0) return {};
+  if (copied == 0) return std::optional<std::string>();
   out.append(text, copied);
+  return std::optional<std::string>(std::move(out));
+}
+
+// For the crash tests: with DIDURAZIV_RENAME_KILL_AT=N the process kills
+// itself at step N of a rename (1: files staged, 2: index committed, 3 on:
+// after each file move), as a crash or a power cut would stop it there.
+void crash_point(int step) {
+  static const int kill_at = [] {
+    const char* value = std::getenv("DIDURAZIV_RENAME_KILL_AT");
+    return value ? std::atoi(value) : 0;
+  }();
+  if (step == kill_at) ::kill(::getpid(), SIGKILL);
+}
+
+// A page's new text, staged beside the file it will replace, with the rows
+// the index gets for it. The staged file keeps its inode and time through
+// the rename, so its stat is the page's.
+struct StagedPage {
+  StagedFile file;
+  PageRows rows;
+};
+
+WikiResult<StagedPage> stage_page(const fs::path& file, const fs::path& path_for_rows,
+                                  std::string page_id, std::string text, int64_t now) {
+  const int64_t checked_ns = now_unix_nanos();
+  WIKI_ASSIGN_OR_RETURN(StagedFile staged, stage_file(file, text));
+  PageFile page;
+  struct stat st {};
+  if (::stat(staged.temp().c_str(), &st) == 0) {
+    page.stamp = stamp_of(st, checked_ns);
+    page.mtime_ns = page.stamp.mtime_ns;
+  }
+  page.content_hash = content_hash(text);
+  page.bytes = std::move(text);
+  PageRows rows = build_page_rows(path_for_rows, std::move(page_id), page, now);
+  return StagedPage{std::move(staged), std::move(rows)};
+}
+
+fs::path inside(const fs::path& root, const fs::path& path) {
+  return path.lexically_relative(root);
+}
+
+// Everything a rename writes, prepared before any of it is visible: the
+// new texts staged, the rows built, the file moves listed in the order
+// they are carried out.
+struct RenamePlan {
+  std::vector<StagedPage> pages;       // the moved page first when its text changes
+  std::optional<PageRows> moved_rows;  // when its text stays
+  std::vector<FileMove> moves;
+  uint64_t rewritten = 0;
+  bool moved_assets = false;
+};
+
+struct RenameNames {
+  std::string_view from, to;
+  std::string old_id, new_id;
+  fs::path old_file, new_file;
+};
+
+WikiResult<RenamePlan> plan_rename(const WikiIndex& index, const RenameNames& n,
+                                   const std::vector<std::string>& linking) {
+  const fs::path& root = index.root();
+  if (!something_at(n.old_file)) return failure(WikiError::page_not_found(std::string(n.from)));
+  if (something_at(n.new_file)) return failure(target_exists(n.to));
+  const fs::path old_assets = page_assets_dir(root, n.from);
+  const fs::path new_assets = page_assets_dir(root, n.to);
+  RenamePlan plan;
+  plan.moved_assets = something_at(old_assets);
+  if (plan.moved_assets && something_at(new_assets)) return failure(assets_exist(new_assets));
+  WIKI_TRY(create_dirs(n.new_file.parent_path()));
+  if (plan.moved_assets) WIKI_TRY(create_dirs(new_assets.parent_path()));
+
+  const std::vector<std::string> forms = page_link_forms(n.old_id);
+  const std::string target = page_link_target(n.new_id);
+  const int64_t now = now_unix_seconds();
+
+  // The moved page: its attachment paths, then its links to itself.
+  WIKI_ASSIGN_OR_RETURN(std::string moved_text, read_file_bytes(n.old_file));
+  bool moved_changed = false;
+  if (plan.moved_assets) {
+    WIKI_ASSIGN_OR_RETURN(std::optional<std::string> renamed,
+                          assets_prefix_rewritten(moved_text, n.from, n.to));
+    if (renamed) {
+      moved_text = std::move(*renamed);
+      moved_changed = true;
+    }
+  }
+  if (is_utf8(moved_text)) {
+    TextRewrite self = rewrite_page_links_in_text(moved_text, forms, target);
+    if (self.count > 0) {
+      plan.rewritten += self.count;
+      moved_text = std::move(self.text);
+      moved_changed = true;
+    }
+  }
+  plan.moves.push_back({inside(root, n.old_file), inside(root, n.new_file), false});
+  if (plan.moved_assets)
+    plan.moves.push_back({inside(root, old_assets), inside(root, new_assets), false});
+  if (moved_changed) {
+    // Staged beside the old file, so that it keeps the file's mode.
+    WIKI_ASSIGN_OR_RETURN(StagedPage page,
+                          stage_page(n.old_file, n.new_file, n.new_id, std::move(moved_text), now));
+    plan.moves.push_back({inside(root, page.file.temp()), inside(root, n.new_file), true});
+    plan.pages.push_back(std::move(page));
+  } else {
+    WIKI_ASSIGN_OR_RETURN(std::optional<PageFile> file, read_page_file(n.old_file));
+    if (!file) return failure(WikiError::page_not_found(std::string(n.from)));
+    plan.moved_rows = build_page_rows(n.new_file, n.new_id, *file, now);
+  }
+
+  // Every other linking page. One that is gone, unreadable or outside the
+  // root is skipped: the references it held are no longer there to follow.
+  for (const std::string& page_id : linking) {
+    if (page_id == n.old_id) continue;
+    WikiResult<fs::path> file = page_file_inside_root(root, page_id);
+    if (!file.ok()) continue;
+    WikiResult<std::string> text = read_text_file(*file);
+    if (!text.ok()) continue;
+    TextRewrite rewritten = rewrite_page_links_in_text(*text, forms, target);
+    if (rewritten.count == 0) continue;
+    plan.rewritten += rewritten.count;
+    WIKI_ASSIGN_OR_RETURN(StagedPage page,
+                          stage_page(*file, *file, page_id, std::move(rewritten.text), now));
+    plan.moves.push_back({inside(root, page.file.temp()), inside(root, page.file.target()), true});
+    plan.pages.push_back(std::move(page));
+  }
+  return plan;
+}
+
+// As a pragma gives it (negative: in KiB).
+constexpr int64_t kRenameCacheKiB = -256 * 1024;
+
+// The index as the rename leaves it, and the list of moves that bring the
+// files there, in one transaction.
+WikiResult<void> commit_rename_rows(Connection& conn, const RenameNames& n, RenamePlan& plan) {
+  // Each page's rows touch their own leaves of every index; with the usual
+  // cache a rename of many linking pages spills them to the log and reads
+  // them back again and again. The cache grows only to what is touched.
+  ScopedPragma whole_rename_cached(conn, "cache_size", kRenameCacheKiB);
+  WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
+  WIKI_TRY(record_moves(conn, plan.moves));
+  // The moved page first: the links rewritten to it then resolve at once.
+  PageRows& moved = plan.moved_rows ? *plan.moved_rows : plan.pages.front().rows;
+  WIKI_TRY(move_page_rows(conn, n.old_id, moved));
+  for (StagedPage& page : plan.pages) {
+    if (&page.rows != &moved) WIKI_TRY(write_page_rows(conn, page.rows));
+  }
+  return tx.commit();
+}
+
+}  // namespace
+
+WikiResult<void> rewrite_assets_prefix(const WikiIndex& index, const fs::path& page_file,
+                                       std::string_view from, std::string_view to) {
+  WIKI_ASSIGN_OR_RETURN(std::string text, read_file_bytes(page_file));
+  WIKI_ASSIGN_OR_RETURN(std::optional<std::string> renamed,
+                        assets_prefix_rewritten(text, from, to));
+  if (!renamed) return {};
   index.record_written_path(page_file);
-  return write_file_atomic(page_file, out);
+  return write_file_atomic(page_file, *renamed);
 }
 
 WikiResult<RenamePageResult> rename_page(const WikiIndex& index, std::string_view from,
@@ -130,23 +277,34 @@ WikiResult<RenamePageResult> rename_page(const WikiIndex& index, std::string_vie
   // The links to the page will be written with the new id: refuse an id
   // that cannot stand inside a link before anything moves.
   WIKI_TRY(check_ref_target(page_link_target(to)));
-  RenamePageResult result{std::string(from), std::string(to), false, 0};
-  std::string old_id;
-  std::string new_id;
-  {
-    WIKI_ASSIGN_OR_RETURN(PairLock locks, lock_pair(index.root(), from, to));
-    WIKI_ASSIGN_OR_RETURN(const fs::path old_file, page_file_inside_root(index.root(), from));
-    WIKI_ASSIGN_OR_RETURN(const fs::path new_file, page_file_inside_root(index.root(), to));
-    WIKI_ASSIGN_OR_RETURN(old_id, page_id_from_path(index.root(), old_file));
-    WIKI_ASSIGN_OR_RETURN(new_id, page_id_from_path(index.root(), new_file));
-    WIKI_ASSIGN_OR_RETURN(result.moved_assets, move_files(index, from, to, old_file, new_file));
-    index.record_written_path(new_file);
-    WIKI_TRY(move_page_rows(index, old_id, new_file));
-  }
-  // Each linking page is rewritten under its own lock, the moved page's
-  // own links to itself included.
-  WIKI_ASSIGN_OR_RETURN(result.rewritten_refs, rewrite_page_links(index, old_id, new_id));
-  return result;
+  const fs::path& root = index.root();
+  RenameNames n{from, to, {}, {}, {}, {}};
+  WIKI_ASSIGN_OR_RETURN(n.old_file, page_file_inside_root(root, from));
+  WIKI_ASSIGN_OR_RETURN(n.new_file, page_file_inside_root(root, to));
+  WIKI_ASSIGN_OR_RETURN(n.old_id, page_id_from_path(root, n.old_file));
+  WIKI_ASSIGN_OR_RETURN(n.new_id, page_id_from_path(root, n.new_file));
+
+  // One rename at a time, and none while a rescan walks the files.
+  WIKI_ASSIGN_OR_RETURN(MovesLock moves_lock, lock_moves(root));
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  WIKI_TRY(finish_pending_moves(moves_lock, conn.get(), root));
+  WIKI_ASSIGN_OR_RETURN(std::vector<std::string> linking,
+                        pages_linking_to(conn.get(), page_link_forms(n.old_id)));
+  std::vector<std::string> locked = linking;
+  locked.push_back(std::string(from));
+  locked.push_back(std::string(to));
+  WIKI_ASSIGN_OR_RETURN(std::vector<PageFileLock> locks, lock_pages(root, std::move(locked)));
+
+  WIKI_ASSIGN_OR_RETURN(RenamePlan plan, plan_rename(index, n, linking));
+  index.record_written_path(n.new_file);
+  for (const StagedPage& page : plan.pages) index.record_written_path(page.file.target());
+  crash_point(1);
+  WIKI_TRY(commit_rename_rows(conn.get(), n, plan));
+  crash_point(2);
+  int step = 2;
+  WIKI_TRY(carry_out_moves(conn.get(), root, plan.moves, [&] { crash_point(++step); }));
+  for (StagedPage& page : plan.pages) page.file.moved_away();
+  return RenamePageResult{std::string(from), std::string(to), plan.moved_assets, plan.rewritten};
 }
 
 WikiResult<DeletePageResult> delete_page(const WikiIndex& index, std::string_view page) {

@@ -46,6 +46,18 @@ WriteBlockOp merged_block(const BlockPage& page, const UpdateBlockOp& op) {
   return out;
 }
 
+// `markdown` with `indent` before every line but the empty ones, the lines
+// of code included: inside a list item a fence holds only lines indented
+// into the item.
+std::string indented(std::string_view markdown, std::string_view indent) {
+  std::string out;
+  for (std::string_view line : split_lines(markdown)) {
+    if (!line.empty()) out.append(indent);
+    out.append(line).append("\n");
+  }
+  return out;
+}
+
 }  // namespace
 
 WikiResult<BlockEditResult> update_block(const WikiIndex& index, const UpdateBlockOp& op) {
@@ -55,12 +67,16 @@ WikiResult<BlockEditResult> update_block(const WikiIndex& index, const UpdateBlo
   std::vector<std::string> lines = collect_owned_lines(page.text);
   span.end = std::min(span.end, lines.size());
   // The block keeps the white space it was indented with, tabs included,
-  // so it stays in line with its children, whose lines are not touched.
+  // so it stays in line with its children, whose lines are not touched; an
+  // indented code block is written fenced at its container's indentation,
+  // since fences indented as its code would be code themselves.
+  const ParsedBlock& parsed =
+      page.parsed.blocks[*find_parsed_block(page.parsed.blocks, op.block_id)];
   const std::string indent =
-      span.first < lines.size() ? std::string(leading_whitespace(lines[span.first])) : "";
+      span.first < lines.size() ? container_indent(parsed, lines[span.first]) : "";
 
   std::string markdown =
-      render_block_markdown(op.block_id, merged_block(page, op), indent).markdown;
+      indented(render_block_markdown(op.block_id, merged_block(page, op), "").markdown, indent);
   while (!markdown.empty() && markdown.back() == '\n') markdown.pop_back();
   std::vector<std::string> rendered = collect_owned_lines(markdown);
   if (span.end < lines.size() && !is_blank_line(lines[span.end]) && !rendered.empty() &&

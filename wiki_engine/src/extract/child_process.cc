@@ -10,6 +10,10 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 
 #include "util/file_descriptor.h"
 #include "wiki_engine/util/file_io.h"
@@ -51,6 +55,30 @@ bool drain(int fd, std::string& into) {
   }
 }
 
+// The process groups of the children running now. A group is entered
+// under the lock right after its leader starts and left before the leader
+// is reaped, so its id is never one the system has given to another.
+struct RunningGroups {
+  std::mutex mu;
+  std::set<pid_t> groups;
+  bool ended = false;
+};
+
+RunningGroups& running_groups() {
+  static RunningGroups* groups = new RunningGroups;  // used until the last thread ends
+  return *groups;
+}
+
+std::optional<std::chrono::milliseconds> env_milliseconds(const char* name) {
+  const char* raw = std::getenv(name);
+  if (raw == nullptr) return std::nullopt;
+  const std::string_view text(raw);
+  long long ms = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (ec != std::errc() || end != text.data() + text.size() || ms <= 0) return std::nullopt;
+  return std::chrono::milliseconds(ms);
+}
+
 int wait_child(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -89,9 +117,20 @@ Result<ProcessOutcome, std::string> run_process(const std::filesystem::path& pro
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  const int started = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  RunningGroups& running = running_groups();
+  int started = 0;
+  {
+    // Held across the start, so that an ending application either sees the
+    // new group or refuses it.
+    std::lock_guard lock(running.mu);
+    if (!running.ended) {
+      started = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+      if (started == 0) running.groups.insert(pid);
+    }
+  }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  if (pid < 0 && started == 0) return failure(std::string("the application is closing"));
   if (started != 0) return failure(os_error_text(started));
   ::close(out_write.release());
   ::close(err_write.release());
@@ -139,6 +178,10 @@ Result<ProcessOutcome, std::string> run_process(const std::filesystem::path& pro
   }
   // The leader is not reaped yet, so its group id cannot have been reused:
   // whatever it left running goes with it.
+  {
+    std::lock_guard lock(running.mu);
+    running.groups.erase(pid);
+  }
   ::kill(-pid, SIGKILL);
   const int status = wait_child(pid);
   if (killed) return outcome;
@@ -152,17 +195,40 @@ Result<ProcessOutcome, std::string> run_process(const std::filesystem::path& pro
   return outcome;
 }
 
+ProcessLimits ProcessLimits::for_probe() const {
+  ProcessLimits probe = *this;
+  probe.time_limit = probe_time_limit;
+  return probe;
+}
+
+ProcessLimits ProcessLimits::from_environment() {
+  ProcessLimits limits;
+  if (auto ms = env_milliseconds("DIDURAZIV_CONVERTER_TIMEOUT_MS")) limits.time_limit = *ms;
+  if (auto ms = env_milliseconds("DIDURAZIV_PROBE_TIMEOUT_MS")) limits.probe_time_limit = *ms;
+  return limits;
+}
+
+void end_child_processes() {
+  RunningGroups& running = running_groups();
+  std::lock_guard lock(running.mu);
+  running.ended = true;
+  // Each run still reaps its own leader, which it then reports as ended by
+  // a signal.
+  for (pid_t group : running.groups) ::kill(-group, SIGKILL);
+}
+
 std::string process_failure_text(const ProcessOutcome& outcome, const ProcessLimits& limits) {
   switch (outcome.end) {
     case ProcessEnd::Exited:
       return std::string(trim_unicode(utf8_lossy(outcome.err)));
     case ProcessEnd::Signaled:
       return "ended by signal " + std::to_string(outcome.signal);
-    case ProcessEnd::TimedOut:
-      return "no answer within " +
-             std::to_string(
-                 std::chrono::duration_cast<std::chrono::seconds>(limits.time_limit).count()) +
-             " s; stopped";
+    case ProcessEnd::TimedOut: {
+      const auto ms = limits.time_limit.count();
+      const std::string limit =
+          ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+      return "no answer within " + limit + "; stopped";
+    }
     case ProcessEnd::OutputTooLarge:
       return "output larger than " + std::to_string(limits.max_output_bytes) + " bytes; stopped";
   }

@@ -11,13 +11,23 @@
 #include <string>
 #include <vector>
 
+#include "wiki_engine/extract/child_processes.h"
 #include "wiki_engine/util/result.h"
 
 namespace wiki {
 
 struct ProcessLimits {
   std::chrono::milliseconds time_limit{std::chrono::seconds(300)};
+  // A "--version" probe answers at once or not at all.
+  std::chrono::milliseconds probe_time_limit{std::chrono::seconds(10)};
   size_t max_output_bytes = size_t{256} << 20;  // each of stdout and stderr
+
+  // The same limits with the probe's time limit, for a probe run.
+  ProcessLimits for_probe() const;
+  // The defaults, each time limit replaced by DIDURAZIV_CONVERTER_TIMEOUT_MS
+  // or DIDURAZIV_PROBE_TIMEOUT_MS when that holds a positive number of
+  // milliseconds.
+  static ProcessLimits from_environment();
 };
 
 enum class ProcessEnd {
@@ -38,8 +48,9 @@ struct ProcessOutcome {
 };
 
 // Starts `program` (absolute) with `args` and waits for it within the
-// limits. The failure is the start's error text; every way the child ends
-// is an outcome.
+// limits. The failure is the start's error text (also once
+// end_child_processes has run, "the application is closing"); every way the child ends is an
+// outcome.
 Result<ProcessOutcome, std::string> run_process(const std::filesystem::path& program,
                                                 const std::vector<std::string>& args,
                                                 const ProcessLimits& limits);

@@ -34,7 +34,7 @@ std::optional<std::string> env_value(const char* name) {
 bool probe(const Doc2mdCommand& command, const ProcessLimits& limits) {
   std::vector<std::string> args = command.leading_args();
   args.push_back("--version");
-  auto run = run_process(command.program, args, limits);
+  auto run = run_process(command.program, args, limits.for_probe());
   return run.ok() && run->succeeded();
 }
 
@@ -59,6 +59,7 @@ std::vector<std::string> Doc2mdCommand::leading_args() const {
 
 Doc2mdSearch Doc2mdSearch::for_this_process() {
   Doc2mdSearch search;
+  search.limits = ProcessLimits::from_environment();
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) search.executable_dir = exe.parent_path();
@@ -128,7 +129,7 @@ Result<std::string, std::string> extract_with_doc2md(
 bool pandoc_available(const ProcessLimits& limits) {
   std::optional<std::filesystem::path> pandoc = find_program("pandoc");
   if (!pandoc) return false;
-  auto run = run_process(*pandoc, {"--version"}, limits);
+  auto run = run_process(*pandoc, {"--version"}, limits.for_probe());
   return run.ok() && run->succeeded();
 }
 

@@ -29,7 +29,7 @@ struct Doc2mdSearch {
   std::filesystem::path executable_dir;
   ProcessLimits limits;
 
-  // The running executable's folder and the default limits.
+  // The running executable's folder and the limits of the environment.
   static Doc2mdSearch for_this_process();
 };
 

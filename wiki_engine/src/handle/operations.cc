@@ -9,6 +9,7 @@
 #include "edit/page_rename.h"
 #include "edit/ref_rewrite.h"
 #include "indexer/ingest.h"
+#include "indexer/page_text.h"
 #include "indexer/rescan.h"
 #include "query/backlinks.h"
 #include "query/neighbourhood.h"
@@ -25,6 +26,7 @@
 
 // Source import
 #include "import/import_source.h"
+#include "import/work_dir.h"
 
 // Search.
 #include "query/block_search.h"
@@ -105,7 +107,7 @@ WikiResult<std::optional<HashMismatch>> WikiIndex::write_page_if_current(
 
 WikiResult<std::string> WikiIndex::read_page_file(std::string_view page_id) const {
   WIKI_ASSIGN_OR_RETURN(std::filesystem::path file, page_file_inside_root(root_, page_id));
-  return read_text_file(file);
+  return read_page_text(*this, file);
 }
 
 WikiResult<WriteBlockResult> WikiIndex::write_block(const WriteBlockOp& op) const {
@@ -233,7 +235,12 @@ WikiResult<UpsertOutcome> WikiIndex::upsert_page(const std::filesystem::path& pa
 
 WikiResult<ReindexReport> WikiIndex::rebuild_index() const { return wiki::rebuild_index(*this); }
 
-WikiResult<ReindexReport> WikiIndex::sync_index() const { return wiki::sync_index(*this); }
+WikiResult<ReindexReport> WikiIndex::sync_index() const {
+  // The start-up sync runs here, and with it the sweep of what killed
+  // imports left.
+  remove_abandoned_import_work(root_);
+  return wiki::sync_index(*this);
+}
 
 WikiResult<WikiMetadataBackup> WikiIndex::export_metadata() const {
   return wiki::export_metadata(*this);

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "indexer/wiki_walk.h"
+#include "store/log_targets.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/lines.h"
+#include "wiki_engine/util/unicode.h"
 
 namespace wiki {
 namespace {
@@ -17,6 +19,13 @@ bool has_lower_md_extension(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
   const size_t dot = name.rfind('.');
   return dot != std::string::npos && dot != 0 && name.compare(dot, std::string::npos, ".md") == 0;
+}
+
+// One file the scan cannot read as text must not hide the anchors of all
+// the others; it is named instead.
+void warn_skipped(const WalkedFile& file) {
+  engine_logger(kIngestLogTarget)
+      ->warn("duplicate anchor scan skipped {}: stream did not contain valid UTF-8", file.page_id);
 }
 
 }  // namespace
@@ -38,7 +47,11 @@ WikiResult<std::vector<DuplicateAnchor>> find_duplicate_anchors(const WikiIndex&
   for (uint32_t f = 0; f < walk.files.size(); ++f) {
     const WalkedFile& file = walk.files[f];
     if (!has_lower_md_extension(file.path)) continue;
-    WIKI_ASSIGN_OR_RETURN(std::string text, read_text_file(file.path));
+    WIKI_ASSIGN_OR_RETURN(std::string text, read_file_bytes(file.path));
+    if (!is_utf8(text)) {
+      warn_skipped(file);
+      continue;
+    }
     uint32_t line_number = 0;
     for (std::string_view line : split_lines(text)) {
       ++line_number;

@@ -18,7 +18,8 @@ namespace wiki {
 // links and references that mention an id are not locations. The ids found
 // on two or more lines, in byte order, each with its locations in walk
 // order (folders sorted by name, ".index" left out, links not followed).
-// An unlistable folder or an unreadable or non-UTF-8 page fails the scan.
+// A page that is not valid UTF-8 is left out and named in a warning; an
+// unlistable folder or an unreadable page fails the scan.
 WikiResult<std::vector<DuplicateAnchor>> find_duplicate_anchors(const WikiIndex& index);
 
 // Keeps the first location of `anchor` and gives each later one a fresh id,

@@ -7,11 +7,13 @@
 #include <optional>
 #include <system_error>
 
+#include "edit/block_edits.h"
 #include "extract/extract_document.h"
 #include "extract/extract_log.h"
 #include "import/extracted_page.h"
 #include "import/import_provenance.h"
 #include "import/raw_area.h"
+#include "import/work_dir.h"
 #include "indexer/ingest.h"
 #include "store/raw_imports_table.h"
 #include "util/unicode_case.h"
@@ -90,16 +92,6 @@ class Leftovers {
   std::vector<fs::path> paths_;
 };
 
-// A fresh folder for one conversion inside the index folder, which the
-// page walk never enters, on the same file system as the raw area.
-Result<fs::path, std::string> make_work_dir(const fs::path& root) {
-  const fs::path base = root / ".index";
-  if (auto made = create_dirs(base); !made.ok()) return failure(made.error().message);
-  std::string pattern = (base / "import-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return failure(os_error_text(errno));
-  return fs::path(pattern);
-}
-
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;
   for (size_t pos = text.find(from); pos != std::string::npos;
@@ -159,24 +151,29 @@ Result<WikiImportResult, std::string> import_source(const WikiIndex& index,
   if (name_part.empty() || name_part == "." || name_part == "..")
     return failure(std::string("invalid file name"));
   const std::string name = raw_safe_name(name_part.string());
-  WIKI_ASSIGN_OR_RETURN(RawCopyName claimed,
-                        claim_raw_name(raw_dir, import_stamp(std::time(nullptr)), name, !is_file));
-  Leftovers leftovers;
-  leftovers.add(claimed.copy);
+  const std::string stamp = import_stamp(std::time(nullptr));
+  // The copy waits in the work folder until its record is written: a
+  // killed import leaves it there, for the sweep at start, and not in the
+  // raw area without a record.
+  WIKI_ASSIGN_OR_RETURN(ImportWorkDir work, ImportWorkDir::make(root));
+  const fs::path staged = work.path() / "copy";
   if (is_file) {
     std::error_code ec;
-    fs::copy_file(source, claimed.copy, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(source, staged, fs::copy_options::overwrite_existing, ec);
     if (ec) return failure(os_error_text(ec.value()));
   } else {
-    WIKI_TRY(copy_dir_recursive(source, claimed.copy));
+    WIKI_TRY(copy_dir_recursive(source, staged));
   }
-  result.raw_path = "raw/" + claimed.stored_name;
   const std::string source_text = utf8_lossy(std::string(source_path));
 
   const std::string extension = file_extension(source);
   const DocumentFormat format = document_format_from_extension(extension);
   const bool markdown_copy = extension.size() == 2 && equals_ignoring_ascii_case(extension, "md");
+  Leftovers leftovers;
   if (!is_file || format == DocumentFormat::Unsupported || markdown_copy) {
+    WIKI_ASSIGN_OR_RETURN(RawCopyName claimed, place_raw_copy(staged, raw_dir, stamp, name));
+    leftovers.add(claimed.copy);
+    result.raw_path = "raw/" + claimed.stored_name;
     WIKI_TRY(insert_raw_import(index, result.raw_path, source_text, hash));
     leftovers.keep();
     if (markdown_copy) {
@@ -186,14 +183,15 @@ Result<WikiImportResult, std::string> import_source(const WikiIndex& index,
     return finish(index, std::move(result));
   }
 
-  WIKI_ASSIGN_OR_RETURN(fs::path work, make_work_dir(root));
-  leftovers.add(work);
-  const fs::path work_media = work / "media";
-  auto extracted = extract_document(source, work / "out.md", work_media, search);
+  const fs::path work_media = work.path() / "media";
+  auto extracted = extract_document(source, work.path() / "out.md", work_media, search);
   if (!extracted.ok()) {
     extract_logger()->warn("import of {} failed: {}", source_text, extracted.error());
     return failure(std::move(extracted).error());
   }
+  WIKI_ASSIGN_OR_RETURN(RawCopyName claimed, place_raw_copy(staged, raw_dir, stamp, name));
+  leftovers.add(claimed.copy);
+  result.raw_path = "raw/" + claimed.stored_name;
 
   std::string markdown = std::move(extracted->markdown);
   std::error_code ec;
@@ -208,19 +206,20 @@ Result<WikiImportResult, std::string> import_source(const WikiIndex& index,
   }
   const std::string note_id = result.raw_path + ".md";
   const fs::path note = raw_dir / (claimed.stored_name + ".md");
-  const std::string page =
+  std::string page =
       render_extracted_page(name, claimed.stored_name, extraction_method_text(extracted->method),
                             document_format_text(extracted->format), markdown);
+  // Provenance is kept by block id, and only an anchor keeps an id from
+  // one parse to the next.
+  if (AnchoredText anchored = anchor_unanchored_blocks(page); !anchored.added.empty()) {
+    page = std::move(anchored.text);
+  }
   leftovers.add(note);
   if (auto written = write_file_atomic(note, page); !written.ok())
     return failure(written.error().message);
   WIKI_TRY(insert_raw_import(index, result.raw_path, source_text, hash));
   // From here on the copy is recorded; what follows leaves it in place.
   leftovers.keep();
-  {
-    std::error_code gone;
-    fs::remove_all(work, gone);
-  }
   WIKI_TRY(index_with_provenance(index, note, note_id, name));
   result.extracted_path = note_id;
   result.page_id = note_id;

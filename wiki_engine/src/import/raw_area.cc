@@ -98,8 +98,8 @@ Result<std::string, std::string> folder_content_hash(const fs::path& folder) {
   return hasher.hex_digest();
 }
 
-Result<RawCopyName, std::string> claim_raw_name(const fs::path& raw_dir, std::string_view stamp,
-                                                std::string_view name, bool folder) {
+Result<RawCopyName, std::string> place_raw_copy(const fs::path& staged, const fs::path& raw_dir,
+                                                std::string_view stamp, std::string_view name) {
   for (int n = 1; n <= kMaxNameCounter; ++n) {
     std::string stored(stamp);
     stored += '_';
@@ -110,11 +110,9 @@ Result<RawCopyName, std::string> claim_raw_name(const fs::path& raw_dir, std::st
     if (fs::exists(fs::symlink_status(raw_dir / (stored + ".md"), ec)) ||
         fs::exists(fs::symlink_status(raw_dir / (stored + "_media"), ec)))
       continue;
-    const int made = folder ? ::mkdir(copy.c_str(), 0777)
-                            : ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (made < 0 && errno == EEXIST) continue;
-    if (made < 0) return failure(os_error_text(errno));
-    if (!folder) ::close(made);
+    auto moved = rename_no_replace(staged, copy);
+    if (!moved.ok()) return failure(moved.error().message);
+    if (*moved == RenameOutcome::TargetExists) continue;
     return RawCopyName{std::move(stored), copy};
   }
   return failure(std::string("no free name for the copy in the raw area"));

@@ -26,15 +26,16 @@ Result<std::string, std::string> folder_content_hash(const std::filesystem::path
 
 struct RawCopyName {
   std::string stored_name;     // "<stamp>_<name>", or "<stamp>_<n>_<name>" when that was taken
-  std::filesystem::path copy;  // raw folder / stored name, now created (empty file or folder)
+  std::filesystem::path copy;  // raw folder / stored name
 };
 
-// Claims the first free stored name: its copy is created exclusively (a
-// file, or a folder when `folder`), and neither its note page nor its media
-// folder exists yet.
-Result<RawCopyName, std::string> claim_raw_name(const std::filesystem::path& raw_dir,
-                                                std::string_view stamp, std::string_view name,
-                                                bool folder);
+// Moves the finished copy `staged` (a file or a folder) into the raw area
+// under the first free stored name: one that names nothing there, and
+// whose note page and media folder do not exist yet. The move never
+// replaces anything, so two imports never take one name.
+Result<RawCopyName, std::string> place_raw_copy(const std::filesystem::path& staged,
+                                                const std::filesystem::path& raw_dir,
+                                                std::string_view stamp, std::string_view name);
 
 // Copies the folder's files and folders below `target` (which may exist),
 // in name order; the first failure ends the copy.

@@ -1,7 +1,8 @@
 #include "indexer/bulk_load.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
-#include <future>
 
 #include "indexer/ingest.h"
 #include "sqlite/collect_rows.h"
@@ -12,6 +13,7 @@
 #include "store/properties_table.h"
 #include "store/refs_table.h"
 #include "store/review_history_table.h"
+#include "wiki_engine/records/enums.h"
 
 namespace wiki {
 namespace {
@@ -81,6 +83,41 @@ WikiResult<bool> foreign_keys_on(Connection& conn) {
   return on != 0;
 }
 
+// The flag of a reference written before the page it names was added:
+// loaded_target_resolves(kind, target) asks `targets` the rule of resolve.h.
+// Flags only ever go from 0 to 1 as pages come in, so the references already
+// marked resolved are passed over.
+constexpr char kSettleFlags[] =
+    "UPDATE refs SET resolved = 1 WHERE resolved = 0 AND loaded_target_resolves(kind, target)";
+
+void loaded_target_resolves(sqlite3_context* context, int, sqlite3_value** args) {
+  const auto* targets = static_cast<const LoadedTargets*>(sqlite3_user_data(context));
+  auto text = [&](int i) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(args[i]));
+    return std::string(bytes ? bytes : "", sqlite3_value_bytes(args[i]));
+  };
+  const std::optional<RefKind> kind = parse_ref_kind(text(0));
+  Ref ref;
+  ref.target = text(1);
+  if (kind) ref.kind = *kind;
+  sqlite3_result_int(context, kind && targets->resolves(ref) ? 1 : 0);
+}
+
+WikiResult<void> settle_ref_flags(Connection& conn, const LoadedTargets& targets) {
+  constexpr char kName[] = "loaded_target_resolves";
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
+  if (sqlite3_create_function_v2(conn.handle(), kName, 2, kFlags,
+                                 const_cast<LoadedTargets*>(&targets), loaded_target_resolves,
+                                 nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return failure(WikiError::sql(sqlite3_errmsg(conn.handle())));
+  }
+  auto settled = conn.exec(kSettleFlags);
+  // The function points into the load, which ends soon.
+  sqlite3_create_function_v2(conn.handle(), kName, 2, kFlags, nullptr, nullptr, nullptr, nullptr,
+                             nullptr);
+  return settled;
+}
+
 }  // namespace
 
 ForeignKeysOff::ForeignKeysOff(Connection& conn) : conn_(conn) {
@@ -123,7 +160,14 @@ WikiResult<WrittenCounts> BulkLoad::add_page(StatementCache& tx, PageRows& rows)
     WIKI_ASSIGN_OR_RETURN(last_rowid, last->row().int64(0));
     last->reset();
   }
-  WIKI_ASSIGN_OR_RETURN(WrittenCounts written, insert_page_rows_but_refs(tx, rows));
+  // A reference to a page added before is final now; one to this page or a
+  // later one is settled by finish(). Written here, in the order of a
+  // page-by-page load, the references get the same ids and never wait in
+  // memory.
+  for (Block& block : rows.blocks) {
+    for (Ref& ref : block.refs) ref.resolved = targets_.resolves(ref);
+  }
+  WIKI_ASSIGN_OR_RETURN(WrittenCounts written, insert_page_rows(tx, rows));
   WIKI_TRY(insert_fts_label_rows(tx, last_rowid + 1, rows.title, rows.block_tags));
   // Nothing fails from here on. The texts are not read again by the
   // caller, so they move on to the full-text build.
@@ -134,10 +178,6 @@ WikiResult<WrittenCounts> BulkLoad::add_page(StatementCache& tx, PageRows& rows)
     for (Block& block : rows.blocks) contents.push_back(std::move(block.content));
     fts_build_->add_page(last_rowid + 1, rows.title, std::move(contents),
                          std::move(rows.block_tags));
-  }
-  for (Block& block : rows.blocks) {
-    if (!block.refs.empty()) refs_.push_back(std::move(block.refs));
-    block.refs.clear();
   }
   return written;
 }
@@ -150,14 +190,9 @@ WikiResult<void> BulkLoad::finish(Connection& conn) {
     }
     return {};
   };
-  // The flags are decided beside the first index builds, or here, after
-  // them, when no thread can be had.
-  auto flags =
-      std::async(std::launch::async | std::launch::deferred, [this] { decide_ref_flags(); });
-  auto created = create(false);
-  flags.wait();
-  WIKI_TRY(created);
-  WIKI_TRY(write_refs(conn));
+  WIKI_TRY(create(false));
+  // Before the refs indexes, which the update would otherwise keep up.
+  WIKI_TRY(settle_ref_flags(conn, targets_));
   WIKI_TRY(create(true));
   if (!stats_.empty()) {
     WIKI_ASSIGN_OR_RETURN(Statement write, conn.prepare(kWriteStat));
@@ -179,22 +214,6 @@ WikiResult<void> BulkLoad::finish(Connection& conn) {
   // The labels went in with their pages.
   if (!built) WIKI_TRY(build_fts(conn));
   return create_fts_triggers(conn);
-}
-
-// Every page is in by now, so each flag is final.
-void BulkLoad::decide_ref_flags() {
-  for (std::vector<Ref>& block_refs : refs_) {
-    for (Ref& ref : block_refs) ref.resolved = targets_.resolves(ref);
-  }
-}
-
-WikiResult<void> BulkLoad::write_refs(Connection& conn) {
-  std::vector<const Ref*> refs;
-  for (const std::vector<Ref>& block_refs : refs_) {
-    for (const Ref& ref : block_refs) refs.push_back(&ref);
-  }
-  StatementCache tx(conn);
-  return insert_ref_rows(tx, refs);
 }
 
 }  // namespace wiki

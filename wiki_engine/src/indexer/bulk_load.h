@@ -10,11 +10,11 @@
 //   load.finish(conn);  ...  COMMIT;
 //
 // Between the two calls the tables have their rows and the fts labels but
-// no secondary indexes, no references, no fts rows and no fts triggers; no
-// other connection sees that state, since both calls run inside the
-// caller's transaction. The references wait in memory until every page a
-// reference can name is known, and are written with their flags already
-// decided.
+// no secondary indexes, no fts rows and no fts triggers, and a reference
+// to a page added after its own is not yet marked resolved; no other
+// connection sees that state, since both calls run inside the caller's
+// transaction. Nothing of a page but the ids and names a reference can
+// find stays in memory once it is written.
 #pragma once
 
 #include <memory>
@@ -65,28 +65,24 @@ struct SetAsideStat {
 
 class BulkLoad {
  public:
-  // Writes the page's row, blocks, properties and fts labels; its
-  // references are moved out of `rows` and kept for finish(), and its
-  // block texts and tags handed to the full-text build. On failure nothing
-  // of the page is kept here, `rows` is as it was, and the caller rolls
-  // back what was written.
+  // Writes the page's row, blocks, properties, references and fts labels,
+  // and hands its block texts and tags to the full-text build. On failure
+  // nothing of the page is kept here, `rows` is as it was but for the flags
+  // of its references, and the caller rolls back what was written.
   WikiResult<WrittenCounts> add_page(StatementCache& tx, PageRows& rows);
 
   // Whether a page added so far has a block of this id.
   bool holds_block(std::string_view id) const { return targets_.holds_block(id); }
 
   // Builds what was set aside, in the order each step needs: the indexes of
-  // pages, blocks and properties; the references, with the flags the added
-  // pages give them; the refs indexes and the statistics; the fts rows,
+  // pages, blocks and properties; the flags of the references to pages
+  // added after them; the refs indexes and the statistics; the fts rows,
   // built beside the load or else read through the labels; the fts
   // triggers.
   WikiResult<void> finish(Connection& conn);
 
  private:
   friend WikiResult<BulkLoad> begin_bulk_load(Connection& conn);
-  // Sets each kept reference's flag from the targets of the added pages.
-  void decide_ref_flags();
-  WikiResult<void> write_refs(Connection& conn);
 
   std::vector<SetAsideIndex> indexes_;
   // Builds the fts rows beside the load; null when the form of `fts` asks
@@ -94,10 +90,6 @@ class BulkLoad {
   std::unique_ptr<FtsBuild> fts_build_;
   std::vector<SetAsideStat> stats_;
   LoadedTargets targets_;
-  // The references of each block that has any, blocks in the order they
-  // were added: the order a page-by-page load writes them in, so their ids
-  // come out the same. Each block's list is moved here whole.
-  std::vector<std::vector<Ref>> refs_;
 };
 
 // Empties the derived tables, together with block_meta and review_history

@@ -14,6 +14,9 @@ namespace {
 // over a content table of the build's own. Only the text columns are read;
 // the unindexed ones stay NULL.
 constexpr char kBuildSchema[] = R"sql(
+PRAGMA journal_mode = OFF;
+PRAGMA synchronous = OFF;
+PRAGMA cache_size = -32768;
 CREATE TABLE src (block_id, page_id, content, page_title, tags);
 BEGIN;
 )sql";
@@ -79,7 +82,9 @@ WikiResult<void> copy_table(Connection& from, StatementCache& to, const char* ta
 std::unique_ptr<FtsBuild> FtsBuild::start(Connection& conn) {
   auto sql = stored_schema_sql(conn, "table", "fts");
   if (!sql.ok() || *sql != full_text_table()) return nullptr;
-  auto db = Connection::open(":memory:");
+  // A private database on a temporary file: the texts and the index go to
+  // disk past a bounded cache instead of staying in memory until the end.
+  auto db = Connection::open("");
   if (!db.ok() || !db->exec(kBuildSchema).ok()) return nullptr;
   std::unique_ptr<FtsBuild> build(new FtsBuild(std::move(db).value()));
   build->thread_ = std::thread([raw = build.get()] { raw->run(); });

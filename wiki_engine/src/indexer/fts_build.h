@@ -1,9 +1,9 @@
 // The full-text index of a bulk load, built beside the load on a thread of
 // its own. The thread keeps the rows `fts` reads (rowid, content, page
-// title, tags) in a private in-memory database and, once every page is in,
-// builds an index of the same form over them there: the tokenising and
-// merging, the costly part of the index, run while the writer builds the
-// other indexes. An fts5 index lives wholly in its shadow tables (fts_data,
+// title, tags) in a private database on a temporary file and, once every
+// page is in, builds an index of the same form over them there: the
+// tokenising and merging, the costly part of the index, run while the
+// writer builds the other indexes. An fts5 index lives wholly in its shadow tables (fts_data,
 // fts_idx, fts_docsize, fts_config), whatever table holds its text, so the
 // writer then copies their rows over the emptied ones of the wiki's `fts`:
 // a few thousand rows against the tokenising of every block.

@@ -23,8 +23,16 @@ bool stored_hash_matches(Connection& conn, const std::string& page_id, const std
   return stored.ok() && stored->has_value() && **stored == hash;
 }
 
-WikiResult<WrittenCounts> write_page(Connection& conn, const PageRows& rows) {
+WikiResult<WrittenCounts> write_page(Connection& conn, PageRows& rows) {
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
+  WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, write_page_rows(conn, rows));
+  WIKI_TRY(tx.commit());
+  return counts;
+}
+
+}  // namespace
+
+WikiResult<WrittenCounts> write_page_rows(Connection& conn, PageRows& rows) {
   WIKI_ASSIGN_OR_RETURN(PageRefTargets before, read_page_ref_targets(conn, rows.id));
   WrittenCounts counts;
   {
@@ -36,11 +44,8 @@ WikiResult<WrittenCounts> write_page(Connection& conn, const PageRows& rows) {
   // What the page offers references now comes straight from its rows.
   const PageRefTargets after{rows.title, rows.anchored_ids};
   WIKI_TRY(resolve_page_refs(conn, rows.id, before, after));
-  WIKI_TRY(tx.commit());
   return counts;
 }
-
-}  // namespace
 
 WikiResult<UpsertOutcome> upsert_page(const WikiIndex& index, const std::filesystem::path& path) {
   struct stat st {};
@@ -67,7 +72,7 @@ WikiResult<UpsertOutcome> upsert_page(const WikiIndex& index, const std::filesys
     return UpsertOutcome::unchanged();
   }
 
-  const PageRows rows = build_page_rows(path, std::move(page_id), *file, now_unix_seconds());
+  PageRows rows = build_page_rows(path, std::move(page_id), *file, now_unix_seconds());
   WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, write_page(conn.get(), rows));
   return UpsertOutcome::updated(counts.blocks, counts.refs);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "indexer/page_rows.h"
 #include "wiki_engine/records/block.h"
 #include "wiki_engine/records/page.h"
 #include "wiki_engine/records/upsert_outcome.h"
@@ -23,6 +24,11 @@ namespace wiki {
 // replaced in one transaction, the kept block state is written back and
 // the references the change can affect are resolved again before the commit.
 WikiResult<UpsertOutcome> upsert_page(const WikiIndex& index, const std::filesystem::path& path);
+
+// upsert_page's write of rows already built, on the caller's transaction:
+// the page's rows replaced, the tags of its new fts rows filled in and the
+// references the change can affect resolved again.
+WikiResult<WrittenCounts> write_page_rows(Connection& conn, PageRows& rows);
 
 // Removes the page of `path` and everything attached to it, then resolves
 // the references that can have named it; one transaction. A page not in the

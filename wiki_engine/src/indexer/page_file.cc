@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,27 @@ int64_t mtime_ns_of(const struct stat& st) {
 
 }  // namespace
 
+int64_t now_unix_nanos() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+FileStamp stamp_of(const struct stat& st, int64_t checked_ns) {
+  return FileStamp{static_cast<int64_t>(st.st_size), mtime_ns_of(st),
+                   static_cast<int64_t>(st.st_ino), checked_ns};
+}
+
+bool operator==(const FileStamp& a, const FileStamp& b) {
+  return a.size == b.size && a.mtime_ns == b.mtime_ns && a.inode == b.inode &&
+         a.checked_ns == b.checked_ns;
+}
+
+bool stamp_vouches_for(const FileStamp& stamp, const struct stat& now) {
+  const FileStamp seen = stamp_of(now, stamp.checked_ns);
+  return seen == stamp && stamp.mtime_ns < stamp.checked_ns - kTimestampSlackNs;
+}
+
 bool is_markdown_path(const std::filesystem::path& path) {
   return is_markdown_name(path.filename().native());
 }
@@ -41,6 +63,7 @@ bool is_markdown_name(std::string_view name) {
 bool is_not_found(int error_number) { return error_number == ENOENT || error_number == ENOTDIR; }
 
 WikiResult<std::optional<PageFile>> read_page_file(const std::filesystem::path& path) {
+  const int64_t checked_ns = now_unix_nanos();
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     if (is_not_found(errno)) return std::optional<PageFile>();
@@ -59,7 +82,10 @@ WikiResult<std::optional<PageFile>> read_page_file(const std::filesystem::path& 
   file.content_hash = content_hash(file.bytes);
   // The time is read again after the bytes; a failure only loses the time.
   struct stat after {};
-  file.mtime_ns = ::fstat(fd.get(), &after) == 0 ? mtime_ns_of(after) : 0;
+  if (::fstat(fd.get(), &after) == 0) {
+    file.mtime_ns = mtime_ns_of(after);
+    file.stamp = stamp_of(after, checked_ns);
+  }
   return std::optional<PageFile>(std::move(file));
 }
 

@@ -1,5 +1,7 @@
 #include "indexer/page_pipeline.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "wiki_engine/util/clock.h"
@@ -19,11 +21,10 @@ size_t default_workers() {
 
 }  // namespace
 
-PagePipeline::PagePipeline(const std::vector<WalkedFile>& files,
-                           const std::unordered_map<std::string, std::string>& stored_hashes,
+PagePipeline::PagePipeline(const std::vector<WalkedFile>& files, const StoredPages& stored,
                            PipelineLimits limits)
     : files_(files),
-      stored_hashes_(stored_hashes),
+      stored_(stored),
       lookahead_(std::max<size_t>(limits.lookahead, 1)),
       chunk_(std::min(kChunk, lookahead_)),
       slots_(std::min(lookahead_, files.size())) {
@@ -102,6 +103,13 @@ void PagePipeline::recycle(PageRows rows) {
 
 PreparedPage PagePipeline::prepare(const WalkedFile& file) const {
   PreparedPage page;
+  auto stored = stored_.find(file.page_id);
+  if (stored != stored_.end() && stored->second.stamp) {
+    struct stat st {};
+    if (::stat(file.path.c_str(), &st) == 0 && stamp_vouches_for(*stored->second.stamp, st)) {
+      return page;
+    }
+  }
   auto read = read_page_file(file.path);
   if (!read.ok()) {
     page.state = PreparedPage::State::Failed;
@@ -113,9 +121,9 @@ PreparedPage PagePipeline::prepare(const WalkedFile& file) const {
     return page;
   }
   const PageFile& bytes = **read;
-  auto stored = stored_hashes_.find(file.page_id);
-  if (stored != stored_hashes_.end() && stored->second == bytes.content_hash) {
+  if (stored != stored_.end() && stored->second.content_hash == bytes.content_hash) {
     page.state = PreparedPage::State::Unchanged;
+    if (stored->second.stamp != bytes.stamp) page.restamp = bytes.stamp;
     return page;
   }
   page.state = PreparedPage::State::Ready;

@@ -1,5 +1,6 @@
-// Prepares the page files of a rescan on worker threads: each file is read
-// and hashed, and parsed into its rows when its stored hash differs. The
+// Prepares the page files of a rescan on worker threads: a file whose
+// stored stamp vouches for it is not read; any other is read and hashed,
+// and parsed into its rows when its stored hash differs. The
 // single writing thread takes the results in walk order, and may hand the
 // rows it is done with back, to be freed by a worker instead of by itself.
 // The threads live only as long as the pipeline.
@@ -20,11 +21,20 @@
 
 namespace wiki {
 
+// A page as the index held it when the rescan began.
+struct StoredPage {
+  std::string content_hash;
+  std::optional<FileStamp> stamp;  // none: written before stamps were kept
+};
+using StoredPages = std::unordered_map<std::string, StoredPage>;
+
 struct PreparedPage {
   enum class State { Unchanged, Vanished, Ready, Failed };
   State state = State::Unchanged;
   PageRows rows;    // Ready
   WikiError error;  // Failed
+  // Unchanged, but read to find out: the stamp to keep from now on.
+  std::optional<FileStamp> restamp;
 };
 
 struct PipelineLimits {
@@ -34,10 +44,8 @@ struct PipelineLimits {
 
 class PagePipeline {
  public:
-  // `files` and `stored_hashes` (page id -> content hash) must outlive the
-  // pipeline.
-  PagePipeline(const std::vector<WalkedFile>& files,
-               const std::unordered_map<std::string, std::string>& stored_hashes,
+  // `files` and `stored` must outlive the pipeline.
+  PagePipeline(const std::vector<WalkedFile>& files, const StoredPages& stored,
                PipelineLimits limits = {});
   ~PagePipeline();
   PagePipeline(const PagePipeline&) = delete;
@@ -60,7 +68,7 @@ class PagePipeline {
   bool can_claim() const;
 
   const std::vector<WalkedFile>& files_;
-  const std::unordered_map<std::string, std::string>& stored_hashes_;
+  const StoredPages& stored_;
   const size_t lookahead_;
   const size_t chunk_;
   // A ring of results, no more than the look-ahead: file i goes to slot

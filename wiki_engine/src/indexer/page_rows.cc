@@ -1,8 +1,9 @@
 #include "indexer/page_rows.h"
 
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
+#include "indexer/anchor_claims.h"
 #include "indexer/ingest.h"
 #include "store/blocks_table.h"
 #include "store/pages_table.h"
@@ -22,15 +23,6 @@ std::string page_title(const ParsedPage& parsed, const std::filesystem::path& pa
   return stem.empty() ? page_id : stem;
 }
 
-bool repeats_an_id(const std::vector<Block>& blocks) {
-  std::unordered_set<std::string_view> ids;
-  ids.reserve(blocks.size());
-  for (const Block& block : blocks) {
-    if (!ids.insert(block.id).second) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
@@ -43,12 +35,20 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
   rows.mtime_ns = file.mtime_ns;
   rows.size_bytes = file.bytes.size();
   rows.content_hash = file.content_hash;
+  rows.stamp = file.stamp;
   rows.has_unanchored_blocks = parsed.has_unanchored_blocks;
   rows.indexed_at = now;
 
   rows.blocks.reserve(parsed.blocks.size());
   rows.block_tags.reserve(parsed.blocks.size());
+  std::unordered_map<std::string, int> anchors;  // id -> occurrences so far
   for (ParsedBlock& pb : parsed.blocks) {
+    if (pb.anchored) {
+      if (const int seen = ++anchors[pb.id]; seen > 1) {
+        pb.id = yielded_block_id(page_id, pb.id, seen);
+        pb.anchored = false;
+      }
+    }
     if (pb.anchored) rows.anchored_ids.push_back(pb.id);
     Block b;
     b.id = std::move(pb.id);
@@ -75,7 +75,6 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
     rows.block_tags.push_back(tag_targets(b));
     rows.blocks.push_back(std::move(b));
   }
-  rows.repeats_block_id = repeats_an_id(rows.blocks);
   rows.id = std::move(page_id);
   return rows;
 }
@@ -85,7 +84,9 @@ WikiResult<WrittenCounts> insert_page_rows_but_refs(StatementCache& tx, const Pa
     WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(pages_table::kInsert));
     WIKI_TRY(stmt->bind_all(rows.id, rows.title, rows.kind, rows.frontmatter, rows.mtime_ns,
                             static_cast<int64_t>(rows.size_bytes), rows.content_hash,
-                            rows.has_unanchored_blocks ? 1 : 0, std::nullopt, rows.indexed_at));
+                            rows.has_unanchored_blocks ? 1 : 0, std::nullopt, rows.indexed_at,
+                            rows.stamp.size, rows.stamp.mtime_ns, rows.stamp.inode,
+                            rows.stamp.checked_ns));
     WIKI_TRY(stmt->run());
   }
   // All blocks first, then their properties block by block: the rows and
@@ -116,8 +117,9 @@ WikiResult<WrittenCounts> insert_page_rows(StatementCache& tx, const PageRows& r
   return counts;
 }
 
-WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, const PageRows& rows) {
+WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows) {
   WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(tx, rows.id));
+  WIKI_TRY(settle_held_block_ids(tx, rows, kept));
   for (const char* sql : {blocks_table::kDeleteByPage, pages_table::kDeleteById}) {
     WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
     WIKI_TRY(stmt->bind(1, rows.id));

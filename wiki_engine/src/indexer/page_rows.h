@@ -25,6 +25,7 @@ struct PageRows {
   int64_t mtime_ns = 0;
   uint64_t size_bytes = 0;
   std::string content_hash;
+  FileStamp stamp;
   bool has_unanchored_blocks = false;
   int64_t indexed_at = 0;
   // In the parser's order, each with its properties and its references
@@ -36,11 +37,11 @@ struct PageRows {
   std::vector<std::string> anchored_ids;
   // Each block's tag_targets(), in block order: the tags of its fts row.
   std::vector<std::string> block_tags;
-  // Two of the blocks share an id; such a page cannot be written whole.
-  bool repeats_block_id = false;
 };
 
-// Parses the file's text and computes every row of the page.
+// Parses the file's text and computes every row of the page. An anchor the
+// page gives twice names its first block; each later one is indexed as an
+// unanchored block with a fresh id.
 PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
                          const PageFile& file, int64_t now);
 
@@ -61,8 +62,10 @@ WikiResult<WrittenCounts> insert_page_rows_but_refs(StatementCache& tx, const Pa
 std::vector<const Ref*> page_refs(const PageRows& rows);
 
 // Replaces the page's rows on the caller's transaction: keeps the block
-// state, deletes the old rows, writes the new ones and the kept state back.
-// Tags of the new fts rows and reference flags are left to the caller.
-WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, const PageRows& rows);
+// state, settles the ids other pages hold (settle_held_block_ids, which
+// may change `rows`), deletes the old rows, writes the new ones and the
+// kept state back. Tags of the new fts rows and reference flags are left to
+// the caller.
+WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows);
 
 }  // namespace wiki

@@ -11,16 +11,18 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "indexer/anchor_claims.h"
 #include "indexer/bulk_load.h"
 #include "indexer/carried_block_state.h"
-#include "indexer/log_targets.h"
 #include "indexer/page_file.h"
 #include "indexer/page_pipeline.h"
 #include "indexer/page_rows.h"
+#include "indexer/pending_moves.h"
 #include "indexer/wiki_walk.h"
 #include "sqlite/collect_rows.h"
 #include "sqlite/scoped_pragma.h"
 #include "store/blocks_table.h"
+#include "store/log_targets.h"
 #include "store/pages_table.h"
 #include "wiki_engine/indexer/resolve.h"
 #include "wiki_engine/json/codec.h"
@@ -48,8 +50,9 @@ constexpr char kRefreshTags[] =
 // resolution, short enough not to keep other writers waiting.
 constexpr size_t kSyncBatchPages = 1000;
 // The page cache of a full load, as a pragma gives it (negative: in KiB).
-// The 10,000-page wiki of the bench takes about 75 MB of it.
-constexpr int64_t kLoadCacheKiB = -256 * 1024;
+// The 10,000-page wiki of the bench takes about 75 MB of it; a larger
+// wiki spills the rest to the log rather than growing with its size.
+constexpr int64_t kLoadCacheKiB = -64 * 1024;
 
 // Taken while the program starts, before any write of this process.
 const std::chrono::system_clock::time_point kProcessStart = std::chrono::system_clock::now();
@@ -80,10 +83,10 @@ WikiResult<void> run(StatementCache& cache, const char* sql, const auto& value) 
   return stmt->run();
 }
 
-// Page writes of a rescan, grouped into transactions. A page that fails
-// rolls back alone: a page whose block ids collide (within itself or with
-// another page) is written inside its own savepoint, which then fails and
-// rolls back. The others are written without one, because every savepoint
+// Page writes of a rescan, grouped into transactions. A page whose block
+// ids another page holds is written inside its own savepoint, where the
+// ids are settled (anchor_claims.h); if it fails, it rolls back alone. The
+// others are written without one, because every savepoint
 // makes the full-text index flush its pending terms and later writes then
 // grow slower with the size of the wiki; a failure there is not the page's
 // own and ends the rescan. Before a transaction commits, the tags of its new
@@ -92,7 +95,8 @@ WikiResult<void> run(StatementCache& cache, const char* sql, const auto& value) 
 //
 // A bulk batch writes into tables emptied by begin_bulk_load, in one
 // transaction: its pages have no rows to replace, and the block ids the
-// load holds are all the ids the table holds.
+// load holds are all the ids the table holds. It loads in walk order, so
+// an id a page shares with one loaded before it is that page's to yield.
 //
 // A sync batch compares each page's stored hash with the one read before
 // the walk: a page another writer indexed meanwhile holds a newer file's
@@ -104,10 +108,10 @@ WikiResult<void> run(StatementCache& cache, const char* sql, const auto& value) 
 class WriteBatch {
  public:
   WriteBatch(StatementCache& cache, ReindexReport& report) : cache_(cache), report_(report) {}
-  // `stored_hashes` (read before the walk) must outlive the batch.
+  // `stored` (read before the walk) must outlive the batch.
   WriteBatch(StatementCache& cache, ReindexReport& report, const std::filesystem::path& root,
-             const std::unordered_map<std::string, std::string>& stored_hashes)
-      : cache_(cache), report_(report), root_(&root), stored_hashes_(&stored_hashes) {}
+             const StoredPages& stored)
+      : cache_(cache), report_(report), root_(&root), stored_(&stored) {}
   ~WriteBatch() {
     if (open_) (void)cache_.connection().exec("ROLLBACK");
   }
@@ -123,6 +127,7 @@ class WriteBatch {
     // front waits for other writers instead of failing on a stale snapshot.
     WIKI_TRY(exec_waiting_for_lock(cache_.connection(), "BEGIN IMMEDIATE"));
     open_ = true;
+    rows_changed_ = false;
     pages_ = 0;
     tagged_blocks_ = JsonValue::array();
     return {};
@@ -140,6 +145,7 @@ class WriteBatch {
   WikiResult<void> add_page(const std::filesystem::path& path, PageRows& rows) {
     WIKI_TRY(begin());
     pages_ += 1;
+    rows_changed_ = true;
     if (!bulk_) {
       WIKI_ASSIGN_OR_RETURN(bool current, stored_hash_is_as_read(rows.id));
       if (!current) return {};
@@ -165,6 +171,7 @@ class WriteBatch {
   WikiResult<bool> delete_page(const std::string& page_id) {
     WIKI_TRY(begin());
     pages_ += 1;
+    rows_changed_ = true;
     if (!bulk_) {
       WIKI_ASSIGN_OR_RETURN(bool current, stored_hash_is_as_read(page_id));
       if (!current) return false;
@@ -173,6 +180,17 @@ class WriteBatch {
     }
     WIKI_TRY(run(cache_, pages_table::kDeleteById, page_id));
     return true;
+  }
+
+  // Keeps the new stamp of a file that was read and found as indexed. A
+  // page another writer indexed meanwhile keeps the stamp that writer gave.
+  WikiResult<void> restamp(const std::string& page_id, const FileStamp& stamp) {
+    WIKI_TRY(begin());
+    pages_ += 1;
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache_.get(pages_table::kUpdateStamp));
+    WIKI_TRY(stmt->bind_all(stamp.size, stamp.mtime_ns, stamp.inode, stamp.checked_ns, page_id,
+                            stored_->at(page_id).content_hash));
+    return stmt->run();
   }
 
   // Writes the pages that waited for the walk's end: all their old rows go
@@ -191,7 +209,7 @@ class WriteBatch {
     if (!open_) return {};
     if (bulk_) {
       WIKI_TRY(bulk_->finish(cache_.connection()));
-    } else {
+    } else if (rows_changed_) {
       if (!tagged_blocks_.empty()) {
         WIKI_TRY(run(cache_, kRefreshTags, to_json_text(tagged_blocks_)));
       }
@@ -211,7 +229,7 @@ class WriteBatch {
     None,
     // Held by a page whose file no longer has what is indexed.
     WithStalePage,
-    // Twice in the page itself, or held by a page that is up to date.
+    // Held by a page that is up to date: the ids are settled on writing.
     Lasting,
   };
 
@@ -242,9 +260,9 @@ class WriteBatch {
   // Whether the page's stored hash is still the one read before the walk.
   WikiResult<bool> stored_hash_is_as_read(const std::string& page_id) {
     WIKI_ASSIGN_OR_RETURN(std::optional<std::string> now, stored_hash(page_id));
-    auto it = stored_hashes_->find(page_id);
-    if (it == stored_hashes_->end()) return !now.has_value();
-    return now.has_value() && *now == it->second;
+    auto it = stored_->find(page_id);
+    if (it == stored_->end()) return !now.has_value();
+    return now.has_value() && *now == it->second.content_hash;
   }
 
   WikiResult<std::optional<std::string>> stored_hash(const std::string& page_id) {
@@ -268,12 +286,9 @@ class WriteBatch {
     return !*file || !stored || (*file)->content_hash != *stored;
   }
 
-  WikiResult<Collision> find_collision(const PageRows& rows) {
-    if (rows.repeats_block_id) return Collision::Lasting;
+  WikiResult<Collision> find_collision(PageRows& rows) {
     if (bulk_) {
-      for (const Block& block : rows.blocks) {
-        if (bulk_->holds_block(block.id)) return Collision::Lasting;
-      }
+      yield_block_ids(rows, [&](const std::string& id) { return bulk_->holds_block(id); });
       return Collision::None;
     }
     std::unordered_set<std::string> owners;
@@ -338,8 +353,9 @@ class WriteBatch {
   StatementCache& cache_;
   ReindexReport& report_;
   const std::filesystem::path* root_ = nullptr;
-  const std::unordered_map<std::string, std::string>* stored_hashes_ = nullptr;
+  const StoredPages* stored_ = nullptr;
   bool open_ = false;
+  bool rows_changed_ = false;  // pages written or deleted since begin()
   size_t pages_ = 0;
   JsonValue tagged_blocks_ = JsonValue::array();
   std::optional<BulkLoad> bulk_;
@@ -347,21 +363,35 @@ class WriteBatch {
   std::vector<Waiting> waiting_;
 };
 
-using IdAndHash = std::pair<std::string, std::string>;
+using IdAndPage = std::pair<std::string, StoredPage>;
 
-// Each page's stored content hash by id; an unreadable row is left out,
-// which only costs that page a re-index.
-WikiResult<std::unordered_map<std::string, std::string>> read_stored_hashes(StatementCache& cache) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(pages_table::kSelectIdsAndHashes));
-  WIKI_ASSIGN_OR_RETURN(auto rows,
-                        collect_readable_rows(*stmt, [](const Row& row) -> WikiResult<IdAndHash> {
-                          WIKI_ASSIGN_OR_RETURN(std::string id, row.text(0));
-                          WIKI_ASSIGN_OR_RETURN(std::string hash, row.text(1));
-                          return IdAndHash{std::move(id), std::move(hash)};
-                        }));
-  std::unordered_map<std::string, std::string> hashes;
-  for (IdAndHash& row : rows) hashes.emplace(std::move(row.first), std::move(row.second));
-  return hashes;
+WikiResult<IdAndPage> stored_page_from_row(const Row& row) {
+  IdAndPage page;
+  WIKI_ASSIGN_OR_RETURN(page.first, row.text(0));
+  WIKI_ASSIGN_OR_RETURN(page.second.content_hash, row.text(1));
+  int64_t* const fields[] = {&page.second.stamp.emplace().size, &page.second.stamp->mtime_ns,
+                             &page.second.stamp->inode, &page.second.stamp->checked_ns};
+  for (int i = 0; i < 4; ++i) {
+    auto value = row.optional_int64(2 + i);
+    if (!value.ok() || !value->has_value()) {
+      page.second.stamp.reset();
+      break;
+    }
+    *fields[i] = **value;
+  }
+  return page;
+}
+
+// Each page's stored content hash and file stamp by id; an unreadable row
+// is left out, which only costs that page a re-index, and an unreadable
+// stamp only a read.
+WikiResult<StoredPages> read_stored_pages(StatementCache& cache) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(pages_table::kSelectSyncState));
+  WIKI_ASSIGN_OR_RETURN(auto rows, collect_readable_rows(*stmt, stored_page_from_row));
+  StoredPages pages;
+  pages.reserve(rows.size());
+  for (IdAndPage& row : rows) pages.emplace(std::move(row.first), std::move(row.second));
+  return pages;
 }
 
 WikiResult<bool> has_no_pages(StatementCache& cache) {
@@ -376,8 +406,7 @@ WikiResult<bool> has_no_pages(StatementCache& cache) {
 // Takes the pipeline's results in walk order and hands each page to the
 // batch. `after_page` runs after each file.
 template <typename AfterPage>
-WikiResult<void> write_walked_pages(const WikiWalk& walk,
-                                    const std::unordered_map<std::string, std::string>& hashes,
+WikiResult<void> write_walked_pages(const WikiWalk& walk, const StoredPages& hashes,
                                     WriteBatch& batch, ReindexReport& report,
                                     AfterPage after_page) {
   PagePipeline pipeline(walk.files, hashes);
@@ -387,6 +416,7 @@ WikiResult<void> write_walked_pages(const WikiWalk& walk,
     switch (page.state) {
       case PreparedPage::State::Unchanged:
         report.unchanged += 1;
+        if (page.restamp) WIKI_TRY(batch.restamp(file.page_id, *page.restamp));
         break;
       case PreparedPage::State::Vanished:
         WIKI_TRY(batch.delete_page(file.page_id));
@@ -416,6 +446,11 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
   // each one costs a write of its own; the text it held is written again
   // by the load anyway.
   ScopedPragma no_overwrites(conn, "secure_delete", 0);
+  // The index builds sort every row of their table; in memory, the sorts
+  // of a large wiki would outgrow the rest of the load. On disk they spill
+  // past the page cache's worth. Before the transaction: changing the
+  // setting drops the connection's temporary tables.
+  ScopedPragma sorts_on_disk(conn, "temp_store", 1);
   StatementCache cache(conn);
   WriteBatch batch(cache, report);
   WIKI_TRY(batch.begin());
@@ -428,8 +463,8 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
   // after the emptying, which reads every old page once: held, each would
   // take fresh memory (page faults are dear) only to be dropped.
   ScopedPragma whole_load_cached(conn, "cache_size", kLoadCacheKiB);
-  const std::unordered_map<std::string, std::string> no_hashes;
-  WIKI_TRY(write_walked_pages(walk, no_hashes, batch, report, [] { return WikiResult<void>(); }));
+  const StoredPages none_stored;
+  WIKI_TRY(write_walked_pages(walk, none_stored, batch, report, [] { return WikiResult<void>(); }));
   WIKI_TRY(batch.commit(&kept));
   return report;
 }
@@ -440,14 +475,14 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
 WikiResult<ReindexReport> sync_changed_pages(const std::filesystem::path& root,
                                              StatementCache& cache, const WikiWalk& walk,
                                              ReindexReport report) {
-  WIKI_ASSIGN_OR_RETURN(auto stored_hashes, read_stored_hashes(cache));
+  WIKI_ASSIGN_OR_RETURN(const StoredPages stored, read_stored_pages(cache));
   std::unordered_set<std::string_view> seen;
   seen.reserve(walk.files.size());
   for (const WalkedFile& file : walk.files) seen.insert(file.page_id);
 
-  WriteBatch batch(cache, report, root, stored_hashes);
+  WriteBatch batch(cache, report, root, stored);
   std::vector<std::string> gone;
-  for (const auto& [id, hash] : stored_hashes) {
+  for (const auto& [id, page] : stored) {
     if (!seen.count(id) && !is_under_any(id, walk.unreadable_folders)) gone.push_back(id);
   }
   // Byte order, so that a sync removes pages the same way every time.
@@ -456,7 +491,7 @@ WikiResult<ReindexReport> sync_changed_pages(const std::filesystem::path& root,
     WIKI_ASSIGN_OR_RETURN(bool deleted, batch.delete_page(id));
     if (deleted) report.deleted += 1;
   }
-  WIKI_TRY(write_walked_pages(walk, stored_hashes, batch, report, [&]() -> WikiResult<void> {
+  WIKI_TRY(write_walked_pages(walk, stored, batch, report, [&]() -> WikiResult<void> {
     if (batch.pages() >= kSyncBatchPages && batch.can_commit_early()) WIKI_TRY(batch.commit());
     return {};
   }));
@@ -474,12 +509,16 @@ std::string reindex_report_json(const ReindexReport& report) {
 }
 
 WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
+  // Never beside a rename whose files are moving; one a crash cut short is
+  // finished before the walk, and before the cleaning takes its staged files.
+  WIKI_ASSIGN_OR_RETURN(MovesLock moves, lock_moves(index.root()));
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  WIKI_TRY(finish_pending_moves(moves, conn.get(), index.root()));
   const WikiWalk walk = walk_wiki(index.root());
   remove_stale_temp_files(walk.temp_files);
   ReindexReport report;
   report.errors += walk.bad_names;
 
-  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
   bool load_all = full;
   if (!load_all) {
     // An index without pages has nothing to compare, keep or delete: its

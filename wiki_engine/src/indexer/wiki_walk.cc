@@ -10,8 +10,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "indexer/log_targets.h"
 #include "indexer/page_file.h"
+#include "store/log_targets.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"
 #include "wiki_engine/util/unicode.h"
@@ -143,6 +143,20 @@ class Walker {
 }  // namespace
 
 WikiWalk walk_wiki(const fs::path& root) { return Walker(root).run(); }
+
+bool precedes_in_walk(std::string_view a, std::string_view b) {
+  for (;;) {
+    const size_t a_end = std::min(a.find('/'), a.size());
+    const size_t b_end = std::min(b.find('/'), b.size());
+    if (const int order = a.substr(0, a_end).compare(b.substr(0, b_end)); order != 0) {
+      return order < 0;
+    }
+    // Equal parts so far: the shorter id comes first, as in byte order.
+    if (a_end == a.size() || b_end == b.size()) return a_end == a.size() && b_end != b.size();
+    a.remove_prefix(a_end + 1);
+    b.remove_prefix(b_end + 1);
+  }
+}
 
 bool is_under_any(const std::string& page_id, const std::vector<std::string>& folders) {
   for (const std::string& folder : folders) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wiki {
@@ -29,6 +30,10 @@ struct WikiWalk {
 // Folder links are not followed; a file link only when its target lies
 // inside the root. Anything below a folder named ".index" is left out.
 WikiWalk walk_wiki(const std::filesystem::path& root);
+
+// Whether the walk meets the page `a` before the page `b`: their parts
+// compared one by one, by bytes.
+bool precedes_in_walk(std::string_view a, std::string_view b);
 
 // True when `page_id` lies below one of the folders.
 bool is_under_any(const std::string& page_id, const std::vector<std::string>& folders);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "wiki_engine/util/quoted_text.h"
+
 namespace wiki {
 namespace {
 
@@ -64,43 +66,7 @@ std::string format_f64(double v) { return format_shortest(v, 16, -5); }
 std::string format_f32(float v) { return format_shortest(v, 13, -6); }
 
 void append_json_string(std::string_view text, std::string& out) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (u < 0x20) {
-          out += "\\u00";
-          out += kHex[u >> 4];
-          out += kHex[u & 0xf];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
+  append_quoted(text, QuoteStyle::kJson, out);
 }
 
 void JsonWriter::separate() {

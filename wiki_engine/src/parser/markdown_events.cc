@@ -15,24 +15,28 @@
 namespace wiki {
 namespace {
 
-// cmark-gfm ends a line at "\n", "\r\n" or a lone "\r"; the page counts line
-// feeds only. Entry k holds the line feeds before cmark's line k + 1.
-std::vector<uint32_t> line_feeds_before_lines(std::string_view body) {
-  std::vector<uint32_t> result{0};
+// The body's lines as cmark-gfm counts them: a line ends at "\n", "\r\n"
+// or a lone "\r"; the page counts line feeds only.
+struct BodyLines {
+  std::vector<uint32_t> line_feeds_before;  // entry k: line feeds before line k + 1
+  std::vector<std::string_view> text;       // entry k: line k + 1, without its end
+};
+
+BodyLines body_lines(std::string_view body) {
+  BodyLines lines;
+  lines.line_feeds_before.push_back(0);
   uint32_t line_feeds = 0;
+  size_t start = 0;
   for (size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == '\n') {
-      ++line_feeds;
-      result.push_back(line_feeds);
-    } else if (body[i] == '\r') {
-      if (i + 1 < body.size() && body[i + 1] == '\n') {
-        ++i;
-        ++line_feeds;
-      }
-      result.push_back(line_feeds);
-    }
+    if (body[i] != '\n' && body[i] != '\r') continue;
+    lines.text.push_back(body.substr(start, i - start));
+    if (body[i] == '\r' && i + 1 < body.size() && body[i + 1] == '\n') ++i;
+    if (body[i] == '\n') ++line_feeds;
+    lines.line_feeds_before.push_back(line_feeds);
+    start = i + 1;
   }
-  return result;
+  lines.text.push_back(body.substr(start));
+  return lines;
 }
 
 class Parser {
@@ -138,7 +142,7 @@ bool is_task_item(cmark_node* node) {
   return std::strcmp(cmark_node_get_type_string(node), "tasklist") == 0;
 }
 
-// A pull reader shows no paragraphs inside the items of a tight list.
+// A paragraph of a tight list's item.
 bool is_tight_paragraph(cmark_node* paragraph) {
   cmark_node* item = cmark_node_parent(paragraph);
   if (!item || cmark_node_get_type(item) != CMARK_NODE_ITEM) return false;
@@ -148,8 +152,7 @@ bool is_tight_paragraph(cmark_node* paragraph) {
 
 class Walker {
  public:
-  Walker(std::string_view body, const MdEventSink& sink)
-      : line_feeds_(line_feeds_before_lines(body)), sink_(sink) {}
+  Walker(std::string_view body, const MdEventSink& sink) : lines_(body_lines(body)), sink_(sink) {}
 
   void walk(cmark_node* document) {
     cmark_iter* iter = cmark_iter_new(document);
@@ -205,7 +208,8 @@ class Walker {
     int line = start_line(node);
     if (line < 1) return 0;
     size_t index = static_cast<size_t>(line) - 1;
-    return index < line_feeds_.size() ? line_feeds_[index] : line_feeds_.back();
+    const std::vector<uint32_t>& before = lines_.line_feeds_before;
+    return index < before.size() ? before[index] : before.back();
   }
 
   void start(cmark_node* node, MdTag tag) {
@@ -248,7 +252,7 @@ class Walker {
     if (!tag) return;
     switch (*tag) {
       case MdTag::Paragraph:
-        if (!is_tight_paragraph(node)) start(node, MdTag::Paragraph);
+        start(node, is_tight_paragraph(node) ? MdTag::TightParagraph : MdTag::Paragraph);
         if (node == marker_paragraph_) {
           task_marker(cmark_node_parent(node));
           marker_paragraph_ = nullptr;
@@ -294,11 +298,27 @@ class Walker {
   // Leaf nodes, code and HTML blocks included, are entered only.
   void exit(cmark_node* node) {
     std::optional<MdTag> tag = tag_of(node);
-    if (!tag || (*tag == MdTag::Paragraph && is_tight_paragraph(node))) return;
+    if (!tag) return;
+    if (*tag == MdTag::Paragraph && is_tight_paragraph(node)) tag = MdTag::TightParagraph;
+    if (*tag == MdTag::Table) {
+      MdEvent e;
+      e.type = MdEventType::End;
+      e.tag = MdTag::Table;
+      e.text = after_last_pipe(cmark_node_get_end_line(node));
+      sink_(e);
+      return;
+    }
     end(*tag);
   }
 
-  std::vector<uint32_t> line_feeds_;
+  std::string_view after_last_pipe(int line) const {
+    if (line < 1 || static_cast<size_t>(line) > lines_.text.size()) return {};
+    std::string_view text = lines_.text[static_cast<size_t>(line) - 1];
+    const size_t pipe = text.rfind('|');
+    return pipe == std::string_view::npos ? std::string_view() : text.substr(pipe + 1);
+  }
+
+  BodyLines lines_;
   const MdEventSink& sink_;
   cmark_node* marker_paragraph_ = nullptr;
 };

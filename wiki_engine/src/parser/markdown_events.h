@@ -1,8 +1,9 @@
 // The Markdown body as a stream of start/end events, the shape the page
 // parser consumes, read with cmark-gfm (tables, footnotes, strikethrough,
 // task lists). Where cmark-gfm's tree differs from a plain pull reader the
-// stream follows the pull reader: no paragraph events inside tight list
-// items, a task marker first inside the item's first paragraph, the table
+// stream follows the pull reader: the paragraphs of tight list items come
+// as TightParagraph (a pull reader shows none, and they break no line), a
+// task marker first inside the item's first paragraph, the table
 // header's cells directly inside the head (no row), footnote definitions
 // where they stand in the file.
 #pragma once
@@ -15,6 +16,7 @@ namespace wiki {
 
 enum class MdTag {
   Paragraph,
+  TightParagraph,  // a paragraph of a tight list item
   Heading,
   BlockQuote,
   CodeBlock,
@@ -53,8 +55,11 @@ struct MdEvent {
   int heading_level = 0;  // Start of Heading
   bool fenced = false;    // Start of CodeBlock
   std::string_view info;  // Start of a fenced CodeBlock
-  std::string_view text;  // Text, Code, Html; Image destination
-  bool checked = false;   // TaskListMarker
+  // Text, Code, Html; Image destination; End of Table: the source text
+  // after the last "|" of the table's last line, which the table's cells
+  // leave out when the row already has as many cells as the header.
+  std::string_view text;
+  bool checked = false;  // TaskListMarker
 };
 
 using MdEventSink = std::function<void(const MdEvent&)>;

@@ -22,6 +22,7 @@ struct Element {
   std::optional<size_t> node;
   bool collecting = true;  // receives appended text
   bool folded = false;     // a paragraph whose text goes to an enclosing item or quote
+  size_t folded_from = 0;  // folded: where its text begins in the enclosing buffer
   BlockKind kind = BlockKind::Paragraph;
 };
 
@@ -178,6 +179,45 @@ void start_code_block(ParseState& state, const MdEvent& event) {
   open_element(state, n, BlockKind::Code);
 }
 
+// The id of a text that is one anchor and nothing else, white space aside.
+std::optional<std::string> anchor_alone(std::string_view text) {
+  const std::string_view trimmed = trim_unicode(text);
+  if (trimmed.empty() || trimmed[0] != '^') return std::nullopt;
+  std::optional<std::string> id = extract_anchor_id(trimmed);
+  if (!id || trimmed.size() != id->size() + 1) return std::nullopt;
+  return id;
+}
+
+// Inside a list item or quote, a paragraph that is only an anchor, right
+// after an unanchored code block or table of that item or quote, is the
+// line that anchors that block: it leaves the item's or quote's text.
+void give_anchor_line_to_block(ParseState& state, Element& owner, size_t from) {
+  if (!owner.node || from > owner.buffer.size() || state.nodes.empty()) return;
+  std::optional<std::string> id = anchor_alone(std::string_view(owner.buffer).substr(from));
+  if (!id) return;
+  const size_t last = state.nodes.size() - 1;
+  ParsedBlock& block = state.nodes[last];
+  const bool inside =
+      last > *owner.node && (owner.kind != BlockKind::ListItem || block.parent == owner.node);
+  if (!inside || block.anchored ||
+      (block.kind != BlockKind::Code && block.kind != BlockKind::Table)) {
+    return;
+  }
+  block.id = std::move(*id);
+  block.anchored = true;
+  owner.buffer.resize(from);
+}
+
+// An anchor after the closing "|" of a table's last row ends the table's
+// text, unless its last cell already holds it.
+void append_anchor_after_last_pipe(ParseState& state, std::string_view after_pipe) {
+  std::optional<std::string> id = anchor_alone(after_pipe);
+  if (!id || state.elements.empty()) return;
+  const std::optional<std::string> held = split_block_anchor(state.elements.back().buffer).second;
+  if (held == id) return;
+  append_text(state, " ^" + *id);
+}
+
 // The source marks an inline span is written back with, at its start or end.
 const char* span_mark(MdTag tag, bool at_end) {
   switch (tag) {
@@ -197,16 +237,21 @@ const char* span_mark(MdTag tag, bool at_end) {
 void on_start(ParseState& state, const MdEvent& event) {
   state.current_line = state.front_matter_lines + event.line_feeds_before + 1;
   switch (event.tag) {
-    case MdTag::Paragraph: {
+    case MdTag::Paragraph:
+    case MdTag::TightParagraph: {
       if (!state.elements.empty() && (state.elements.back().kind == BlockKind::ListItem ||
                                       state.elements.back().kind == BlockKind::Quote)) {
+        // The paragraphs of a tight item run on in its text without a break.
         std::string& buffer = state.elements.back().buffer;
-        if (!buffer.empty() && buffer.back() != '\n') buffer += '\n';
+        if (event.tag == MdTag::Paragraph && !buffer.empty() && buffer.back() != '\n') {
+          buffer += '\n';
+        }
         Element folded;
         folded.collecting = false;
         folded.folded = true;
+        folded.folded_from = buffer.size();
         state.elements.push_back(std::move(folded));
-      } else {
+      } else if (event.tag == MdTag::Paragraph) {
         open_element(state,
                      push_block_node(state, BlockKind::Paragraph, std::nullopt, std::nullopt),
                      BlockKind::Paragraph);
@@ -250,16 +295,22 @@ void on_start(ParseState& state, const MdEvent& event) {
 void on_end(ParseState& state, const MdEvent& event) {
   switch (event.tag) {
     case MdTag::Paragraph:
+    case MdTag::TightParagraph:
       if (!state.elements.empty() && state.elements.back().folded) {
+        const size_t from = state.elements.back().folded_from;
         state.elements.pop_back();
-      } else {
+        if (!state.elements.empty()) give_anchor_line_to_block(state, state.elements.back(), from);
+      } else if (event.tag == MdTag::Paragraph) {
         finish_block(state);
       }
+      return;
+    case MdTag::Table:
+      append_anchor_after_last_pipe(state, event.text);
+      finish_block(state);
       return;
     case MdTag::Heading:
     case MdTag::BlockQuote:
     case MdTag::CodeBlock:
-    case MdTag::Table:
       finish_block(state);
       return;
     case MdTag::Item:

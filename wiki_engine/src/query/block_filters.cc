@@ -32,8 +32,8 @@ std::string BlockConditions::where_clause() const {
   return where;
 }
 
-WikiResult<int> BlockConditions::bind(Statement& stmt) const {
-  int index = 1;
+WikiResult<int> BlockConditions::bind(Statement& stmt, int first) const {
+  int index = first;
   for (const std::string& value : values_) WIKI_TRY(stmt.bind(index++, value));
   return index;
 }

@@ -25,8 +25,9 @@ class BlockConditions {
   bool empty() const { return clauses_.empty(); }
   // "WHERE c1 AND c2 ...", or "" without conditions.
   std::string where_clause() const;
-  // Binds the values from parameter 1 on; returns the next free position.
-  WikiResult<int> bind(Statement& stmt) const;
+  // Binds the values from parameter `first` on; returns the next free
+  // position.
+  WikiResult<int> bind(Statement& stmt, int first = 1) const;
 
  private:
   std::vector<std::string_view> clauses_;

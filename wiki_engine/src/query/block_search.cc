@@ -31,6 +31,21 @@ constexpr char kFullTextRank[] =
     "WHERE fts MATCH ?\n"
     "ORDER BY score\n"
     "LIMIT ?";
+// The same ranking among the blocks that pass the filters: the candidates
+// are cut at the limit only after the filters, so none that match are
+// lost to better-ranked ones that do not. The unary "+" keeps the rowid
+// test a filter on the matches, not one full-text lookup per block. The
+// page is joined only for a page-kind filter: the block ids alone give
+// the rowids from their index, without reading the blocks.
+constexpr char kFilteredRankHead[] =
+    "SELECT rowid, wiki_bm25(fts) AS score\n"
+    "FROM fts\n"
+    "WHERE fts MATCH ? AND +rowid IN (SELECT b.rowid FROM blocks b\n";
+constexpr char kJoinPage[] = "JOIN pages p ON p.id = b.page_id\n";
+constexpr char kFilteredRankTail[] =
+    ")\n"
+    "ORDER BY score\n"
+    "LIMIT ?";
 constexpr char kFilterSelect[] =
     "SELECT b.id\n"
     "FROM blocks b\n"
@@ -76,11 +91,31 @@ struct Chosen {
   double score = 0.0;
 };
 
+BlockConditions query_conditions(const SearchQuery& query) {
+  BlockConditions where;
+  if (query.kind) where.add("b.kind = ?", {std::string(to_text(*query.kind))});
+  if (query.page_kind) where.add("p.kind = ?", {*query.page_kind});
+  if (query.property) where.add_property(*query.property);
+  if (query.tags) {
+    for (const std::string& tag : *query.tags) where.add_tag(tag);
+  }
+  return where;
+}
+
+// The best `limit` matches of `fts`, among the blocks passing `where` when
+// it holds conditions; `joins_page` when one of them reads the page.
 WikiResult<std::vector<Chosen>> ranked_rows(Connection& conn, const std::string& fts,
+                                            const BlockConditions& where, bool joins_page,
                                             uint32_t limit) {
   WikiResult<std::vector<Chosen>> chosen = [&]() -> WikiResult<std::vector<Chosen>> {
-    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kFullTextRank));
-    WIKI_TRY(stmt.bind_all(fts, static_cast<int64_t>(limit)));
+    const std::string sql = where.empty()
+                                ? std::string(kFullTextRank)
+                                : kFilteredRankHead + std::string(joins_page ? kJoinPage : "") +
+                                      where.where_clause() + kFilteredRankTail;
+    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(sql));
+    WIKI_TRY(stmt.bind(1, fts));
+    WIKI_ASSIGN_OR_RETURN(int next, where.bind(stmt, 2));
+    WIKI_TRY(stmt.bind(next, static_cast<int64_t>(limit)));
     return collect_rows(stmt, [](const Row& row) -> WikiResult<Chosen> {
       Chosen c;
       WIKI_ASSIGN_OR_RETURN(c.fts_row, row.int64(0));
@@ -98,15 +133,8 @@ WikiResult<std::vector<Chosen>> ranked_rows(Connection& conn, const std::string&
   return chosen;
 }
 
-WikiResult<std::vector<Chosen>> filtered_ids(Connection& conn, const SearchQuery& query,
+WikiResult<std::vector<Chosen>> filtered_ids(Connection& conn, const BlockConditions& where,
                                              uint32_t limit) {
-  BlockConditions where;
-  if (query.kind) where.add("b.kind = ?", {std::string(to_text(*query.kind))});
-  if (query.page_kind) where.add("p.kind = ?", {*query.page_kind});
-  if (query.property) where.add_property(*query.property);
-  if (query.tags) {
-    for (const std::string& tag : *query.tags) where.add_tag(tag);
-  }
   WIKI_ASSIGN_OR_RETURN(Statement stmt,
                         conn.prepare(kFilterSelect + where.where_clause() + kFilterOrder));
   WIKI_ASSIGN_OR_RETURN(int next, where.bind(stmt));
@@ -152,26 +180,22 @@ WikiResult<std::optional<SearchHit>> read_hit(StatementCache& statements, const 
   return std::optional<SearchHit>(std::move(hit));
 }
 
-}  // namespace
+enum class RankedFilters { kIgnored, kApplied };
 
-WikiResult<std::vector<SearchHit>> search_blocks(const WikiIndex& index, const SearchQuery& query) {
-  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
-  return search_blocks(conn.get(), query);
-}
-
-WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQuery& query) {
-  return search_blocks(conn, query, SIZE_MAX,
-                       [](const SearchHit&) -> WikiResult<bool> { return true; });
-}
-
-WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQuery& query,
-                                                 size_t want, const KeepHit& keep) {
+WikiResult<std::vector<SearchHit>> read_hits(Connection& conn, const SearchQuery& query,
+                                             RankedFilters filters, size_t want,
+                                             const KeepHit& keep) {
   const uint32_t limit = query.limit.value_or(kDefaultLimit);
   const bool ranked = query.fts.has_value();
+  const BlockConditions where = query_conditions(query);
   // The choice is read in full, and its statement released, before each
   // hit is read on the same connection.
-  WIKI_ASSIGN_OR_RETURN(std::vector<Chosen> chosen, ranked ? ranked_rows(conn, *query.fts, limit)
-                                                           : filtered_ids(conn, query, limit));
+  WIKI_ASSIGN_OR_RETURN(
+      std::vector<Chosen> chosen,
+      !ranked ? filtered_ids(conn, where, limit)
+      : filters == RankedFilters::kApplied
+          ? ranked_rows(conn, *query.fts, where, query.page_kind.has_value(), limit)
+          : ranked_rows(conn, *query.fts, {}, false, limit));
   StatementCache statements(conn);
   std::vector<SearchHit> hits;
   hits.reserve(std::min(chosen.size(), want));
@@ -183,6 +207,23 @@ WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQ
     if (kept) hits.push_back(std::move(*hit));
   }
   return hits;
+}
+
+}  // namespace
+
+WikiResult<std::vector<SearchHit>> search_blocks(const WikiIndex& index, const SearchQuery& query) {
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  return search_blocks(conn.get(), query);
+}
+
+WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQuery& query) {
+  return read_hits(conn, query, RankedFilters::kIgnored, SIZE_MAX,
+                   [](const SearchHit&) -> WikiResult<bool> { return true; });
+}
+
+WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQuery& query,
+                                                 size_t want, const KeepHit& keep) {
+  return read_hits(conn, query, RankedFilters::kApplied, want, keep);
 }
 
 }  // namespace wiki

@@ -25,7 +25,9 @@ WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQ
 
 // The hits search_blocks gives, in its order, less those `keep` refuses,
 // and no more than `want`: each hit's context is read only while fewer
-// are kept, so a caller that narrows the hits reads none it drops.
+// are kept, so a caller that narrows the hits reads none it drops. Here
+// the filters apply with `fts` too, before the limit: the best `limit`
+// matches among the blocks that pass them.
 using KeepHit = std::function<WikiResult<bool>(const SearchHit&)>;
 WikiResult<std::vector<SearchHit>> search_blocks(Connection& conn, const SearchQuery& query,
                                                  size_t want, const KeepHit& keep);

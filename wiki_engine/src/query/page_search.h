@@ -1,7 +1,9 @@
 // The page side of the unified search: the pages, in id order, of one
 // page kind and whose match text (page_match_text) holds a lower-cased
-// needle. SQL narrows the pages to candidates; each candidate is then
-// tested by the exact rule, so only candidates are read whole.
+// needle. SQL narrows the pages to candidates (beyond the first few
+// hundred pages, through the trigram index of their match text); each
+// candidate is then tested by the exact rule, so only candidates are read
+// whole.
 #pragma once
 
 #include <cstdint>

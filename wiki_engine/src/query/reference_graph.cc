@@ -6,18 +6,28 @@
 #include <vector>
 
 #include "query/graph_nodes.h"
+#include "query/scope_range.h"
 #include "sqlite/collect_rows.h"
 #include "sqlite/like_pattern.h"
-#include "store/pages_table.h"
 
 namespace wiki {
 namespace {
 
+// Both reads walk an index on the page id in its order and stop at their
+// limit: the range narrows the walk to the ids the scope can match, the
+// LIKE keeps exactly those it does (see scope_range.h). The references of
+// one page are sorted by their own id, a page at a time, so the whole
+// wiki's graph reads a few pages' references and not all of them.
+constexpr char kScopePages[] =
+    "SELECT id, title, COALESCE(kind, 'page') FROM pages\n"
+    "WHERE id >= ? AND id < ? AND id LIKE ? ESCAPE '\\'\n"
+    "ORDER BY id\n"
+    "LIMIT 300";
 constexpr char kScopeEdges[] =
     "SELECT b.page_id, r.target, r.kind, r.raw_text, b.page_id, b.src_line, b.id\n"
-    "FROM refs r\n"
-    "JOIN blocks b ON b.id = r.src_block\n"
-    "WHERE b.page_id LIKE ? ESCAPE '\\'\n"
+    "FROM blocks b\n"
+    "CROSS JOIN refs r ON r.src_block = b.id\n"
+    "WHERE b.page_id >= ? AND b.page_id < ? AND b.page_id LIKE ? ESCAPE '\\'\n"
     "ORDER BY b.page_id, r.id\n"
     "LIMIT 600";
 
@@ -45,10 +55,11 @@ WikiResult<GraphEdge> scope_edge_from_row(const Row& row) {
 }
 
 template <typename Read>
-WikiResult<std::vector<RowValue<Read>>> readable_rows(Connection& conn, const char* sql,
-                                                      std::string_view pattern, Read read) {
+WikiResult<std::vector<RowValue<Read>>> scope_rows(Connection& conn, const char* sql,
+                                                   std::string_view scope, Read read) {
+  const ScopeRange range = scope_range(scope);
   WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(sql));
-  WIKI_TRY(stmt.bind(1, pattern));
+  WIKI_TRY(stmt.bind_all(range.low, range.high, escape_like(scope) + "%"));
   return collect_readable_rows(stmt, read);
 }
 
@@ -60,12 +71,11 @@ WikiResult<Graph> build_graph(const WikiIndex& index, std::optional<std::string_
 }
 
 WikiResult<Graph> build_graph(Connection& conn, std::optional<std::string_view> scope) {
-  const std::string pattern = scope && !scope->empty() ? escape_like(*scope) + "%" : "%";
-  WIKI_ASSIGN_OR_RETURN(
-      std::vector<ScopePage> pages,
-      readable_rows(conn, pages_table::kSelectGraphScope, pattern, scope_page_from_row));
+  const std::string_view prefix = scope.value_or("");
+  WIKI_ASSIGN_OR_RETURN(std::vector<ScopePage> pages,
+                        scope_rows(conn, kScopePages, prefix, scope_page_from_row));
   WIKI_ASSIGN_OR_RETURN(std::vector<GraphEdge> edges,
-                        readable_rows(conn, kScopeEdges, pattern, scope_edge_from_row));
+                        scope_rows(conn, kScopeEdges, prefix, scope_edge_from_row));
 
   StatementCache sql(conn);
   GraphNodes nodes;

@@ -17,9 +17,12 @@ constexpr char kQueueUnreviewed[] =
     "SELECT b.id FROM blocks b LEFT JOIN block_meta m ON m.block_id = b.id"
     " WHERE m.block_id IS NULL OR m.verification = 'unreviewed'"
     " ORDER BY b.updated_at DESC LIMIT 200";
+// Few blocks carry one decided status, so their metadata rows are found
+// by it and sorted, rather than every block walked newest first for them.
+// Within one time the rowid keeps the order that walk gives.
 constexpr char kQueueByStatus[] =
-    "SELECT b.id FROM blocks b JOIN block_meta m ON m.block_id = b.id"
-    " WHERE m.verification = ? ORDER BY b.updated_at DESC LIMIT 200";
+    "SELECT b.id FROM block_meta m CROSS JOIN blocks b ON b.id = m.block_id"
+    " WHERE m.verification = ? ORDER BY b.updated_at DESC, b.rowid LIMIT 200";
 WikiResult<std::vector<std::string>> queued_ids(Connection& conn,
                                                 std::optional<std::string_view> status) {
   const char* sql = !status                   ? kQueueNotApproved

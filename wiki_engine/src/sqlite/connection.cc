@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "sqlite/damage_mark.h"
+
 namespace wiki {
 
 namespace {
@@ -60,7 +62,7 @@ void Connection::close() {
   db_ = nullptr;
 }
 
-WikiError Connection::last_error() const { return WikiError::sql(sqlite3_errmsg(db_)); }
+WikiError Connection::last_error() const { return sqlite_failure(db_, sqlite3_errmsg(db_)); }
 
 WikiResult<void> Connection::exec(std::string_view sql) {
   // sqlite3_exec needs a terminated string; a view may not be one.
@@ -69,7 +71,7 @@ WikiResult<void> Connection::exec(std::string_view sql) {
   if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     std::string error = message ? message : sqlite3_errmsg(db_);
     sqlite3_free(message);
-    return failure(WikiError::sql(std::move(error)));
+    return failure(sqlite_failure(db_, std::move(error)));
   }
   return {};
 }

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "sqlite/damage_mark.h"
+
 namespace wiki {
 
 Statement::Statement(Statement&& other) noexcept
@@ -22,7 +24,7 @@ Statement::~Statement() {
   if (stmt_) sqlite3_finalize(stmt_);
 }
 
-WikiError Statement::last_error() const { return WikiError::sql(sqlite3_errmsg(db_)); }
+WikiError Statement::last_error() const { return sqlite_failure(db_, sqlite3_errmsg(db_)); }
 
 WikiResult<void> Statement::bind(int index, int64_t value) {
   if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) return failure(last_error());

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "store/index_recovery.h"
 #include "store/search_rank.h"
 #include "store/speed_indexes.h"
 #include "wiki_engine/store/planner_stats.h"
@@ -84,6 +85,9 @@ WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index_at(const std::filesystem:
   WIKI_TRY(create_folder(root / ".index"));
 
   const std::filesystem::path db_path = index_db_path(root);
+  // A file that is no database would keep every connection from opening;
+  // it is recognised here at once and mended below.
+  const std::optional<DamagedIndex> damaged = set_aside_damaged_index(db_path);
   // Switching a new file to WAL takes an exclusive lock; when the pool's
   // connections race to do it, SQLite refuses some of them at once (busy
   // without waiting), which would cost a retry delay and an error in the
@@ -101,7 +105,9 @@ WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index_at(const std::filesystem:
     (void)ensure_speed_indexes(*conn);
     WIKI_TRY(set_meta(*conn, "wiki_root", utf8_lossy(root.string())));
   }
-  return std::make_unique<WikiIndex>(root, std::move(pool).value());
+  auto index = std::make_unique<WikiIndex>(root, std::move(pool).value());
+  if (damaged) recover_index(*index, *damaged);
+  return index;
 }
 
 }  // namespace wiki

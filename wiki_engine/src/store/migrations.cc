@@ -291,6 +291,52 @@ constexpr char kBuildFullText[] = R"sql(;
 INSERT INTO fts (fts) VALUES ('rebuild');
 )sql";
 
+// The stamp of each page's file, for telling an unchanged file from a stat
+// alone; NULL until the page is next read.
+constexpr char kFileStamps[] = R"sql(
+ALTER TABLE pages ADD COLUMN stat_size INTEGER;
+ALTER TABLE pages ADD COLUMN stat_mtime_ns INTEGER;
+ALTER TABLE pages ADD COLUMN stat_inode INTEGER;
+ALTER TABLE pages ADD COLUMN stat_checked_ns INTEGER;
+)sql";
+
+// The file moves a committed rename still owes (indexer/pending_moves.h).
+constexpr char kPendingMoves[] = R"sql(
+CREATE TABLE IF NOT EXISTS pending_moves (
+    seq INTEGER PRIMARY KEY,
+    from_path TEXT NOT NULL,
+    to_path TEXT NOT NULL,
+    replace_target INTEGER NOT NULL
+);
+)sql";
+
+// The unified search finds pages whose title, id or front matter hold a
+// text anywhere, letter case ignored: a trigram index over that match text
+// (the text page_match_text writes, as pages_table.h builds it in SQL)
+// finds them without reading every page. Kept by triggers; a rerun (a
+// version that could not be read) builds it afresh.
+constexpr char kPageText[] = R"sql(
+DROP TABLE IF EXISTS fts_pages;
+CREATE VIRTUAL TABLE fts_pages USING fts5(text, tokenize = 'trigram');
+INSERT INTO fts_pages (rowid, text)
+SELECT rowid, title || char(10) || id || char(10) || COALESCE(frontmatter, 'null') FROM pages;
+
+CREATE TRIGGER IF NOT EXISTS pages_text_ai AFTER INSERT ON pages BEGIN
+    INSERT INTO fts_pages (rowid, text)
+    VALUES (new.rowid, new.title || char(10) || new.id || char(10) || COALESCE(new.frontmatter, 'null'));
+END;
+
+CREATE TRIGGER IF NOT EXISTS pages_text_ad AFTER DELETE ON pages BEGIN
+    DELETE FROM fts_pages WHERE rowid = old.rowid;
+END;
+
+CREATE TRIGGER IF NOT EXISTS pages_text_au AFTER UPDATE OF id, title, frontmatter ON pages BEGIN
+    DELETE FROM fts_pages WHERE rowid = old.rowid;
+    INSERT INTO fts_pages (rowid, text)
+    VALUES (new.rowid, new.title || char(10) || new.id || char(10) || COALESCE(new.frontmatter, 'null'));
+END;
+)sql";
+
 }  // namespace
 
 std::string_view refs_fragment_index() {
@@ -308,12 +354,16 @@ std::string_view full_text_table() { return kFullTextTable; }
 const std::string kExternalFullTextMigration =
     std::string(kExternalFullText) + kFullTextTable + kBuildFullText + kFtsTriggers;
 
-const Migration kMigrations[5] = {
+const Migration kMigrations[8] = {
     {1, kInitialSchema, nullptr, nullptr},
     {2, kBlockMediaPath, "blocks", "media_path"},
     {3, kReviewHistory, nullptr, nullptr},
     {4, kWorkflows, nullptr, nullptr},
     {5, kExternalFullTextMigration.c_str(), nullptr, nullptr, "fts"},
+    // One transaction: the last column stands for all four.
+    {6, kFileStamps, "pages", "stat_checked_ns", "pages"},
+    {7, kPendingMoves, nullptr, nullptr},
+    {8, kPageText, nullptr, nullptr, "pages"},
 };
 
 }  // namespace wiki

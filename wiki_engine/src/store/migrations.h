@@ -13,13 +13,13 @@ struct Migration {
   // the table and column whose presence means the change is already made.
   const char* added_to_table = nullptr;
   const char* added_column = nullptr;
-  // For a migration that rebuilds a table an earlier one made: the table
-  // whose absence (a database whose earlier migrations never ran) leaves
-  // it nothing to do.
+  // For a migration that rebuilds or alters a table an earlier one made:
+  // the table whose absence (a database whose earlier migrations never ran)
+  // leaves it nothing to do.
   const char* rebuilt_table = nullptr;
 };
 
-extern const Migration kMigrations[5];
+extern const Migration kMigrations[8];
 
 // The index that finds block references by their fragment (the text after
 // the first "#") when a block id comes or goes. Only the two kinds a block

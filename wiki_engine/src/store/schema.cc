@@ -59,7 +59,7 @@ WikiResult<void> apply(Connection& conn, const Migration& migration) {
   if (migration.rebuilt_table) {
     auto exists = table_exists(conn, migration.rebuilt_table);
     if (!exists.ok()) return failure(migration_error(exists.error()));
-    skip = !*exists;
+    skip = skip || !*exists;
   }
   if (!skip) {
     auto ran = conn.exec(migration.sql);

@@ -1,4 +1,5 @@
 #include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/staged_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -76,13 +77,6 @@ std::string temp_name_for(const fs::path& target) {
     name += kHex[b & 0x0F];
   }
   return name;
-}
-
-WikiResult<void> sync_folder(const fs::path& folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return failure(errno_error(errno));
-  if (::fsync(fd.get()) != 0) return failure(errno_error(errno));
-  return {};
 }
 
 // Writes the temporary file completely and closes it; the caller removes it
@@ -170,7 +164,39 @@ bool is_atomic_write_temp_name(std::string_view name) {
   return name.substr(name.size() - kDigits - kMark.size(), kMark.size()) == kMark;
 }
 
-WikiResult<void> write_file_atomic(const fs::path& path, std::string_view bytes) {
+WikiResult<void> sync_folder(const fs::path& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return failure(errno_error(errno));
+  if (::fsync(fd.get()) != 0) return failure(errno_error(errno));
+  return {};
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : temp_(std::move(other.temp_)),
+      target_(std::move(other.target_)),
+      lock_holder_(other.lock_holder_) {
+  other.lock_holder_ = -1;
+}
+
+StagedFile::~StagedFile() {
+  if (lock_holder_ < 0) return;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  ::close(lock_holder_);
+}
+
+WikiResult<void> StagedFile::put_in_place() {
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) return failure(errno_error(errno));
+  moved_away();
+  return {};
+}
+
+void StagedFile::moved_away() {
+  temp_.clear();
+  if (lock_holder_ >= 0) ::close(lock_holder_);
+  lock_holder_ = -1;
+}
+
+WikiResult<StagedFile> stage_file(const fs::path& path, std::string_view bytes) {
   fs::path target = path;
   struct stat st;
   if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -200,7 +226,7 @@ WikiResult<void> write_file_atomic(const fs::path& path, std::string_view bytes)
   if (fd < 0) return failure(errno_error(errno));
   // Held through the rename, so that another process's start-up cleaning
   // never takes this file for one a killed write left behind.
-  const FileDescriptor lock_holder(::flock(fd, LOCK_EX) == 0 ? ::dup(fd) : -1);
+  FileDescriptor lock_holder(::flock(fd, LOCK_EX) == 0 ? ::dup(fd) : -1);
   if (lock_holder.get() < 0) {
     const int err = errno;
     ::close(fd);
@@ -211,14 +237,16 @@ WikiResult<void> write_file_atomic(const fs::path& path, std::string_view bytes)
   auto filled = fill_temp_file(FileDescriptor(fd), bytes, replacing ? &st : nullptr);
   if (!filled.ok()) {
     ::unlink(temp.c_str());
-    return filled;
+    return failure(filled.error());
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return failure(errno_error(err));
-  }
-  return sync_folder(folder);
+  return StagedFile(std::move(temp), std::move(target), lock_holder.release());
+}
+
+WikiResult<void> write_file_atomic(const fs::path& path, std::string_view bytes) {
+  WIKI_ASSIGN_OR_RETURN(StagedFile staged, stage_file(path, bytes));
+  const fs::path folder = staged.target().parent_path();
+  WIKI_TRY(staged.put_in_place());
+  return sync_folder(folder.empty() ? fs::path(".") : folder);
 }
 
 void remove_abandoned_temp_file(const fs::path& path) {

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "wiki_engine/util/page_ids.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {
@@ -116,6 +117,17 @@ WikiResult<void> validate_page_path(std::string_view page_path) {
   return {};
 }
 
+bool names_index_folder(std::string_view path) {
+  const ParsedPath parsed = parse_path(path);
+  return std::any_of(parsed.parts.begin(), parsed.parts.end(),
+                     [](const PathPart& part) { return part.text == ".index"; });
+}
+
+std::string canonical_page_id(std::string_view path) {
+  if (!is_wiki_relative_path(path)) return std::string(path);
+  return join_parts(parse_path(path).parts, 0);
+}
+
 WikiResult<void> validate_attachment_path(std::string_view page_path,
                                           std::string_view attachment_path) {
   WIKI_TRY(validate_page_path(page_path));
@@ -174,10 +186,7 @@ WikiResult<std::optional<std::filesystem::path>> path_inside_root(const std::fil
 
 WikiResult<std::filesystem::path> page_file_inside_root(const std::filesystem::path& root,
                                                         std::string_view page_id) {
-  const ParsedPath parsed = parse_path(page_id);
-  for (const PathPart& part : parsed.parts) {
-    if (part.text == ".index") return failure(WikiError::other(invalid_page_path(page_id)));
-  }
+  if (names_index_folder(page_id)) return failure(WikiError::other(invalid_page_path(page_id)));
   WIKI_ASSIGN_OR_RETURN(std::optional<std::filesystem::path> file, path_inside_root(root, page_id));
   // The root itself is no page file.
   if (!file || *file == root) return failure(WikiError::other(invalid_page_path(page_id)));

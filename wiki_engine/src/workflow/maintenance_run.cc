@@ -7,7 +7,7 @@
 #include "assist/llm_reply_parsing.h"
 #include "assist/maintenance_context.h"
 #include "assist/maintenance_llm_plan.h"
-#include "indexer/log_targets.h"
+#include "store/log_targets.h"
 #include "store/workflow_store.h"
 #include "wiki_engine/assist/text_helpers.h"
 #include "wiki_engine/llm/provider.h"

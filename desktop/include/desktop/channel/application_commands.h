@@ -32,6 +32,10 @@ DesktopServices process_desktop_services(std::optional<std::vector<std::string>>
 // answers only when the new instance did not start.
 std::vector<CommandEntry> restart_command_entries(Restarter restart);
 
+// wiki_indexing: true while the start-up sync runs. Inline, so it answers
+// however many index commands wait.
+std::vector<CommandEntry> indexing_command_entries();
+
 std::vector<CommandEntry> application_command_table(DesktopServices services);
 
 }  // namespace wiki

@@ -6,8 +6,11 @@
 // standard error. A name is recognised by
 // its length first, then byte for byte among the names of that length;
 // a name outside 8..25 bytes is refused without comparison. A task command
-// runs on a worker of the pool and answers later; an inline command runs
-// on the caller's thread and has answered when invoke returns.
+// runs on a worker of the pool and answers later; a long command runs on a
+// worker of the long lane (kLongWorkers of them, further calls queued
+// there) and answers later; an inline command runs on the caller's thread
+// and has answered when invoke returns. Ending the dispatcher ends the
+// converters its commands still wait on, so its workers finish at once.
 #pragma once
 
 #include <array>
@@ -36,7 +39,14 @@ class Dispatcher {
   static constexpr std::size_t kMinNameLength = 8;
   static constexpr std::size_t kMaxNameLength = 25;
 
+  // Workers of the long lane: enough for a few imports at once, and never
+  // taken from the pool.
+  static constexpr std::size_t kLongWorkers = 4;
+
   Dispatcher(std::vector<CommandEntry> table, CommandContext context, std::size_t workers);
+  ~Dispatcher();
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
 
   // Starts or runs the command named by the call and gives true; gives
   // false, leaving the call untouched, when no command has that name.
@@ -50,6 +60,7 @@ class Dispatcher {
   // Indices into table_, by name length.
   std::array<std::vector<std::size_t>, kMaxNameLength + 1> by_length_;
   WorkerPool pool_;
+  WorkerPool long_lane_;
 };
 
 // The shell's answer to a name no command has.

@@ -2,6 +2,7 @@
 //   diduraziv                                            the window
 //   diduraziv call [--root DIR] <command> [json-arguments]
 //   diduraziv serve [--port N] [--root DIR]
+//   diduraziv --help | -h | --version
 // A command line that fits none of these fails with the usage text.
 #pragma once
 
@@ -17,6 +18,8 @@
 namespace wiki {
 
 struct WindowMode {};
+struct HelpMode {};     // prints the usage text on standard output
+struct VersionMode {};  // prints version_text() on standard output
 
 struct CallMode {
   std::optional<std::string> root;
@@ -29,11 +32,14 @@ struct ServeMode {
   uint16_t port = 0;  // 0: any free port
 };
 
-using CliMode = std::variant<WindowMode, CallMode, ServeMode>;
+using CliMode = std::variant<WindowMode, CallMode, ServeMode, HelpMode, VersionMode>;
 
 // `args` without the program name.
 Result<CliMode, std::string> parse_command_line(std::span<const std::string_view> args);
 
 std::string_view usage_text();
+
+// "diduraziv <version>", from the application's one version constant.
+std::string version_text();
 
 }  // namespace wiki

@@ -44,7 +44,8 @@ int run_serve_face(const ServeMode& mode, const std::vector<std::string>& comman
 // once, whichever thread they reach; safe to call more than once.
 void install_stop_signals();
 // Blocks until a stop signal came or wake_stop_waiter() was called, once
-// per call; both after install_stop_signals().
+// per call; both after install_stop_signals(). Then ends the converters
+// still running, which the application must not leave behind.
 void wait_for_stop();
 void wake_stop_waiter();
 

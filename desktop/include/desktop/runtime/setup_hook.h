@@ -45,6 +45,11 @@ void register_llm_provider(std::shared_ptr<const LlmProvider> provider);
 // on the stored settings as they are at each call.
 std::shared_ptr<const LlmProvider> make_desktop_llm_provider();
 
+// Runs `sync` through startup_sync_thread() on a detached thread, marked
+// as the running start-up sync until it ends; the process stops when the
+// thread cannot be started.
+void start_startup_sync(std::function<Result<void, std::string>()> sync);
+
 // Body of the start-up sync thread: runs `sync` and logs a failure as
 // "wiki startup sync failed: {}"; nothing is reported on success.
 void startup_sync_thread(const std::function<Result<void, std::string>()>& sync);

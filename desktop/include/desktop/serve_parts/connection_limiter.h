@@ -4,7 +4,8 @@
 // request is being read, run or answered). A peer at its limit that opens
 // another connection has its oldest waiting connection cut, so silent or
 // dripping sockets can neither pile up nor shut out a client that sends its
-// request at once; busy connections are never cut.
+// request at once; busy connections are never cut. A cut ends only the
+// reading side, so a request that had already arrived is still answered.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +45,8 @@ class ConnectionLimiter {
     bool busy = false;
   };
 
-  // Shuts `fd` down (the thread reading it sees the end) and forgets it.
+  // Shuts down the reading side of `fd` (the thread reading it sees the
+  // end) and forgets it.
   void cut(std::map<int, Entry>::iterator it);
   void forget(std::map<int, Entry>::iterator it);
 

@@ -4,17 +4,23 @@
 #include <memory>
 
 #include "desktop/llm_http/llm_test_command.h"
+#include "desktop/runtime/startup_gate.h"
 #include "desktop/settings/settings_commands.h"
+#include "wiki_commands/anchor_commands.h"
 #include "wiki_commands/ask_commands.h"
+#include "wiki_commands/attachment_commands.h"
 #include "wiki_commands/block_commands.h"
+#include "wiki_commands/folder_commands.h"
 #include "wiki_commands/health_commands.h"
 #include "wiki_commands/import_commands.h"
+#include "wiki_commands/index_commands.h"
 #include "wiki_commands/ingest_commands.h"
 #include "wiki_commands/maintenance_commands.h"
 #include "wiki_commands/media_commands.h"
 #include "wiki_commands/page_commands.h"
 #include "wiki_commands/page_file_commands.h"
 #include "wiki_commands/reply.h"
+#include "wiki_commands/review_commands.h"
 #include "wiki_commands/root_command.h"
 #include "wiki_commands/search_commands.h"
 #include "wiki_commands/structure_commands.h"
@@ -43,6 +49,15 @@ std::vector<CommandEntry> restart_command_entries(Restarter restart) {
   };
 }
 
+std::vector<CommandEntry> indexing_command_entries() {
+  return {
+      {"wiki_indexing", CommandRun::kInline,
+       [](const CommandContext&, const CommandArgs&) -> CommandReply {
+         return std::string(startup_sync_running() ? "true" : "false");
+       }},
+  };
+}
+
 std::vector<CommandEntry> application_command_table(DesktopServices services) {
   std::vector<CommandEntry> table;
   for (std::vector<CommandEntry> entries :
@@ -66,7 +81,8 @@ std::vector<CommandEntry> application_command_table(DesktopServices services) {
         maintenance_command_entries(),
         settings_command_entries(std::move(services.settings), std::move(services.credentials)),
         llm_test_command_entries(),
-        restart_command_entries(std::move(services.restart))}) {
+        restart_command_entries(std::move(services.restart)),
+        indexing_command_entries()}) {
     table.insert(table.end(), std::make_move_iterator(entries.begin()),
                  std::make_move_iterator(entries.end()));
   }

@@ -12,6 +12,7 @@
 #include "desktop/runtime/logging.h"
 
 #include "wiki_commands/args.h"
+#include "wiki_engine/extract/child_processes.h"
 #include "wiki_engine/util/debug_quote.h"
 
 namespace wiki {
@@ -57,8 +58,17 @@ std::vector<CommandEntry> checked_table(std::vector<CommandEntry> table) {
 }  // namespace
 
 Dispatcher::Dispatcher(std::vector<CommandEntry> table, CommandContext context, std::size_t workers)
-    : table_(checked_table(std::move(table))), context_(std::move(context)), pool_(workers) {
+    : table_(checked_table(std::move(table))),
+      context_(std::move(context)),
+      pool_(workers),
+      long_lane_(kLongWorkers) {
   for (std::size_t i = 0; i < table_.size(); ++i) by_length_[table_[i].name.size()].push_back(i);
+}
+
+Dispatcher::~Dispatcher() {
+  // The pools run their queued jobs before they go; none may wait on a
+  // converter's time limit.
+  end_child_processes();
 }
 
 const CommandEntry* Dispatcher::find(std::string_view name) const {
@@ -78,7 +88,8 @@ bool Dispatcher::invoke(CommandCall& call) {
   }
   // The job owns the call; the entry and the context live as long as the
   // dispatcher, whose pool finishes every job before they go.
-  pool_.post(
+  WorkerPool& lane = entry->run == CommandRun::kLong ? long_lane_ : pool_;
+  lane.post(
       [this, entry, task = std::move(call)] { task.answer(run_command(*entry, context_, task)); });
   return true;
 }

@@ -1,7 +1,10 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "desktop/channel/application_commands.h"
 #include "desktop/channel/dispatcher.h"
@@ -43,10 +46,21 @@ CommandContext call_context(const CallMode& mode) {
                                        : process_command_context());
 }
 
+// A stop signal ends the call at once, and with it the converters it may
+// be waiting on (wait_for_stop ends them), which would otherwise outlive it.
+void stop_on_signal() {
+  install_stop_signals();
+  std::thread([] {
+    wait_for_stop();
+    _exit(1);
+  }).detach();
+}
+
 }  // namespace
 
 int run_call_face(const CallMode& mode) {
   init_headless_logging();
+  stop_on_signal();
   Result<CallPayload, std::string> payload = parse_call_arguments(mode.arguments);
   if (!payload.ok()) {
     write_line(stderr, payload.error());

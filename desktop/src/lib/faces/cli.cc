@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstddef>
 
+#include "desktop/shell/app_config.h"
+
 namespace wiki {
 namespace {
 
@@ -21,13 +23,18 @@ Result<uint16_t, std::string> parse_port(std::string_view text) {
 std::string_view usage_text() {
   return "usage: diduraziv\n"
          "       diduraziv call [--root DIR] <command> [json-arguments]\n"
-         "       diduraziv serve [--port N] [--root DIR]";
+         "       diduraziv serve [--port N] [--root DIR]\n"
+         "       diduraziv --help | --version";
 }
+
+std::string version_text() { return "diduraziv " + std::string(shell::kVersion); }
 
 Result<CliMode, std::string> parse_command_line(std::span<const std::string_view> args) {
   if (args.empty()) return CliMode(WindowMode{});
   std::string_view mode = args[0];
   args = args.subspan(1);
+  if (args.empty() && (mode == "--help" || mode == "-h")) return CliMode(HelpMode{});
+  if (args.empty() && mode == "--version") return CliMode(VersionMode{});
 
   if (mode == "call") {
     CallMode call;

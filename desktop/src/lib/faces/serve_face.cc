@@ -23,7 +23,9 @@
 #include "desktop/modules/serve_module.h"
 #include "desktop/runtime/logging.h"
 #include "desktop/runtime/setup_hook.h"
+#include "desktop/runtime/startup_gate.h"
 #include "desktop/runtime/startup_sync.h"
+#include "wiki_engine/extract/child_processes.h"
 #include "wiki_engine/util/environment.h"
 
 namespace wiki {
@@ -50,6 +52,9 @@ void wait_for_stop() {
   char byte;
   while (::read(g_stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
   }
+  // A connection waiting on a converter would hold the stop up until the
+  // converter's time limit; the converters end with the application.
+  end_child_processes();
 }
 
 void wake_stop_waiter() { on_stop_signal(0); }
@@ -73,11 +78,12 @@ int run_serve_face(const ServeMode& mode, const std::vector<std::string>& comman
   // configured, the local fallback answers, so a browser sees what the
   // window shows.
   register_llm_provider(make_desktop_llm_provider());
+  // The address comes at once; what reads the index waits for the sync, so
+  // a script or a browser sees the wiki as it is on disk. A failed sync
+  // only warns.
+  start_startup_sync(run_startup_sync);
   Dispatcher dispatcher(application_command_table(process_desktop_services(command_line)),
-                        process_command_context(), default_worker_count());
-  // The index follows the files before the first request, so a script or a
-  // browser sees the wiki as it is on disk; a failure only warns.
-  startup_sync_thread(run_startup_sync);
+                        after_startup_sync(process_command_context()), default_worker_count());
   return serve_channel(mode, dispatcher);
 }
 

@@ -31,7 +31,7 @@ void dispatch_window_call(Dispatcher& dispatcher, shell::Call call) {
 std::optional<shell::Asset> find_asset(std::string_view path) {
   const EmbeddedAsset* asset = find_embedded_asset(path);
   if (asset == nullptr) return std::nullopt;
-  return shell::Asset{std::string(asset->bytes), std::string(asset_content_type(path))};
+  return shell::Asset{asset->brotli, std::string(asset_content_type(path)), true};
 }
 
 // Centres the main window on its monitor, 48 px above the middle.

@@ -11,6 +11,7 @@
 #include "desktop/runtime/logging.h"
 #include "desktop/runtime/process_stop.h"
 #include "desktop/runtime/setup_hook.h"
+#include "desktop/runtime/startup_gate.h"
 #include "desktop/runtime/startup_threads.h"
 #include "desktop/runtime/worker_pool.h"
 #include "desktop/settings/settings_store.h"
@@ -47,7 +48,7 @@ int run_desktop(const std::vector<std::string>& command_line) {
   const std::shared_ptr<SettingsStore> store = settings_store();
   build_context_or_stop();
   Dispatcher dispatcher(application_command_table(process_desktop_services(command_line)),
-                        process_command_context(), default_worker_count());
+                        after_startup_sync(process_command_context()), default_worker_count());
 
   if (window) {
     WindowStart start{&dispatcher, [store](std::function<void()> place_main_window) {

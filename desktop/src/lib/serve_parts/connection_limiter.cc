@@ -53,8 +53,10 @@ void ConnectionLimiter::stop() {
 
 void ConnectionLimiter::cut(std::map<int, Entry>::iterator it) {
   // The owner still holds the descriptor open, so the number cannot have
-  // been reused; it only reads the end of the stream.
-  ::shutdown(it->first, SHUT_RDWR);
+  // been reused. Only the reading side ends: the owner may already hold a
+  // whole request in its own buffer, not yet marked busy, and that request
+  // is run; its answer must still go out.
+  ::shutdown(it->first, SHUT_RD);
   forget(it);
 }
 

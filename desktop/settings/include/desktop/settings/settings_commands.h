@@ -23,8 +23,10 @@ std::string wiki_app_get_settings(const SettingsStore& store);
 // key in `credentials`, writes the file, publishes TAVO_WIKI_ROOT and swaps
 // the record into `store`; gives the saved record, key included. Stops at
 // the first failure: "failed to create {}: {}", "failed to create wiki root
-// {}: {}", "failed to store API key: {}", "failed to remove API key: {}",
-// "failed to write {}: {}".
+// {}: {}", "failed to write {}: {}". A key the credential store refuses
+// does not stop the save: the reply then carries `apiKeyNotStored`, a text
+// naming the store's failure ("failed to store API key: {}" or "failed to
+// remove API key: {}").
 Result<std::string, std::string> wiki_app_save_settings(SettingsStore& store,
                                                         CredentialStore& credentials,
                                                         StandaloneWikiSettings settings);

@@ -32,8 +32,11 @@ struct Call {
 using Dispatcher = std::function<void(Call)>;
 
 struct Asset {
-  std::string bytes;
+  // Bytes that outlive the window (the embedded files); never copied.
+  std::string_view bytes;
   std::string mime_type;
+  // The bytes are Brotli-compressed; the window hands them on decoded.
+  bool brotli = false;
 };
 
 // Path relative to the front end's root, without a leading "/"

@@ -1,0 +1,68 @@
+// Written by scripts/gen-contract.mjs from contract/commands.json; do not edit.
+import type { Command, DesktopSettings, LlmSettings, Page, SavedSettings, WikiRecord } from "./records";
+
+/** Every command of the back end: its arguments and its reply. */
+export interface Commands {
+  wiki_ambiguous_links: Command<Record<string, never>, WikiRecord[]>;
+  wiki_app_get_settings: Command<Record<string, never>, DesktopSettings>;
+  wiki_app_restart: Command<Record<string, never>, null>;
+  wiki_app_save_settings: Command<{ settings: DesktopSettings }, SavedSettings>;
+  wiki_app_settings_path: Command<Record<string, never>, string>;
+  wiki_app_test_llm: Command<{ settings: LlmSettings }, string>;
+  wiki_ask: Command<{ question: string; limit?: number }, WikiRecord>;
+  wiki_assign_anchors: Command<{ page: string }, null>;
+  wiki_attach_media: Command<{ page: string; sourcePath: string }, WikiRecord>;
+  wiki_attach_media_bytes: Command<{ page: string; fileName: string; bytes: number[] }, WikiRecord>;
+  wiki_backlinks: Command<{ target: string }, WikiRecord[]>;
+  wiki_dead_refs: Command<Record<string, never>, WikiRecord[]>;
+  wiki_delete_attachment: Command<{ page: string; relativePath: string }, null>;
+  wiki_delete_block: Command<{ op: WikiRecord }, WikiRecord>;
+  wiki_delete_page: Command<{ page: string }, WikiRecord>;
+  wiki_duplicate_anchors: Command<Record<string, never>, WikiRecord[]>;
+  wiki_export_metadata: Command<{ path?: string }, WikiRecord>;
+  wiki_fix_duplicate_anchor: Command<{ anchor: string }, WikiRecord>;
+  wiki_get_block: Command<{ id: string; includeSubtree?: boolean }, WikiRecord>;
+  wiki_get_page: Command<{ page: string }, Page>;
+  wiki_graph: Command<{ scope?: string }, WikiRecord>;
+  wiki_health: Command<Record<string, never>, WikiRecord>;
+  wiki_import: Command<{ sourcePath: string }, WikiRecord>;
+  wiki_import_metadata: Command<{ path: string; replace?: boolean; dryRun?: boolean }, WikiRecord>;
+  wiki_indexing: Command<Record<string, never>, boolean>;
+  wiki_ingest: Command<{ sourcePath: string }, WikiRecord>;
+  wiki_ingest_start: Command<{ sourcePath: string; instructions?: string; autoApply?: boolean }, WikiRecord>;
+  wiki_list: Command<{ path: string }, WikiRecord[]>;
+  wiki_list_attachments: Command<{ page: string }, WikiRecord[]>;
+  wiki_list_pages: Command<Record<string, never>, Page[]>;
+  wiki_maintenance_start: Command<{ instructions?: string; autoApply?: boolean; fullReindex?: boolean }, WikiRecord>;
+  wiki_media_data_url: Command<{ page: string; path: string }, WikiRecord>;
+  wiki_move_block: Command<{ op: WikiRecord }, WikiRecord>;
+  wiki_neighbors: Command<{ id: string; depth?: number; limit?: number }, WikiRecord>;
+  wiki_new_daily: Command<{ content?: string }, string>;
+  wiki_orphans: Command<{ limit?: number }, WikiRecord[]>;
+  wiki_outline: Command<{ page: string }, WikiRecord>;
+  wiki_query: Command<{ query: WikiRecord }, WikiRecord[]>;
+  wiki_query_properties: Command<{ filters: WikiRecord[] }, WikiRecord[]>;
+  wiki_read: Command<{ page: string }, string>;
+  wiki_reindex: Command<{ full?: boolean }, WikiRecord>;
+  wiki_rename_attachment: Command<{ page: string; relativePath: string; newName: string }, WikiRecord>;
+  wiki_rename_page: Command<{ from: string; to: string }, WikiRecord>;
+  wiki_replace_page: Command<{ page: string; content: string; expectedHash?: string }, null>;
+  wiki_review_history: Command<{ blockId: string }, WikiRecord[]>;
+  wiki_review_queue: Command<{ status?: string }, WikiRecord[]>;
+  wiki_rewrite_ref: Command<{ from: string; to: string }, number>;
+  wiki_root: Command<Record<string, never>, string>;
+  wiki_search: Command<{ query: WikiRecord }, WikiRecord[]>;
+  wiki_search_unified: Command<{ query: WikiRecord }, WikiRecord>;
+  wiki_set_block_meta: Command<{ blockId: string; update: WikiRecord }, null>;
+  wiki_set_property: Command<{ blockId: string; key: string; value?: string }, null>;
+  wiki_stats: Command<Record<string, never>, WikiRecord>;
+  wiki_unanchored_pages: Command<Record<string, never>, WikiRecord[]>;
+  wiki_update_block: Command<{ op: WikiRecord }, WikiRecord>;
+  wiki_workflow_apply: Command<{ taskId: string }, WikiRecord>;
+  wiki_workflow_cancel: Command<{ taskId: string }, WikiRecord>;
+  wiki_workflow_list: Command<{ limit?: number }, WikiRecord[]>;
+  wiki_workflow_resume: Command<{ taskId: string }, WikiRecord>;
+  wiki_workflow_status: Command<{ taskId: string }, WikiRecord>;
+  wiki_write: Command<{ page: string; content: string; expectedHash?: string }, null>;
+  wiki_write_block: Command<{ op: WikiRecord }, WikiRecord>;
+}

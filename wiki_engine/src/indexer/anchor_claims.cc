@@ -1,0 +1,120 @@
+#include "indexer/anchor_claims.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "indexer/ingest.h"
+#include "indexer/wiki_walk.h"
+#include "store/blocks_table.h"
+#include "wiki_engine/util/hash.h"
+
+namespace wiki {
+namespace {
+
+// The block `?2` becomes the block `?1`, everything else of it unchanged:
+// its row is copied under the new id, its children, references and text
+// properties move over, and the old row goes. The review note is the id's
+// state, not the text's, and goes with the id's other kept state.
+constexpr char kCopyBlock[] =
+    "INSERT INTO blocks (id, page_id, parent_id, position, depth, kind, heading_level, "
+    "code_lang, media_path, content, src_line, created_at, updated_at) "
+    "SELECT ?1, page_id, parent_id, position, depth, kind, heading_level, code_lang, "
+    "media_path, content, src_line, created_at, updated_at FROM blocks WHERE id = ?2";
+constexpr char kMoveChildren[] = "UPDATE blocks SET parent_id = ?1 WHERE parent_id = ?2";
+constexpr char kMoveRefs[] = "UPDATE refs SET src_block = ?1 WHERE src_block = ?2";
+constexpr char kMoveProperties[] =
+    "UPDATE properties SET block_id = ?1 WHERE block_id = ?2 AND key <> 'review_note'";
+constexpr char kDeleteBlock[] = "DELETE FROM blocks WHERE id = ?";
+
+template <typename... Values>
+WikiResult<void> run(StatementCache& tx, const char* sql, const Values&... values) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
+  WIKI_TRY(stmt->bind_all(values...));
+  return stmt->run();
+}
+
+template <typename T>
+void append_for(std::vector<T>& to, std::vector<T>& from, std::string_view block_id) {
+  for (T& item : from) {
+    if (item.block_id == block_id) to.push_back(std::move(item));
+  }
+}
+
+// The block `id` of the page `page_id` takes a fresh id in place; the kept
+// state of `id` is added to `kept`.
+WikiResult<void> give_up_in_place(StatementCache& tx, const std::string& page_id,
+                                  const std::string& id, KeptBlockState& kept) {
+  WIKI_ASSIGN_OR_RETURN(KeptBlockState held, load_page_block_meta(tx, page_id));
+  append_for(kept.meta, held.meta, id);
+  append_for(kept.history, held.history, id);
+  append_for(kept.notes, held.notes, id);
+  const std::string fresh = yielded_block_id(page_id, id, 1);
+  for (const char* sql : {kCopyBlock, kMoveChildren, kMoveRefs, kMoveProperties}) {
+    WIKI_TRY(run(tx, sql, fresh, id));
+  }
+  WIKI_TRY(run(tx, kDeleteBlock, id));
+  return refresh_fts_tags(tx, page_id);
+}
+
+}  // namespace
+
+std::string yielded_block_id(std::string_view page_id, std::string_view id, int occurrence) {
+  // Hexadecimal digits are letters and digits, as an id's eight must be.
+  const std::string digest = content_hash(std::string(page_id) + '\n' + std::string(id) + '\n' +
+                                          std::to_string(occurrence));
+  return "b-" + digest.substr(0, 8);
+}
+
+void yield_block_ids(PageRows& rows, const std::function<bool(const std::string&)>& taken) {
+  std::unordered_set<std::string> yielded;
+  for (const std::string& id : rows.anchored_ids) {
+    if (taken(id)) yielded.insert(id);
+  }
+  if (yielded.empty()) return;
+  // The page's ids are its own by now, so an anchored id names one block.
+  std::unordered_map<std::string, std::string> renamed;
+  for (Block& block : rows.blocks) {
+    // A parent precedes its children, so it was renamed first.
+    if (block.parent_id) {
+      auto parent = renamed.find(*block.parent_id);
+      if (parent != renamed.end()) block.parent_id = parent->second;
+    }
+    if (!yielded.count(block.id)) continue;
+    std::string fresh = yielded_block_id(rows.id, block.id, 1);
+    for (Ref& ref : block.refs) ref.src_block = fresh;
+    renamed.emplace(block.id, fresh);
+    block.id = std::move(fresh);
+  }
+  std::erase_if(rows.anchored_ids, [&](const std::string& id) { return yielded.count(id) > 0; });
+}
+
+WikiResult<void> settle_held_block_ids(StatementCache& tx, PageRows& rows, KeptBlockState& kept) {
+  // Each id another page holds, with that page.
+  std::unordered_map<std::string, std::string> holders;
+  WIKI_ASSIGN_OR_RETURN(Statement * owner, tx.get(blocks_table::kSelectPageOfBlock));
+  for (const std::string& id : rows.anchored_ids) {
+    WIKI_TRY(owner->bind(1, id));
+    WIKI_ASSIGN_OR_RETURN(bool has_row, owner->step());
+    if (!has_row) {
+      owner->reset();
+      continue;
+    }
+    WikiResult<std::string> page_id = owner->row().text(0);
+    owner->reset();
+    WIKI_TRY(page_id);
+    if (*page_id != rows.id) holders.emplace(id, std::move(page_id).value());
+  }
+  if (holders.empty()) return {};
+  auto kept_by_holder = [&](const std::string& id) {
+    auto holder = holders.find(id);
+    return holder != holders.end() && precedes_in_walk(holder->second, rows.id);
+  };
+  yield_block_ids(rows, kept_by_holder);
+  for (const auto& [id, page_id] : holders) {
+    if (!precedes_in_walk(page_id, rows.id)) WIKI_TRY(give_up_in_place(tx, page_id, id, kept));
+  }
+  return {};
+}
+
+}  // namespace wiki

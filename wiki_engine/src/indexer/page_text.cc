@@ -1,0 +1,18 @@
+#include "indexer/page_text.h"
+
+#include <cerrno>
+#include <optional>
+
+#include "indexer/ingest.h"
+#include "wiki_engine/util/file_io.h"
+
+namespace wiki {
+
+WikiResult<std::string> read_page_text(const WikiIndex& index, const std::filesystem::path& file) {
+  WIKI_ASSIGN_OR_RETURN(std::optional<std::string> text, read_text_file_if_exists(file));
+  if (text) return std::move(*text);
+  WIKI_TRY(upsert_page(index, file));
+  return failure(WikiError::io(os_error_text(ENOENT)));
+}
+
+}  // namespace wiki

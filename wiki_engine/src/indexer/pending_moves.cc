@@ -1,0 +1,111 @@
+#include "indexer/pending_moves.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+#include "sqlite/collect_rows.h"
+#include "store/pending_moves_table.h"
+#include "wiki_engine/store/engine.h"
+#include "wiki_engine/util/file_io.h"
+#include "wiki_engine/util/staged_file.h"
+
+namespace wiki {
+namespace {
+
+namespace fs = std::filesystem;
+
+WikiError io_error(int error_number) { return WikiError::io(os_error_text(error_number)); }
+
+bool exists_at(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+WikiResult<void> carry_out(const fs::path& root, const FileMove& move) {
+  const fs::path from = root / move.from;
+  const fs::path to = root / move.to;
+  if (!exists_at(from)) return {};
+  if (move.replace) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return failure(io_error(errno));
+    return {};
+  }
+  WIKI_TRY(create_dirs(to.parent_path()));
+  WIKI_ASSIGN_OR_RETURN(RenameOutcome moved, rename_no_replace(from, to));
+  (void)moved;  // a name taken meanwhile keeps what took it
+  return {};
+}
+
+WikiResult<FileMove> move_from_row(const Row& row) {
+  FileMove move;
+  WIKI_ASSIGN_OR_RETURN(std::string from, row.text(0));
+  WIKI_ASSIGN_OR_RETURN(std::string to, row.text(1));
+  WIKI_ASSIGN_OR_RETURN(int64_t replace, row.int64(2));
+  move.from = from;
+  move.to = to;
+  move.replace = replace != 0;
+  return move;
+}
+
+}  // namespace
+
+MovesLock::~MovesLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+WikiResult<MovesLock> lock_moves(const fs::path& root) {
+  const fs::path file = index_db_path(root).parent_path() / "moves.lock";
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return failure(io_error(errno));
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    const int err = errno;
+    ::close(fd);
+    return failure(io_error(err));
+  }
+  return MovesLock(fd);
+}
+
+WikiResult<void> record_moves(Connection& tx, const std::vector<FileMove>& moves) {
+  WIKI_ASSIGN_OR_RETURN(Statement * insert, tx.cached(pending_moves_table::kInsert));
+  for (const FileMove& move : moves) {
+    WIKI_TRY(insert->bind_all(move.from.string(), move.to.string(), move.replace ? 1 : 0));
+    WIKI_TRY(insert->run());
+    insert->reset();
+  }
+  return {};
+}
+
+WikiResult<void> carry_out_moves(Connection& conn, const fs::path& root,
+                                 const std::vector<FileMove>& moves,
+                                 const std::function<void()>& after_each) {
+  std::set<fs::path> folders;
+  for (const FileMove& move : moves) {
+    WIKI_TRY(carry_out(root, move));
+    folders.insert((root / move.from).parent_path());
+    folders.insert((root / move.to).parent_path());
+    if (after_each) after_each();
+  }
+  for (const fs::path& folder : folders) {
+    if (exists_at(folder)) WIKI_TRY(sync_folder(folder));
+  }
+  return conn.exec(pending_moves_table::kDeleteAll);
+}
+
+WikiResult<void> finish_pending_moves(const MovesLock& held, Connection& conn,
+                                      const fs::path& root) {
+  (void)held;
+  std::vector<FileMove> moves;
+  {
+    WIKI_ASSIGN_OR_RETURN(Statement * select, conn.cached(pending_moves_table::kSelectAll));
+    WIKI_ASSIGN_OR_RETURN(moves, collect_rows(*select, move_from_row));
+  }
+  if (moves.empty()) return {};
+  return carry_out_moves(conn, root, moves);
+}
+
+}  // namespace wiki

@@ -1,0 +1,242 @@
+#include "store/index_recovery.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <vector>
+
+#include "sqlite/damage_mark.h"
+#include "store/log_targets.h"
+#include "wiki_engine/log_targets.h"
+#include "wiki_engine/records/reindex_report.h"
+#include "wiki_engine/sqlite/transaction.h"
+#include "wiki_engine/util/unicode.h"
+
+namespace wiki {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kHeaderBytes = 100;
+constexpr char kMagic[] = "SQLite format 3";  // and its terminating NUL: 16 bytes
+
+fs::path with_suffix(const fs::path& path, const char* suffix) {
+  fs::path out = path;
+  out += suffix;
+  return out;
+}
+
+// Anything at `path`, a dangling link included.
+bool present(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+uint32_t big_endian(const unsigned char* bytes) {
+  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
+         uint32_t{bytes[3]};
+}
+
+// What the first bytes and the size say of a regular file of `size` bytes;
+// none when it may be a database. The size is only held against the header
+// when no write-ahead log holds pages the file may not have yet.
+std::optional<std::string> header_damage(const fs::path& db_path, uint64_t size) {
+  if (size == 0) return std::nullopt;  // a new database
+  if (size < kHeaderBytes) return "too short to be a database";
+  std::array<unsigned char, kHeaderBytes> header{};
+  std::ifstream in(db_path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return std::nullopt;
+  if (std::memcmp(header.data(), kMagic, sizeof kMagic) != 0) return "not a database";
+  uint64_t page_size = (uint32_t{header[16]} << 8) | header[17];
+  if (page_size == 1) page_size = 65536;
+  if (page_size < 512 || (page_size & (page_size - 1)) != 0) return "not a database";
+  struct stat wal {};
+  const fs::path wal_path = with_suffix(db_path, "-wal");
+  if (::stat(wal_path.c_str(), &wal) == 0 && wal.st_size > 0) return std::nullopt;
+  if (size % page_size != 0) return "cut short";
+  // The page count is to be trusted only while the change counter matches
+  // the number it was written with.
+  const uint64_t pages = big_endian(&header[28]);
+  if (pages != 0 && big_endian(&header[24]) == big_endian(&header[92]) &&
+      size < pages * page_size) {
+    return "cut short";
+  }
+  return std::nullopt;
+}
+
+// SQLite's own reading of the schema: a damaged page there leaves the mark.
+bool schema_reads(const fs::path& db_path) {
+  auto conn = Connection::open(db_path.string());
+  if (!conn.ok()) return true;  // not a sign of damage; the open reports it
+  (void)conn->exec("SELECT count(*) FROM sqlite_schema");
+  return !present(damage_mark_path(db_path));
+}
+
+std::optional<std::string> damage_of(const fs::path& db_path) {
+  if (present(damage_mark_path(db_path))) return "a connection found it damaged";
+  struct stat st {};
+  if (::lstat(db_path.c_str(), &st) != 0) {
+    // The database went while its journal files stayed: taken as the
+    // journal of a new, empty file they would make a wrong one of it.
+    if (errno == ENOENT &&
+        (present(with_suffix(db_path, "-wal")) || present(with_suffix(db_path, "-shm")))) {
+      return "the database file is gone, its journal files are left";
+    }
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) return "not a file";
+  if (auto why = header_damage(db_path, static_cast<uint64_t>(st.st_size))) return why;
+  if (!schema_reads(db_path)) return "its schema does not read";
+  return std::nullopt;
+}
+
+// "<db>.damaged-<UTC time>", with a count behind it when that is taken.
+fs::path kept_name(const fs::path& db_path) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const fs::path base = with_suffix(db_path, (std::string(".damaged-") + stamp).c_str());
+  fs::path kept = base;
+  for (int n = 2; present(kept) || present(with_suffix(kept, "-wal")); ++n) {
+    kept = with_suffix(base, ("-" + std::to_string(n)).c_str());
+  }
+  return kept;
+}
+
+// One table's readable rows from the damaged database into the index, in
+// rowid order until the first row that does not read; a row the index
+// refuses (its block is gone) is left out.
+uint64_t copy_rows(Connection& from, Connection& to, const char* table, const char* where,
+                   const char* insert_verb) {
+  std::vector<std::string> columns;
+  {
+    auto info = to.prepare("SELECT name FROM pragma_table_info(?)");
+    if (!info.ok() || !info->bind(1, table).ok()) return 0;
+    for (auto more = info->step(); more.ok() && *more; more = info->step()) {
+      auto name = info->row().text(0);
+      if (name.ok()) columns.push_back(*name);
+    }
+  }
+  if (columns.empty()) return 0;
+  std::string list, marks;
+  for (const std::string& column : columns) {
+    list += (list.empty() ? "\"" : ", \"") + column + "\"";
+    marks += marks.empty() ? "?" : ", ?";
+  }
+  auto select = from.prepare("SELECT " + list + " FROM " + table + " " + where + " ORDER BY rowid");
+  auto insert = to.prepare(std::string(insert_verb) + " INTO " + table + " (" + list +
+                           ") VALUES (" + marks + ")");
+  if (!select.ok() || !insert.ok()) return 0;
+  uint64_t copied = 0;
+  for (auto more = select->step(); more.ok() && *more; more = select->step()) {
+    insert->reset();
+    bool bound = true;
+    for (int i = 0; i < static_cast<int>(columns.size()) && bound; ++i) {
+      bound = insert->bind_column(i + 1, select->row(), i).ok();
+    }
+    if (bound && insert->run().ok() && to.changes() > 0) ++copied;
+  }
+  return copied;
+}
+
+// A read-only URI for `path`, so that reading the damaged file never
+// writes it (nor leaves a mark beside it).
+std::string read_only_uri(const fs::path& path) {
+  std::string uri = "file:";
+  for (char c : path.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?mode=ro";
+}
+
+// Rows copied back per table.
+struct SalvageCounts {
+  uint64_t block_meta = 0;
+  uint64_t review_history = 0;
+  uint64_t review_notes = 0;
+  uint64_t raw_imports = 0;
+  uint64_t workflow_tasks = 0;
+  uint64_t workflow_events = 0;
+};
+
+WikiResult<SalvageCounts> salvage(const WikiIndex& index, const fs::path& kept) {
+  SalvageCounts counts;
+  struct stat st {};
+  if (::stat(kept.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return counts;
+  auto from = Connection::open(read_only_uri(kept));
+  if (!from.ok()) return counts;
+  WIKI_ASSIGN_OR_RETURN(PooledConnection to, index.connection());
+  WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(*to));
+  // Parents before the rows that name them.
+  counts.block_meta = copy_rows(*from, *to, "block_meta", "", "INSERT OR IGNORE");
+  counts.review_history = copy_rows(*from, *to, "review_history", "", "INSERT OR IGNORE");
+  // The kept note wins over one the page text carries, as at every re-index.
+  counts.review_notes =
+      copy_rows(*from, *to, "properties", "WHERE key = 'review_note'", "INSERT OR REPLACE");
+  counts.raw_imports = copy_rows(*from, *to, "raw_imports", "", "INSERT OR IGNORE");
+  counts.workflow_tasks = copy_rows(*from, *to, "wiki_workflow_tasks", "", "INSERT OR IGNORE");
+  counts.workflow_events = copy_rows(*from, *to, "wiki_workflow_events", "", "INSERT OR IGNORE");
+  WIKI_TRY(tx.commit());
+  return counts;
+}
+
+}  // namespace
+
+std::optional<DamagedIndex> set_aside_damaged_index(const fs::path& db_path) {
+  std::optional<std::string> why = damage_of(db_path);
+  if (!why) return std::nullopt;
+  DamagedIndex damaged{*why, kept_name(db_path)};
+  // Another process may have set it aside a moment earlier; whatever is
+  // still here goes.
+  (void)std::rename(db_path.c_str(), damaged.kept.c_str());
+  for (const char* journal : {"-wal", "-shm"}) {
+    (void)std::rename(with_suffix(db_path, journal).c_str(),
+                      with_suffix(damaged.kept, journal).c_str());
+  }
+  std::error_code ec;
+  fs::remove(damage_mark_path(db_path), ec);
+  return damaged;
+}
+
+void recover_index(const WikiIndex& index, const DamagedIndex& damaged) {
+  auto log = engine_logger(kIngestLogTarget);
+  const std::string kept = utf8_lossy(damaged.kept.string());
+  // A failure here leaves a usable, empty index: the start-up sync fills
+  // it, and the damaged file stays where it was put.
+  WikiResult<ReindexReport> rebuilt = index.rebuild_index();
+  if (!rebuilt.ok()) {
+    log->error("wiki index was damaged ({}); kept as {}; the rebuild failed: {}", damaged.reason,
+               kept, rebuilt.error().display());
+    return;
+  }
+  WikiResult<SalvageCounts> counts = salvage(index, damaged.kept);
+  if (!counts.ok()) {
+    log->error(
+        "wiki index was damaged ({}); kept as {} and rebuilt from {} page files; nothing "
+        "salvaged: {}",
+        damaged.reason, kept, rebuilt->scanned, counts.error().display());
+    return;
+  }
+  log->warn(
+      "wiki index was damaged ({}); kept as {} and rebuilt from {} page files; salvaged {} "
+      "block metadata rows, {} review history rows, {} review notes, {} import records, {} "
+      "workflow tasks, {} workflow events",
+      damaged.reason, kept, rebuilt->scanned, counts->block_meta, counts->review_history,
+      counts->review_notes, counts->raw_imports, counts->workflow_tasks, counts->workflow_events);
+}
+
+}  // namespace wiki

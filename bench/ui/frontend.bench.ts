@@ -2,6 +2,8 @@
 // generated wiki of 10,000 pages with one long page of 1,000 blocks. Each
 // figure stands beside a plain page doing the same with the same text, so a
 // busy machine shows in both. Prints a table; asserts nothing about time.
+// The tab measured is brought to the front first: a tab behind another has
+// its timers held to one a second, which would be measured instead.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -116,6 +118,7 @@ test("front end at speed", async () => {
     measured({ figure: `first page list (${treeEntries} tree entries in DOM)`, app: listMs, reference: now() - start, target: "<= 1500" });
 
     // Open of the long page, from a click on its search result to its last block in the editor.
+    await app.bringToFront();
     await app.locator("[data-testid=wiki-editor-page-id]").waitFor();
     await app.fill("[data-testid=wiki-search-input]", "Long Page");
     await app.click("[data-testid=wiki-search-button]");
@@ -132,6 +135,7 @@ test("front end at speed", async () => {
     const openTask = await longestTask(app, tasksBefore);
 
     const paragraphs = blocks.map((block) => `<p>${escapeHtml(block)}</p>`).join("");
+    await plain.bringToFront();
     tasksBefore = await taskCount(plain);
     start = now();
     await plain.setContent(`<div id="doc" contenteditable="true">${paragraphs}</div>`);
@@ -141,6 +145,7 @@ test("front end at speed", async () => {
     measured({ figure: "  longest main-thread task while opening", app: openTask, reference: await longestTask(plain, tasksBefore), target: "~100" });
 
     // Typing at the end of the last block.
+    await app.bringToFront();
     await last.scrollIntoViewIfNeeded();
     await last.locator(".bn-inline-content").click();
     await app.keyboard.press("End");
@@ -149,6 +154,7 @@ test("front end at speed", async () => {
     const appKeys = await typeTimed(app);
     const appTask = await longestTask(app, tasksBefore);
 
+    await plain.bringToFront();
     await plain.locator("#doc p").last().click();
     await plain.keyboard.press("End");
     await settled(plain);

@@ -7,7 +7,12 @@ import { serializeBlock } from "../dialect/fromBlocks";
 import { wikiEditorSchema, type WikiEditor } from "./schema";
 
 function create(blocks: readonly EditorBlock[]): WikiEditor {
-  return BlockNoteEditor.create({ schema: wikiEditorSchema, initialContent: blocks as never }) as WikiEditor;
+  return BlockNoteEditor.create({
+    schema: wikiEditorSchema,
+    initialContent: blocks as never,
+    // The block-type animation walks the whole document on every keystroke.
+    animations: false,
+  }) as WikiEditor;
 }
 
 function accepted(block: EditorBlock): boolean {

@@ -58,7 +58,7 @@ export function editorTools(context: EditorToolContext): EditorTools {
     wikiRoot: context.wikiRoot,
     // Read when an action runs, so a deletion sees the text typed just before.
     get currentMarkdown() {
-      return context.currentMarkdownNow?.() ?? context.currentMarkdown;
+      return context.editorText.now();
     },
     insertBlockAfterCursor: (block) => withEditor((host) => void insertBlockAfterCursor(host, block)),
     setAttachments: context.setAttachments,

@@ -179,7 +179,7 @@ describe("start-up", () => {
 });
 
 describe("change tracking and the unsaved-changes guard", () => {
-  it("marks the first edit dirty and an edit back to the loaded text clean", async () => {
+  it("marks the first edit dirty at once, and an edit back to the loaded text clean once the user pauses", async () => {
     renderWorkspace(twoPages());
     await opened("pages/a.md");
     const loaded = stand.document[0].content;
@@ -187,19 +187,18 @@ describe("change tracking and the unsaved-changes guard", () => {
     expect(badge()).not.toBeNull();
     expect(screen.getByTestId("wiki-save-state").textContent).toBe("Unsaved changes");
     typeInFirstBlock(loaded as string);
-    expect(badge()).toBeNull();
+    await waitFor(() => expect(badge()).toBeNull());
     expect(screen.getByTestId("wiki-save-state").textContent).toBe("Saved");
   });
 
-  it("writes only the touched block per keystroke, and the whole page once the user pauses", async () => {
+  it("writes no Markdown per keystroke, and the whole page once when the user pauses", async () => {
     renderWorkspace(twoPages());
     await opened("pages/a.md");
-    typeInFirstBlock("C");
     vi.mocked(serializeWikiBlocks).mockClear();
     vi.mocked(serializeTopLevelBlock).mockClear();
-    typeInFirstBlock("Ch");
+    for (const text of ["C", "Ch", "Cha"]) typeInFirstBlock(text);
     expect(serializeWikiBlocks).not.toHaveBeenCalled();
-    expect(serializeTopLevelBlock).toHaveBeenCalledTimes(1);
+    expect(serializeTopLevelBlock).not.toHaveBeenCalled();
     expect(badge()).not.toBeNull();
     await waitFor(() => expect(serializeWikiBlocks).toHaveBeenCalledTimes(1));
     expect(badge()).not.toBeNull();
@@ -210,15 +209,26 @@ describe("change tracking and the unsaved-changes guard", () => {
     ["the last block removed", true, (blocks: typeof stand.document) => void blocks.pop()],
     ["two blocks swapped", true, (blocks: typeof stand.document) => void blocks.reverse()],
     ["a block copied", true, (blocks: typeof stand.document) => void blocks.push({ ...blocks[1] })],
-  ])("a page with %s is dirty: %s", async (_, dirty, edit) => {
+  ])("a page with %s is marked at once, and after the pause is dirty: %s", async (_, dirty, edit) => {
     renderWorkspace(twoPages());
     await opened("pages/a.md");
     vi.mocked(serializeWikiBlocks).mockClear();
     editDocument(edit);
-    expect(badge() !== null).toBe(dirty);
-    // The whole-page comparison after the pause agrees.
+    expect(badge()).not.toBeNull();
     await waitFor(() => expect(serializeWikiBlocks).toHaveBeenCalled());
-    expect(badge() !== null).toBe(dirty);
+    await waitFor(() => expect(badge() !== null).toBe(dirty));
+  });
+
+  it("an edit undone just before another page is opened asks nothing: the guard compares at once", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    const loaded = stand.document[0].content;
+    typeInFirstBlock("Changed");
+    typeInFirstBlock(loaded as string);
+    fireEvent.click(screen.getByTitle("pages/b.md"));
+    await opened("pages/b.md");
+    expect(dialog()).toBeNull();
   });
 
   it("asks before another page replaces unsaved edits, and keeps them when declined", async () => {

@@ -137,7 +137,6 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
   const onEditorReady = useCallback((next: WikiEditor | null) => {
     page.editorRef.current = next;
     setEditor(next);
-    if (next !== null) void page.rememberEditorBlocks(next);
   }, []);
 
   const readHandlers = {
@@ -163,8 +162,7 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
     pages: state.pages,
     outlineBlocks,
     pageText: state.pageText,
-    currentMarkdown: state.currentMarkdown,
-    currentMarkdownNow: page.currentMarkdownNow,
+    editorText: page.editorText,
     attachments: state.attachments,
     imageUrls: state.imageUrls,
     currentBlockType: state.currentBlockType,

@@ -14,6 +14,7 @@ import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
 import { appendInSlices } from "../editor/appendInSlices";
 import { createWikiEditor } from "../editor/createWikiEditor";
 import type { WikiEditor } from "../editor/schema";
+import { dropStillMouseMoves } from "../editor/stillPointer";
 import type { EditorToolContext } from "../editorTools/editorToolContext";
 import { EditorSuggestionMenus } from "../editorTools/WikiSuggestionMenus";
 
@@ -41,6 +42,8 @@ export default function WorkspaceEditor({ blocks, sourceById, onReady, onChange,
   // A page the editor cannot take whole is thrown to the panel's boundary, which shows it as text.
   const [failure, setFailure] = useState<unknown>(null);
   if (failure !== null) throw failure instanceof Error ? failure : new Error(String(failure));
+  // Keeps the side menu hidden while the user types under a resting pointer.
+  useEffect(() => dropStillMouseMoves(), []);
   useEffect(() => {
     let gone = false;
     const report = () => {

@@ -1,7 +1,6 @@
 // The conversion of a page, as the worker and the page's thread both run it.
 import { serializeWikiBlocks } from "../dialect/fromBlocks";
 import { parseWikiMarkdown, type ParsedPage } from "../dialect/toBlocks";
-import { loadedBlockTexts } from "./changeTracker";
 import { resolveImageUrl, type ImageUrls } from "./images";
 
 export interface ConvertRequest {
@@ -14,8 +13,6 @@ export interface ConvertRequest {
 export interface ConvertedPage extends ParsedPage {
   /** The whole page written back from its blocks: what "unchanged" compares with. */
   baseline: string;
-  /** Each block's own text, empty ones left out (for the change tracker). */
-  blockTexts: string[];
 }
 
 export function convertOnThisThread({ text, wikiRoot, pageId, imageUrls }: ConvertRequest): ConvertedPage {
@@ -23,6 +20,5 @@ export function convertOnThisThread({ text, wikiRoot, pageId, imageUrls }: Conve
   return {
     ...parsed,
     baseline: serializeWikiBlocks(parsed.blocks, parsed.sourceById),
-    blockTexts: loadedBlockTexts(parsed.blocks, parsed.sourceById),
   };
 }

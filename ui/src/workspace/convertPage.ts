@@ -1,5 +1,5 @@
 // A page's Markdown turned into editor blocks, with the Markdown those blocks
-// give back and each block's own text, off the page's thread where a worker
+// give back, off the page's thread where a worker
 // can be had (a page of a thousand blocks takes the parser long enough to
 // stall typing and painting), else here. Either way the same reading.
 import type { ConvertedPage, ConvertRequest } from "./convertOnThisThread";

@@ -2,7 +2,7 @@
 // external-change check, the unsaved-changes guard, the shared dialogs and
 // the banners. Every failure becomes one banner naming the action and ending
 // with the back end's text.
-import { useRef } from "react";
+import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { EditorBlock } from "../dialect/blockTypes";
 import { reattachFrontMatter } from "../dialect/frontMatter";
@@ -11,7 +11,7 @@ import { convertPage, type ConvertedPage } from "./convertPage";
 import { hasExternalChange } from "../dialect/pageLinks";
 import type { WikiEditor } from "../editor/schema";
 import { isMissingPageFile, type Page, type WikiClient, type WikiRecord } from "../wikiClient";
-import { createChangeTracker, type ChangeTracker } from "./changeTracker";
+import { createEditorText } from "./editorText";
 import { loadImageUrls, resolveImageUrl, type ImageUrls, type MediaDataUrl } from "./images";
 import { loadPageModules } from "./pageModules";
 import {
@@ -30,14 +30,24 @@ import type { Attachment, LiveState, WorkspaceSetters } from "./workspaceState";
 export const NOTICE_LIFETIME_MS = 3000;
 /** The pause in editing after which the page's Markdown is written again. */
 export const MARKDOWN_PAUSE_MS = 400;
-/** Blocks remembered per task after a load, so that typing stays responsive. */
-const REMEMBER_SLICE = 100;
 export const EXTERNAL_CHANGE_TITLE = "External wiki change detected";
 
 /** The folders on a page's path: "a/b/c.md" gives "a" and "a/b". */
 export function foldersOf(pageId: string): string[] {
   const segments = pageId.split("/").slice(0, -1);
   return segments.map((_, k) => segments.slice(0, k + 1).join("/"));
+}
+
+// Built once per loaded outline: the cursor's block is looked up on every keystroke.
+const keysByOutline = new WeakMap<OutlineNode, ReturnType<typeof blocksByKindAndText>>();
+function outlineKeys(outline: OutlineNode | null): ReturnType<typeof blocksByKindAndText> {
+  if (outline === null) return new Map();
+  let keys = keysByOutline.get(outline);
+  if (keys === undefined) {
+    keys = blocksByKindAndText(flattenOutline(outline));
+    keysByOutline.set(outline, keys);
+  }
+  return keys;
 }
 
 export function usePageLifecycle(client: WikiClient, live: LiveState, set: WorkspaceSetters) {
@@ -47,8 +57,9 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
   const noticeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const selectionFrame = useRef<number | null>(null);
   const pointerDown = useRef(false);
-  const changes = useRef<ChangeTracker | null>(null);
   const markdownTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // Written when the user pauses, and at once by whoever needs it sooner.
+  const [editorText] = useState(() => createEditorText(() => (markdownTimer.current === null ? null : writeMarkdown())));
 
   const fail = (key: string, error: unknown) => set.setErrorMessage(t(key, { error: String(error) }));
 
@@ -154,7 +165,7 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
         attachments.map((attachment) => attachment.relative_path),
       );
       // A page the editor cannot read still opens: as text, with the cause named.
-      let parsed: ConvertedPage = { blocks: [], sourceById: {}, baseline: "", blockTexts: [] };
+      let parsed: ConvertedPage = { blocks: [], sourceById: {}, baseline: "" };
       let failure: string | null = null;
       try {
         parsed = await convertPage({ text, wikiRoot: root, pageId, imageUrls: urls });
@@ -163,7 +174,6 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
       }
       const { baseline } = parsed;
       cancelMarkdown();
-      changes.current = failure === null ? createChangeTracker(parsed.blockTexts, parsed.sourceById) : null;
       set.setSelectedPage(pageId);
       set.setExpandedDirs((dirs) => new Set([...dirs, ...foldersOf(pageId)]));
       set.setPageText(text);
@@ -172,7 +182,7 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
       set.setInitialBlocks(parsed.blocks);
       set.setContentHash(record?.content_hash ?? "");
       set.setBaselineMarkdown(baseline);
-      set.setCurrentMarkdown(baseline);
+      editorText.set(baseline);
       set.setDirty(false);
       set.setOutline(outline);
       set.setAttachments(attachments);
@@ -199,24 +209,25 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
     reportEditorFailure(live.current.selectedPage ?? "", cause);
   };
 
-  const confirmDiscardChanges = async () => {
-    if (!settleChanges()) return true;
-    return confirmDialog(
+  const askToDiscard = () =>
+    confirmDialog(
       t("wiki.dialogs.unsavedTitle"),
       t("wiki.dialogs.discardChanges", { page: live.current.selectedPage ?? "" }),
       true,
     );
-  };
+
+  const confirmDiscardChanges = async () => !settleChanges() || askToDiscard();
 
   const openPage = async (pageId: string) => {
     const { selectedPage } = live.current;
+    // Settled once: the flag it may just have cleared is not rendered yet.
     const dirty = settleChanges();
     if (pageId === selectedPage && dirty) {
       // Reopening the page being edited must not drop the edits.
       set.setView("editor");
       return true;
     }
-    if (pageId !== selectedPage && !(await confirmDiscardChanges())) return false;
+    if (pageId !== selectedPage && dirty && !(await askToDiscard())) return false;
     await loadPage(pageId);
     set.setView("editor");
     return true;
@@ -234,20 +245,15 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
 
   const editorDocument = () => (editorRef.current?.document ?? []) as unknown as EditorBlock[];
 
-  // Per change only the touched blocks are written: the flag follows every
-  // edit (the first one included, and an edit back to the loaded text), and
-  // the whole Markdown is written once the user pauses or someone needs it.
+  // A change costs no more on a long page than on a short one: the first
+  // edit marks the page at once (it is never swallowed), and the whole
+  // Markdown is written and compared with the loaded text once the user
+  // pauses, which is when an edit back to the loaded text clears the mark.
   const onEditorChange = () => {
     scheduleSelectionSync();
-    const tracker = changes.current;
-    if (editorRef.current === null || tracker === null) return;
-    try {
-      // Set only when it changes: a keystroke then renders nothing of the workspace.
-      const dirty = tracker.differs(editorDocument());
-      if (dirty !== live.current.dirty) set.setDirty(dirty);
-    } catch {
-      // Decided again by the full comparison below.
-    }
+    if (editorRef.current === null) return;
+    // Set only when it changes: a keystroke then renders nothing of the workspace.
+    if (!live.current.dirty) set.setDirty(true);
     cancelMarkdown();
     markdownTimer.current = setTimeout(writeMarkdown, MARKDOWN_PAUSE_MS);
   };
@@ -262,11 +268,11 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
     cancelMarkdown();
     try {
       const markdown = serializeWikiBlocks(editorDocument(), live.current.sourceById);
-      set.setCurrentMarkdown(markdown);
+      editorText.set(markdown);
       set.setDirty(markdown !== live.current.baselineMarkdown);
       return markdown;
     } catch {
-      set.setCurrentMarkdown("");
+      editorText.set("");
       return null;
     }
   }
@@ -277,21 +283,6 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
     const markdown = writeMarkdown();
     return markdown === null ? live.current.dirty : markdown !== live.current.baselineMarkdown;
   }
-
-  /** The editor's Markdown, never older than the last edit. */
-  const currentMarkdownNow = () =>
-    markdownTimer.current === null ? live.current.currentMarkdown : (writeMarkdown() ?? "");
-
-  /** Writes the new editor's blocks in slices between other work, so the first keystroke writes one block. */
-  const rememberEditorBlocks = async (editor: WikiEditor) => {
-    const tracker = changes.current;
-    const blocks = editor.document as unknown as EditorBlock[];
-    for (let start = 0; start < blocks.length; start += REMEMBER_SLICE) {
-      await new Promise((resolve) => setTimeout(resolve, 0));
-      if (editorRef.current !== editor || changes.current !== tracker || tracker === null) return;
-      tracker.remember(blocks.slice(start, start + REMEMBER_SLICE));
-    }
-  };
 
   const savePage = async () => {
     const { selectedPage: page, outline } = live.current;
@@ -366,7 +357,7 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
       return;
     }
     const text = editorPlainText(block).trim();
-    const byKey = blocksByKindAndText(flattenOutline(live.current.outline));
+    const byKey = outlineKeys(live.current.outline);
     set.setSelectedBlockId(text === "" ? null : (byKey.get(kindAndTextKey(indexKind(block.type), text))?.id ?? null));
   };
 
@@ -420,8 +411,7 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
     openBlock,
     onEditorChange,
     settleChanges,
-    currentMarkdownNow,
-    rememberEditorBlocks,
+    editorText,
     onEditorFailure,
     savePage,
     syncSelectedBlockFromEditor,

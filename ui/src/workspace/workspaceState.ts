@@ -31,7 +31,6 @@ export function useWorkspaceState() {
   const [outline, setOutline] = useField<OutlineNode | null>(null);
   const [pageText, setPageText] = useField("");
   const [initialBlocks, setInitialBlocks] = useField<EditorBlock[]>([]);
-  const [currentMarkdown, setCurrentMarkdown] = useField("");
   const [baselineMarkdown, setBaselineMarkdown] = useField("");
   const [sourceById, setSourceById] = useField<SourceMap>({});
   const [imageUrls, setImageUrls] = useField<ImageUrls>({});
@@ -72,14 +71,14 @@ export function useWorkspaceState() {
   const [dialogInput, setDialogInput] = useField("");
 
   const state = {
-    wikiRoot, pages, selectedPage, outline, pageText, initialBlocks, currentMarkdown, baselineMarkdown,
+    wikiRoot, pages, selectedPage, outline, pageText, initialBlocks, baselineMarkdown,
     sourceById, imageUrls, contentHash, dirty, editorFailure, attachments, selectedBlockId, currentBlockType, codeLanguage,
     focusBlockId, health, stats, workflowTasks, workflowPanelOpen, askPanelOpen, graphFocusId, graphZoom,
     graphPan, view, searchText, pageHits, blockHits, searchLimit, searchHasMore, editorRevision, sidebarOpen,
     pageTreeOpen, expandedDirs, busy, saving, syncing, reindexing, errorMessage, notice, dialog, dialogInput,
   };
   const set = {
-    setWikiRoot, setPages, setSelectedPage, setOutline, setPageText, setInitialBlocks, setCurrentMarkdown,
+    setWikiRoot, setPages, setSelectedPage, setOutline, setPageText, setInitialBlocks,
     setBaselineMarkdown, setSourceById, setImageUrls, setContentHash, setDirty, setEditorFailure, setAttachments,
     setSelectedBlockId, setCurrentBlockType, setCodeLanguage, setFocusBlockId, setHealth, setStats,
     setWorkflowTasks, setWorkflowPanelOpen, setAskPanelOpen, setGraphFocusId, setGraphZoom, setGraphPan,

@@ -67,3 +67,16 @@ it("starts again with one batch for a new search", () => {
   view.rerender(results([], blockHits(300), "other", false));
   expect(drawn()).toBe(RESULTS_BATCH);
 });
+
+it("puts one batch of 10,000 results in the page, whatever their mix", () => {
+  for (const [pages, blocks] of [
+    [10_000, 0],
+    [0, 10_000],
+    [5_000, 5_000],
+  ]) {
+    const view = render(results(pageHits(pages), blockHits(blocks)));
+    expect(screen.getByText("10000 results")).toBeTruthy();
+    expect(drawn()).toBe(RESULTS_BATCH);
+    view.unmount();
+  }
+});

@@ -15,8 +15,6 @@ import { useWikiListingPart } from "../workspace/state/wikiListing";
 import type { PageLifecycle } from "../workspace/usePageLifecycle";
 import { toGraph, type Graph, type GraphEdge, type GraphLayer } from "./graphModel";
 
-export type { GraphMode };
-
 const SELECTED_BLOCK_LIMIT = 120;
 const PAGE_LIMIT = 160;
 const REFERENCE_LIMIT = 160;

@@ -62,8 +62,8 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
   const workspace = useWorkspace();
   const session = usePageSessionPart();
   const banners = useBannersPart();
-  const listedFirst = useWorkflowsStatePart();
-  const [tasks, setTasks] = useState<WorkflowTask[]>(listedFirst.get().workflowTasks as unknown as WorkflowTask[]);
+  const workflows = useWorkflowsStatePart();
+  const [tasks, setTasks] = useState<WorkflowTask[]>(workflows.get().workflowTasks as unknown as WorkflowTask[]);
   const [selectedId, setSelectedIdState] = useState<string | null>(null);
   const [events, setEvents] = useState<WorkflowEvent[]>([]);
   const [busy, setBusy] = useState(false);

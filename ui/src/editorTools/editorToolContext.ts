@@ -8,7 +8,7 @@ import type { Page, WikiClient } from "../wikiClient";
 import type { EditorText } from "../workspace/editorText";
 import type { ImageUrls } from "../workspace/images";
 import type { EditorBlockLike, OutlineBlock } from "../workspace/outline";
-import type { Attachment } from "../workspace/workspaceState";
+import type { Attachment } from "../workspace/state/pageSession";
 
 export interface EditorToolContext {
   /** The editor of the open page; null until it is built. */

@@ -92,7 +92,11 @@ export function EditorArea({ client, shell, page, commands }: EditorAreaProps) {
     suggestionBlockId,
     client,
     shell,
-    setAttachments: session.setAttachments,
+    // A new list is judged against the text as it is now, an edit not yet written included.
+    setAttachments: (attachments) => {
+      page.editorText.now();
+      session.setAttachments(attachments);
+    },
     setCodeLanguage: session.setCodeLanguage,
     codeBlockApplied: (blockId: string) => {
       session.setCurrentBlockType("codeBlock");

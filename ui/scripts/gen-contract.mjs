@@ -39,7 +39,7 @@ function argType(arg) {
 export function generate(contract) {
   const lines = [
     "// Written by scripts/gen-contract.mjs from contract/commands.json; do not edit.",
-    'import type { Command, DesktopSettings, LlmSettings, Page, SavedSettings, WikiRecord } from "./records";',
+    'import type { Command, DesktopSettings, LlmSettings, Page, SavedSettings, UnifiedSearchResult, WikiRecord } from "./records";',
     "",
     "/** Every command of the back end: its arguments and its reply. */",
     "export interface Commands {",

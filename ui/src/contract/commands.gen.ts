@@ -1,5 +1,5 @@
 // Written by scripts/gen-contract.mjs from contract/commands.json; do not edit.
-import type { Command, DesktopSettings, LlmSettings, Page, SavedSettings, WikiRecord } from "./records";
+import type { Command, DesktopSettings, LlmSettings, Page, SavedSettings, UnifiedSearchResult, WikiRecord } from "./records";
 
 /** Every command of the back end: its arguments and its reply. */
 export interface Commands {
@@ -52,7 +52,7 @@ export interface Commands {
   wiki_rewrite_ref: Command<{ from: string; to: string }, number>;
   wiki_root: Command<Record<string, never>, string>;
   wiki_search: Command<{ query: WikiRecord }, WikiRecord[]>;
-  wiki_search_unified: Command<{ query: WikiRecord }, WikiRecord>;
+  wiki_search_unified: Command<{ query: WikiRecord }, UnifiedSearchResult>;
   wiki_set_block_meta: Command<{ blockId: string; update: WikiRecord }, null>;
   wiki_set_property: Command<{ blockId: string; key: string; value?: string }, null>;
   wiki_stats: Command<Record<string, never>, WikiRecord>;

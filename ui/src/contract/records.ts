@@ -13,6 +13,17 @@ export interface Page {
   has_unanchored_blocks: boolean;
 }
 
+/** The unified search's answer. `has_more`: a page or block beyond `limit`
+ * matched too; `next_limit` is the limit that asks for them, null once
+ * `limit` is the largest. */
+export interface UnifiedSearchResult {
+  pages: Page[];
+  blocks: WikiRecord[];
+  has_more: boolean;
+  limit: number;
+  next_limit?: number | null;
+}
+
 export interface LlmSettings {
   enabled: boolean;
   baseUrl: string;

@@ -2,7 +2,7 @@
 import { FileText, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import type { Page, WikiRecord } from "../wikiClient";
-import { MAX_SEARCH_LIMIT, nextSearchLimit, searchHitContext, searchSnippet, type SearchHitFields } from "./search";
+import { searchHitContext, searchSnippet, type SearchHitFields } from "./search";
 
 interface SearchHit extends SearchHitFields {
   block: { id: string; page_id: string; kind: string; content: string };
@@ -19,6 +19,7 @@ interface SearchResultsProps {
   blockHits: readonly WikiRecord[];
   searchText: string;
   searchLimit: number;
+  searchNextLimit: number | null;
   searchHasMore: boolean;
   onClose: () => void;
   onOpenPage: (pageId: string) => void;
@@ -29,7 +30,7 @@ interface SearchResultsProps {
 export function SearchResults(props: SearchResultsProps) {
   const { t } = useTranslation();
   const hits = props.blockHits as unknown as SearchHit[];
-  const atMax = props.searchLimit >= MAX_SEARCH_LIMIT;
+  const atMax = props.searchNextLimit === null;
   return (
     <div className="wiki-search-results" data-testid="wiki-search-results">
       <div className="wiki-search-results-head">
@@ -95,7 +96,9 @@ export function SearchResults(props: SearchResultsProps) {
         <div className="wiki-search-more">
           <button type="button" data-testid="wiki-search-load-more" disabled={atMax} onClick={props.onLoadMore}>
             {t("wiki.loadMoreResults", {
-              value: atMax ? t("wiki.maxResults") : t("wiki.nextResults", { count: nextSearchLimit(props.searchLimit) }),
+              value: atMax
+                ? t("wiki.maxResults", { count: props.searchLimit })
+                : t("wiki.nextResults", { count: props.searchNextLimit }),
             })}
           </button>
         </div>

@@ -228,6 +228,7 @@ export function WikiWorkspace({ hostActions, client = defaultClient, shell = def
                   blockHits={state.blockHits}
                   searchText={state.searchText}
                   searchLimit={state.searchLimit}
+                  searchNextLimit={state.searchNextLimit}
                   searchHasMore={state.searchHasMore}
                   onClose={commands.closeSearch}
                   onOpenPage={(id) => void commands.openPageResult(id)}

@@ -4,8 +4,8 @@
 import { useTranslation } from "react-i18next";
 import { pagePathFromInput } from "../dialect/pageLinks";
 import { shell as defaultShell, type Shell } from "../shell";
-import { isMissingPageFile, type Page, type WikiClient, type WikiRecord } from "../wikiClient";
-import { nextSearchLimit, searchRequest, targetOf, targetSearchRequest } from "./search";
+import { isMissingPageFile, type WikiClient, type WikiRecord } from "../wikiClient";
+import { searchRequest, targetOf, targetSearchRequest } from "./search";
 import type { PageLifecycle } from "./usePageLifecycle";
 import type { LiveState, WorkspaceSetters } from "./workspaceState";
 
@@ -66,22 +66,23 @@ export function usePageCommands(
       return;
     }
     set.setErrorMessage(null);
-    const used = request.limit as number;
-    set.setSearchLimit(used);
     try {
-      const result = (await client.searchUnified(request)) as { pages?: Page[]; blocks?: WikiRecord[] };
-      const pages = result.pages ?? [];
-      const blocks = result.blocks ?? [];
-      set.setPageHits(pages);
-      set.setBlockHits(blocks);
-      set.setSearchHasMore(pages.length + blocks.length >= used);
-      if (pages.length === 0 && blocks.length === 0) page.showNotice(t("wiki.noSearchResults"));
+      const result = await client.searchUnified(request);
+      set.setPageHits(result.pages);
+      set.setBlockHits(result.blocks);
+      set.setSearchLimit(result.limit);
+      set.setSearchNextLimit(result.next_limit ?? null);
+      set.setSearchHasMore(result.has_more);
+      if (result.pages.length === 0 && result.blocks.length === 0) page.showNotice(t("wiki.noSearchResults"));
     } catch (error) {
       page.fail("wiki.errors.search", error);
     }
   };
 
-  const loadMoreResults = () => runSearch(nextSearchLimit(live.current.searchLimit));
+  const loadMoreResults = async () => {
+    const next = live.current.searchNextLimit;
+    if (next !== null) await runSearch(next);
+  };
 
   const changeSearchText = (text: string) => {
     set.setSearchText(text);
@@ -108,12 +109,9 @@ export function usePageCommands(
     set.setErrorMessage(null);
     void (async () => {
       try {
-        const result = (await client.searchUnified(targetSearchRequest(target))) as {
-          pages?: Page[];
-          blocks?: WikiRecord[];
-        };
-        set.setPageHits(result.pages ?? []);
-        set.setBlockHits(result.blocks ?? []);
+        const result = await client.searchUnified(targetSearchRequest(target));
+        set.setPageHits(result.pages);
+        set.setBlockHits(result.blocks);
       } catch (error) {
         page.fail("wiki.errors.search", error);
       }

@@ -56,7 +56,10 @@ export function useWorkspaceState() {
   const [searchText, setSearchText] = useField("");
   const [pageHits, setPageHits] = useField<Page[]>([]);
   const [blockHits, setBlockHits] = useField<WikiRecord[]>([]);
-  const [searchLimit, setSearchLimit] = useField(50);
+  // As the last reply gave them: the limit applied, and the one that asks
+  // for more (null at the largest).
+  const [searchLimit, setSearchLimit] = useField(0);
+  const [searchNextLimit, setSearchNextLimit] = useField<number | null>(null);
   const [searchHasMore, setSearchHasMore] = useField(false);
   const [editorRevision, setEditorRevision] = useField(0);
   const [sidebarOpen, setSidebarOpen] = useField(stored.sidebarOpen);
@@ -75,7 +78,7 @@ export function useWorkspaceState() {
     wikiRoot, pages, selectedPage, outline, pageText, initialBlocks, currentMarkdown, baselineMarkdown,
     sourceById, imageUrls, contentHash, dirty, editorFailure, attachments, selectedBlockId, currentBlockType, codeLanguage,
     focusBlockId, health, stats, workflowTasks, workflowPanelOpen, askPanelOpen, graphFocusId, graphZoom,
-    graphPan, view, searchText, pageHits, blockHits, searchLimit, searchHasMore, editorRevision, sidebarOpen,
+    graphPan, view, searchText, pageHits, blockHits, searchLimit, searchNextLimit, searchHasMore, editorRevision, sidebarOpen,
     pageTreeOpen, expandedDirs, busy, saving, syncing, reindexing, errorMessage, notice, dialog, dialogInput,
   };
   const set = {
@@ -83,7 +86,7 @@ export function useWorkspaceState() {
     setBaselineMarkdown, setSourceById, setImageUrls, setContentHash, setDirty, setEditorFailure, setAttachments,
     setSelectedBlockId, setCurrentBlockType, setCodeLanguage, setFocusBlockId, setHealth, setStats,
     setWorkflowTasks, setWorkflowPanelOpen, setAskPanelOpen, setGraphFocusId, setGraphZoom, setGraphPan,
-    setView, setSearchText, setPageHits, setBlockHits, setSearchLimit, setSearchHasMore, setEditorRevision,
+    setView, setSearchText, setPageHits, setBlockHits, setSearchLimit, setSearchNextLimit, setSearchHasMore, setEditorRevision,
     setSidebarOpen, setPageTreeOpen, setExpandedDirs, setBusy, setSaving, setSyncing, setReindexing,
     setErrorMessage, setNotice, setDialog, setDialogInput,
   };

@@ -2,29 +2,9 @@
 // related to the focus, the limits of what is drawn, and the layout, a small
 // force simulation whose start positions come from a hash of the node ids so
 // that the same graph is always drawn the same way.
+import type { Graph, GraphEdge, GraphNode } from "../wikiClient";
 
-export interface GraphNode {
-  id: string;
-  label: string;
-  kind: string;
-  verification: string | null;
-  review_risk: boolean;
-}
-
-export interface GraphEdge {
-  source: string;
-  target: string;
-  kind: string;
-  raw_text: string | null;
-  src_block_id: string | null;
-  src_page: string | null;
-  src_line: number | null;
-}
-
-export interface Graph {
-  nodes: GraphNode[];
-  edges: GraphEdge[];
-}
+export type { Graph, GraphEdge, GraphNode };
 
 export interface Point {
   x: number;

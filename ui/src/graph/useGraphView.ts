@@ -6,7 +6,7 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { isBlockId } from "../dialect/anchors";
 import { resolveGraphNodeTarget } from "../dialect/pageLinks";
-import type { WikiClient, WikiRecord } from "../wikiClient";
+import type { Block, WikiClient } from "../wikiClient";
 import type { PageLifecycle } from "../workspace/usePageLifecycle";
 import type { LiveState, WorkspaceSetters } from "../workspace/workspaceState";
 import { graphEdgeKinds, graphLayers, toGraph, type Graph, type GraphEdge, type GraphLayer } from "./graphModel";
@@ -41,7 +41,7 @@ export function useGraphView(client: WikiClient, live: LiveState, set: Workspace
   const [graphQuery, setGraphQuery] = useState("");
   const [graphKinds, setGraphKinds] = useState<string[]>([...graphEdgeKinds]);
   const [graphLayersShown, setGraphLayers] = useState<GraphLayer[]>([...graphLayers]);
-  const [focusedBlock, setFocusedBlock] = useState<WikiRecord | null>(null);
+  const [focusedBlock, setFocusedBlock] = useState<Block | null>(null);
   const [selectedEdge, setSelectedEdge] = useState<GraphEdge | null>(null);
   const loadedGraph = useRef<Graph | null>(null);
   loadedGraph.current = graph;
@@ -88,7 +88,7 @@ export function useGraphView(client: WikiClient, live: LiveState, set: Workspace
     const token = startLoad();
     setGraphMode(mode);
     const { selectedBlockId, selectedPage, graphFocusId: focusBefore } = live.current;
-    let request: Promise<WikiRecord>;
+    let request: ReturnType<WikiClient["graph"]>;
     let focus: string | null;
     let failure = "wiki.errors.loadGraphNeighbors";
     if (mode === "selected" && selectedBlockId !== null) {

@@ -4,7 +4,7 @@
 import { useTranslation } from "react-i18next";
 import { pagePathFromInput } from "../dialect/pageLinks";
 import { shell as defaultShell, type Shell } from "../shell";
-import { isMissingPageFile, type Page, type WikiClient, type WikiRecord } from "../wikiClient";
+import { isMissingPageFile, type Backlink, type WikiClient } from "../wikiClient";
 import { nextSearchLimit, searchRequest, targetOf, targetSearchRequest } from "./search";
 import type { PageLifecycle } from "./usePageLifecycle";
 import type { LiveState, WorkspaceSetters } from "./workspaceState";
@@ -69,7 +69,7 @@ export function usePageCommands(
     const used = request.limit as number;
     set.setSearchLimit(used);
     try {
-      const result = (await client.searchUnified(request)) as { pages?: Page[]; blocks?: WikiRecord[] };
+      const result = await client.searchUnified(request);
       const pages = result.pages ?? [];
       const blocks = result.blocks ?? [];
       set.setPageHits(pages);
@@ -108,10 +108,7 @@ export function usePageCommands(
     set.setErrorMessage(null);
     void (async () => {
       try {
-        const result = (await client.searchUnified(targetSearchRequest(target))) as {
-          pages?: Page[];
-          blocks?: WikiRecord[];
-        };
+        const result = await client.searchUnified(targetSearchRequest(target));
         set.setPageHits(result.pages ?? []);
         set.setBlockHits(result.blocks ?? []);
       } catch (error) {
@@ -201,7 +198,7 @@ export function usePageCommands(
     if (chosen === null) return;
     set.setBusy(true);
     try {
-      const result = (await client.import(chosen)) as { extracted_path?: string | null; page_id?: string | null };
+      const result = await client.import(chosen);
       await Promise.all([page.reloadWiki(), page.reloadHealth()]);
       const opened = result.extracted_path || result.page_id;
       if (opened) await page.loadPage(opened);
@@ -222,10 +219,7 @@ export function usePageCommands(
     set.setBusy(true);
     page.clearBanners();
     try {
-      const result = (await client.renamePage(pageId, renameTarget(trimmed))) as {
-        to: string;
-        rewritten_refs: number;
-      };
+      const result = await client.renamePage(pageId, renameTarget(trimmed));
       await Promise.all([page.reloadWiki(), page.reloadHealth()]);
       await page.loadPage(result.to);
       if (result.rewritten_refs > 0) {
@@ -244,10 +238,10 @@ export function usePageCommands(
     if (!(await page.confirmDiscardChanges())) return;
     const lists = await Promise.all(
       backlinkTargets(pageId).map((target) =>
-        client.backlinks(target).catch(() => [] as WikiRecord[]),
+        client.backlinks(target).catch((): Backlink[] => []),
       ),
     );
-    const count = distinctBacklinks(lists as BacklinkLike[][]).length;
+    const count = distinctBacklinks(lists).length;
     const confirmed = await page.confirmDialog(
       t("wiki.dialogs.deletePageTitle"),
       t("wiki.dialogs.deletePageMessage", {
@@ -284,7 +278,7 @@ export function usePageCommands(
     (full ? set.setReindexing : set.setSyncing)(true);
     page.clearBanners();
     try {
-      const report = (await client.reindex(full)) as Record<string, number>;
+      const report = await client.reindex(full);
       await Promise.all([page.reloadWiki(), page.reloadHealth()]);
       const selected = live.current.selectedPage;
       if (selected !== null) await page.loadPage(selected);

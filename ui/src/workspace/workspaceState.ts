@@ -4,7 +4,7 @@
 // when it started.
 import { useRef, useState } from "react";
 import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
-import type { Page, WikiRecord } from "../wikiClient";
+import type { Attachment, Page, SearchHit, WikiHealthReport, WikiStats, WikiWorkflowTask } from "../wikiClient";
 import type { ImageUrls } from "./images";
 import type { OutlineNode } from "./outline";
 import type { DialogRequest } from "./SharedDialog";
@@ -12,12 +12,7 @@ import { readStoredLayout, type GraphPan } from "./storage";
 
 export type View = "editor" | "read" | "graph" | "review";
 
-export interface Attachment {
-  name: string;
-  relative_path: string;
-  size_bytes: number;
-  referenced: boolean;
-}
+export type { Attachment } from "../wikiClient";
 
 function useField<T>(initial: T | (() => T)) {
   return useState<T>(initial);
@@ -44,9 +39,9 @@ export function useWorkspaceState() {
   const [currentBlockType, setCurrentBlockType] = useField<string | null>(null);
   const [codeLanguage, setCodeLanguage] = useField("text");
   const [focusBlockId, setFocusBlockId] = useField<string | null>(null);
-  const [health, setHealth] = useField<WikiRecord | null>(null);
-  const [stats, setStats] = useField<WikiRecord | null>(null);
-  const [workflowTasks, setWorkflowTasks] = useField<WikiRecord[]>([]);
+  const [health, setHealth] = useField<WikiHealthReport | null>(null);
+  const [stats, setStats] = useField<WikiStats | null>(null);
+  const [workflowTasks, setWorkflowTasks] = useField<WikiWorkflowTask[]>([]);
   const [workflowPanelOpen, setWorkflowPanelOpen] = useField(stored.workflowPanelOpen);
   const [askPanelOpen, setAskPanelOpen] = useField(stored.askPanelOpen);
   const [graphFocusId, setGraphFocusId] = useField<string | null>(null);
@@ -55,7 +50,7 @@ export function useWorkspaceState() {
   const [view, setView] = useField<View>("editor");
   const [searchText, setSearchText] = useField("");
   const [pageHits, setPageHits] = useField<Page[]>([]);
-  const [blockHits, setBlockHits] = useField<WikiRecord[]>([]);
+  const [blockHits, setBlockHits] = useField<SearchHit[]>([]);
   const [searchLimit, setSearchLimit] = useField(50);
   const [searchHasMore, setSearchHasMore] = useField(false);
   const [editorRevision, setEditorRevision] = useField(0);

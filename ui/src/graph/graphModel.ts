@@ -72,7 +72,7 @@ const COMPACT_EDGES = 320;
 
 /** Record fields as the back end sends them, with missing values made plain. */
 export function toGraph(record: unknown): Graph {
-  const value = (record ?? {}) as { nodes?: unknown; edges?: unknown };
+  const value: { nodes?: unknown; edges?: unknown } = typeof record === "object" && record !== null ? record : {};
   const text = (v: unknown) => (typeof v === "string" ? v : v === null || v === undefined ? "" : String(v));
   const optionalText = (v: unknown) => (typeof v === "string" ? v : null);
   const nodes = (Array.isArray(value.nodes) ? value.nodes : []).map((n: Record<string, unknown>) => ({

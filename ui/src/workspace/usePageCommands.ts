@@ -66,7 +66,7 @@ export function usePageCommands(
       return;
     }
     set.setErrorMessage(null);
-    const used = request.limit as number;
+    const used = request.limit;
     set.setSearchLimit(used);
     try {
       const result = await client.searchUnified(request);

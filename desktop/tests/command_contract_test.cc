@@ -17,16 +17,20 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/channel/application_commands.h"
 #include "desktop/llm_http/local_fallback.h"
+#include "desktop/settings/settings_json.h"
 #include "support/contract_types.h"
 #include "support/index_fixture.h"
 #include "support/scratch_dir.h"
 #include "wiki_commands/args.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_engine/llm/provider.h"
+#include "wiki_engine/records/block_ops.h"
+#include "wiki_engine/records/search_json.h"
 
 namespace wiki {
 namespace {
@@ -296,6 +300,55 @@ TEST_F(CommandContract, EachReplyIsOfTheListedType) {
   const std::set<std::string> not_sampled = {"wiki_app_restart", "wiki_app_test_llm"};
   for (const auto& [name, type] : reply_types) {
     EXPECT_TRUE(sampled.contains(name) != not_sampled.contains(name)) << name;
+  }
+}
+
+// A record's keys as its field table reads them, each with whether it may
+// be left out.
+template <typename R>
+std::vector<std::pair<std::string, bool>> table_fields() {
+  std::vector<std::pair<std::string, bool>> out;
+  json_detail::each_field(RecordTraits<R>::fields, [&](std::size_t, const auto& f) {
+    out.emplace_back(std::string(f.key), f.rule != FieldRule::kRequired);
+    return true;
+  });
+  return out;
+}
+
+// The records the commands read are sent by the front end, so no reply
+// shows them: their keys and which may be left out are held against the
+// engine's field tables instead. InsertPos is a tagged value read by hand,
+// not a field table.
+TEST(CommandContractRecords, ArgumentRecordsHaveTheEnginesFields) {
+  const std::map<std::string, std::vector<std::pair<std::string, bool>>> engine = {
+      {"PropertyFilter", table_fields<PropertyFilter>()},
+      {"SearchQuery", table_fields<SearchQuery>()},
+      {"UnifiedSearchQuery", table_fields<UnifiedSearchQuery>()},
+      {"BlockMetaUpdate", table_fields<BlockMetaUpdate>()},
+      {"WriteBlockOp", table_fields<WriteBlockOp>()},
+      {"UpdateBlockOp", table_fields<UpdateBlockOp>()},
+      {"DeleteBlockOp", table_fields<DeleteBlockOp>()},
+      {"MoveBlockOp", table_fields<MoveBlockOp>()},
+      {"DesktopSettings", table_fields<StandaloneWikiSettings>()},
+      {"LlmSettings", table_fields<StandaloneLlmSettings>()},
+  };
+  const JsonValue contract = testing::read_contract_file();
+  std::set<std::string> read;
+  for (const JsonValue& command : contract.at("commands")) {
+    for (const JsonValue& arg : command.at("args")) {
+      if (arg.contains("record")) read.insert(arg.at("record").get<std::string>());
+      if (arg.value("item", "byte") != "byte") read.insert(arg.at("item").get<std::string>());
+    }
+  }
+  for (const std::string& name : read) EXPECT_TRUE(engine.contains(name)) << name;
+  for (const auto& [name, fields] : engine) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(contract.at("records").contains(name));
+    std::vector<std::pair<std::string, bool>> listed;
+    for (const JsonValue& field : contract.at("records").at(name)) {
+      listed.emplace_back(field.at("name").get<std::string>(), field.value("optional", false));
+    }
+    EXPECT_EQ(listed, fields);
   }
 }
 

@@ -4,6 +4,7 @@
 import { RefreshCw, Search, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import type { Block } from "../wikiClient";
+import type { GraphMode } from "../workspace/state/graphViewState";
 import { GraphCanvas, type ValueUpdate } from "./GraphCanvas";
 import {
   edgeColor,
@@ -22,7 +23,6 @@ import {
   type Point,
 } from "./graphModel";
 import { GraphSidePanel } from "./GraphSidePanel";
-import type { GraphMode } from "./useGraphView";
 
 export interface GraphPanelProps {
   filteredGraph: Graph | null;

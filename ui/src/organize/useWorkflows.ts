@@ -6,6 +6,9 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { Shell } from "../shell";
 import type { WikiClient } from "../wikiClient";
+import { useBannersPart } from "../workspace/state/bannersState";
+import { usePageSessionPart } from "../workspace/state/pageSession";
+import { useWorkflowsStatePart } from "../workspace/state/workflowsState";
 import { useWorkspace } from "../workspace/workspaceContext";
 import { failedStepsText, type TaskOutcome } from "./workflowDetails";
 
@@ -57,10 +60,10 @@ export function selectedTaskOf(tasks: WorkflowTask[], id: string | null): Workfl
 export function useWorkflows(client: WikiClient, shell: Shell) {
   const { t } = useTranslation();
   const workspace = useWorkspace();
-  // The workspace as last rendered, for what an operation reads after an await.
-  const current = useRef(workspace);
-  current.current = workspace;
-  const [tasks, setTasks] = useState<WorkflowTask[]>(workspace.state.workflowTasks);
+  const session = usePageSessionPart();
+  const banners = useBannersPart();
+  const workflows = useWorkflowsStatePart();
+  const [tasks, setTasks] = useState<WorkflowTask[]>(workflows.get().workflowTasks);
   const [selectedId, setSelectedIdState] = useState<string | null>(null);
   const [events, setEvents] = useState<WorkflowEvent[]>([]);
   const [busy, setBusy] = useState(false);
@@ -80,8 +83,8 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
   const shownTaskId = () => selectedTaskOf(listed.current, selected.current)?.id ?? null;
 
   const clearBanners = () => {
-    workspace.set.setErrorMessage(null);
-    workspace.set.setNotice(null);
+    banners.setErrorMessage(null);
+    banners.setNotice(null);
   };
 
   const status = async (taskId: string): Promise<StatusView> => client.workflowStatus(taskId);
@@ -192,7 +195,7 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
 
   const selectWorkflowTask = async (taskId: string) => {
     setSelectedId(taskId);
-    workspace.set.setErrorMessage(null);
+    banners.setErrorMessage(null);
     try {
       storeStatus(await status(taskId));
     } catch (error) {
@@ -213,7 +216,7 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
       const view = await status(answered.id);
       storeStatus(view);
       if (action !== "cancel") await reloadWikiAndHealth();
-      const openPage = current.current.state.selectedPage;
+      const openPage = session.get().selectedPage;
       if (action === "apply" && openPage !== null) await workspace.loadPage(openPage);
       const ended = view.task.status;
       if (action === "cancel" || ended === "completed") {
@@ -222,7 +225,7 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
         // Partly done or failed is no success: say so, with the steps' own errors.
         const error = failedStepsText(view.task, t);
         const statusText = t("wiki.workflows.statuses." + ended);
-        workspace.set.setErrorMessage(t("wiki.errors.workflowIncomplete", { status: statusText, error }));
+        banners.setErrorMessage(t("wiki.errors.workflowIncomplete", { status: statusText, error }));
       }
     } catch (error) {
       workspace.fail("wiki.errors.workflow", error);

@@ -7,6 +7,8 @@ import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
 import { reviewReason } from "../workflowPresentation";
 import type { ReviewHistoryEntry, WikiClient } from "../wikiClient";
+import { useActivity } from "../workspace/state/activityState";
+import { useLayout } from "../workspace/state/layoutState";
 import { useWorkspace } from "../workspace/workspaceContext";
 import {
   STATUS_FILTERS,
@@ -35,14 +37,15 @@ const badgeTone: Record<string, string> = {
 
 export function ReviewPanel({ client }: { client: WikiClient }) {
   const { t } = useTranslation();
-  const { state } = useWorkspace();
+  const { view } = useLayout("view");
+  const { busy } = useActivity("busy");
   const queue = useReviewQueue(client);
 
   useEffect(() => {
-    if (state.view === "review") void queue.loadReviewQueue();
-  }, [state.view]);
+    if (view === "review") void queue.loadReviewQueue();
+  }, [view]);
 
-  const batchDisabled = queue.visible.length === 0 || state.busy;
+  const batchDisabled = queue.visible.length === 0 || busy;
   const groupOptions: { value: GroupBy; label: string }[] = [
     { value: "source", label: t("wiki.review.groupBySource") },
     { value: "page", label: t("wiki.review.groupByPage") },
@@ -51,7 +54,7 @@ export function ReviewPanel({ client }: { client: WikiClient }) {
   ];
 
   return (
-    <div className="wiki-review-panel" data-testid="wiki-review-panel" hidden={state.view !== "review"}>
+    <div className="wiki-review-panel" data-testid="wiki-review-panel" hidden={view !== "review"}>
       <div className="wiki-review-header">
         <div>
           <h2 className="text-lg font-semibold">{t("wiki.review.queue")}</h2>

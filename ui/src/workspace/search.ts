@@ -2,8 +2,9 @@
 // block result shows. Pure functions. How many results come back is the
 // engine's rule: a request carries a limit only when "more" was asked for.
 import type { Translate } from "../i18n";
+import type { BlockKind, UnifiedSearchQuery } from "../wikiClient";
 
-export const blockKinds = ["heading", "paragraph", "list_item", "code", "quote", "table", "image", "math"] as const;
+export const blockKinds: readonly BlockKind[] = ["heading", "paragraph", "list_item", "code", "quote", "table", "image", "math"];
 export const pageKinds = ["daily", "concept", "source", "page", "raw"] as const;
 
 export interface PropertyFilter {
@@ -14,14 +15,14 @@ export interface PropertyFilter {
 export interface ParsedSearchQuery {
   fts: string;
   tags: string[];
-  kind: string | null;
+  kind: BlockKind | null;
   pageKind: string | null;
   property: PropertyFilter | null;
 }
 
 export const TARGET_SEARCH_LIMIT = 20;
 
-const isOneOf = (list: readonly string[], value: string) => list.includes(value);
+const isOneOf = <T extends string>(list: readonly T[], value: string): value is T => list.some((item) => item === value);
 
 export function parseSearchQuery(text: string): ParsedSearchQuery {
   const parsed: ParsedSearchQuery = { fts: "", tags: [], kind: null, pageKind: null, property: null };
@@ -57,12 +58,12 @@ export function isFiltered(query: ParsedSearchQuery): boolean {
 
 /** The `wiki_search_unified` query; null when there is nothing to search.
  * `limit` is the one a reply offered for more results. */
-export function searchRequest(text: string, limit?: number): Record<string, unknown> | null {
+export function searchRequest(text: string, limit?: number): UnifiedSearchQuery | null {
   const parsed = parseSearchQuery(text.trim());
   const tags = [...new Set(parsed.tags)];
   const fts = parsed.fts.trim();
   if (fts === "" && !isFiltered(parsed)) return null;
-  const request: Record<string, unknown> = {};
+  const request: UnifiedSearchQuery = {};
   if (fts !== "") request.fts = fts;
   if (limit !== undefined) request.limit = limit;
   if (parsed.pageKind !== null) request.page_kind = parsed.pageKind;
@@ -76,7 +77,7 @@ export function searchRequest(text: string, limit?: number): Record<string, unkn
 }
 
 /** The request of a look-up by target text, as the review and health panels start it. */
-export function targetSearchRequest(target: string): Record<string, unknown> {
+export function targetSearchRequest(target: string): UnifiedSearchQuery {
   return { fts: target, limit: TARGET_SEARCH_LIMIT, include_pages: true, include_blocks: true };
 }
 

@@ -10,8 +10,8 @@ import { serializeWikiBlocks } from "../dialect/fromBlocks";
 import { hasExternalChange } from "../dialect/pageLinks";
 import { parseWikiMarkdown, type ParsedPage } from "../dialect/toBlocks";
 import type { WikiEditor } from "../editor/schema";
-import { isMissingPageFile, type Page, type WikiClient, type WikiRecord } from "../wikiClient";
-import { loadImageUrls, resolveImageUrl, type ImageUrls, type MediaDataUrl } from "./images";
+import { isMissingPageFile, type Page, type WikiClient } from "../wikiClient";
+import { loadImageUrls, resolveImageUrl, type ImageUrls } from "./images";
 import {
   blocksByKindAndText,
   codeLanguageOf,
@@ -21,7 +21,6 @@ import {
   indexKind,
   kindAndTextKey,
   type EditorBlockLike,
-  type OutlineNode,
 } from "./outline";
 import { useActivityPart } from "./state/activityState";
 import { useBannersPart } from "./state/bannersState";
@@ -144,13 +143,13 @@ export function usePageLifecycle(client: WikiClient) {
     try {
       const [text, outline, attachments, record] = await Promise.all([
         client.read(pageId),
-        client.outline(pageId) as Promise<unknown> as Promise<OutlineNode>,
-        client.listAttachments(pageId).catch(() => [] as WikiRecord[]) as Promise<unknown> as Promise<Attachment[]>,
-        client.getPage(pageId).catch(() => null as Page | null),
+        client.outline(pageId),
+        client.listAttachments(pageId).catch((): Attachment[] => []),
+        client.getPage(pageId).catch((): Page | null => null),
       ]);
       const root = listing.get().wikiRoot;
       const urls: ImageUrls = await loadImageUrls(
-        (path) => client.mediaDataUrl(pageId, path) as Promise<unknown> as Promise<MediaDataUrl>,
+        (path) => client.mediaDataUrl(pageId, path),
         root,
         pageId,
         text,

@@ -1,11 +1,11 @@
 // The search box and its results.
-import type { Page, WikiRecord } from "../../wikiClient";
+import type { Page, SearchHit } from "../../wikiClient";
 import { definePart } from "./part";
 
 export interface SearchState {
   searchText: string;
   pageHits: Page[];
-  blockHits: WikiRecord[];
+  blockHits: SearchHit[];
   /** As the last reply gave them: the limit applied, the one that asks for
    * more (null at the largest), and whether more results exist. */
   searchLimit: number;

@@ -3,28 +3,13 @@
 import { ChevronDown, ChevronRight, Loader2 } from "lucide-react";
 import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
-import type { WikiClient } from "../wikiClient";
+import type { AskAnswer, AskCitation, WikiClient } from "../wikiClient";
 import { useBannersPart } from "../workspace/state/bannersState";
 import { useWorkflowsState, useWorkflowsStatePart } from "../workspace/state/workflowsState";
 import { useWorkspace } from "../workspace/workspaceContext";
 import "../organize/organize.css";
 
 export const ASK_CITATION_LIMIT = 8;
-
-export interface AskCitation {
-  id: string;
-  page_id: string;
-  page_title: string;
-  block_id: string | null;
-  src_line: number | null;
-  content: string;
-}
-
-export interface AskAnswer {
-  answer: string;
-  citations: AskCitation[];
-  warnings: string[];
-}
 
 export function AskPanel({ client }: { client: WikiClient }) {
   const { t } = useTranslation();
@@ -47,7 +32,7 @@ export function AskPanel({ client }: { client: WikiClient }) {
     banners.setErrorMessage(null);
     banners.setNotice(null);
     try {
-      setAnswer((await client.ask(trimmed, ASK_CITATION_LIMIT)) as unknown as AskAnswer);
+      setAnswer(await client.ask(trimmed, ASK_CITATION_LIMIT));
     } catch (error) {
       // The previous answer stays on screen.
       workspace.fail("wiki.errors.ask", error);

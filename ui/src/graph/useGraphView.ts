@@ -6,7 +6,7 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { isBlockId } from "../dialect/anchors";
 import { resolveGraphNodeTarget } from "../dialect/pageLinks";
-import type { WikiClient, WikiRecord } from "../wikiClient";
+import type { Block, WikiClient } from "../wikiClient";
 import { useBannersPart } from "../workspace/state/bannersState";
 import { useGraphViewStatePart, type GraphMode } from "../workspace/state/graphViewState";
 import { useLayoutPart } from "../workspace/state/layoutState";
@@ -71,7 +71,7 @@ export function useGraphView(client: WikiClient, page: PageLifecycle) {
     graph.setGraphMode(mode);
     const { selectedBlockId, selectedPage } = session.get();
     const focusBefore = graph.get().graphFocusId;
-    let request: Promise<WikiRecord>;
+    let request: ReturnType<WikiClient["graph"]>;
     let focus: string | null;
     let failure = "wiki.errors.loadGraphNeighbors";
     if (mode === "selected" && selectedBlockId !== null) {
@@ -154,8 +154,8 @@ export function useGraphView(client: WikiClient, page: PageLifecycle) {
 }
 
 /** The focused block, read while the Graph tab, which alone shows it, is mounted. */
-export function useFocusedBlock(client: WikiClient, focusId: string | null): WikiRecord | null {
-  const [focusedBlock, setFocusedBlock] = useState<WikiRecord | null>(null);
+export function useFocusedBlock(client: WikiClient, focusId: string | null): Block | null {
+  const [focusedBlock, setFocusedBlock] = useState<Block | null>(null);
   useEffect(() => {
     setFocusedBlock(null);
     if (focusId === null || !isBlockId(focusId)) return;

@@ -3,18 +3,26 @@
 // the banner.
 import { act, cleanup, configure, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, expect, it } from "vitest";
-import { fakeBackEnd, startAnswers } from "../testing/fakeBackEnd";
+import { fakeBackEnd, pageRecord, startAnswers } from "../testing/fakeBackEnd";
 import { renderPanel } from "../testing/renderPanel";
-import type { WikiRecord } from "../wikiClient";
+import type { WikiHealthReport } from "../wikiClient";
 import { HealthPanel } from "./HealthPanel";
 
 configure({ asyncUtilTimeout: 10_000 });
 afterEach(cleanup);
 
-const unanchored = (...ids: string[]) => ({ unanchored_pages: ids.map((id) => ({ id, title: id })) });
+const unanchored = (...ids: string[]): WikiHealthReport => ({
+  dead_refs: [],
+  orphans: [],
+  duplicate_anchors: [],
+  ambiguous_links: [],
+  unanchored_pages: ids.map((id) => pageRecord(id)),
+  flagged_blocks: [],
+  rejected_blocks: [],
+});
 const unanchoredCount = () => screen.getAllByTestId("wiki-health-unanchored-page").length;
 
-function healthPanel(report: WikiRecord, answers: Parameters<typeof fakeBackEnd>[0] = {}) {
+function healthPanel(report: WikiHealthReport, answers: Parameters<typeof fakeBackEnd>[0] = {}) {
   const backEnd = fakeBackEnd({ ...startAnswers(), wiki_assign_anchors: () => null, ...answers });
   const parts = renderPanel(() => <HealthPanel client={backEnd.client} />, {
     client: backEnd.client,

@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { Shell } from "../shell";
-import type { WikiClient, WikiRecord } from "../wikiClient";
+import type { WikiClient } from "../wikiClient";
 import { useBannersPart } from "../workspace/state/bannersState";
 import { usePageSessionPart } from "../workspace/state/pageSession";
 import { useWorkflowsStatePart } from "../workspace/state/workflowsState";
@@ -63,7 +63,7 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
   const session = usePageSessionPart();
   const banners = useBannersPart();
   const workflows = useWorkflowsStatePart();
-  const [tasks, setTasks] = useState<WorkflowTask[]>(workflows.get().workflowTasks as unknown as WorkflowTask[]);
+  const [tasks, setTasks] = useState<WorkflowTask[]>(workflows.get().workflowTasks);
   const [selectedId, setSelectedIdState] = useState<string | null>(null);
   const [events, setEvents] = useState<WorkflowEvent[]>([]);
   const [busy, setBusy] = useState(false);
@@ -87,7 +87,7 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
     banners.setNotice(null);
   };
 
-  const status = async (taskId: string) => (await client.workflowStatus(taskId)) as unknown as StatusView;
+  const status = async (taskId: string): Promise<StatusView> => client.workflowStatus(taskId);
 
   /** Puts a task's fresh copy in the list and, while it is still the one shown, its events. */
   const storeStatus = (view: StatusView, atHead = false) => {
@@ -100,7 +100,7 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
   };
 
   const reloadWorkflows = async () => {
-    const list = (await client.workflowList(WORKFLOW_LIST_LIMIT)) as unknown as WorkflowTask[];
+    const list: WorkflowTask[] = await client.workflowList(WORKFLOW_LIST_LIMIT);
     storeTasks(() => list);
     const kept = list.some((task) => task.id === selected.current) ? selected.current : (list[0]?.id ?? null);
     if (kept !== selected.current) setSelectedId(kept);
@@ -135,12 +135,12 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
     );
 
   /** Runs one planning command under the busy strip and shows its task first. */
-  const plan = async (busyKey: string, start: (instructions?: string) => Promise<WikiRecord>, instructions: string, after?: () => Promise<unknown>) => {
+  const plan = async (busyKey: string, start: (instructions?: string) => Promise<WorkflowTask>, instructions: string, after?: () => Promise<unknown>) => {
     setBusy(true);
     setBusyMessage(t(busyKey));
     try {
       const trimmed = instructions.trim();
-      const started = (await start(trimmed === "" ? undefined : trimmed)) as unknown as WorkflowTask;
+      const started = await start(trimmed === "" ? undefined : trimmed);
       setSelectedId(started.id);
       storeStatus(await status(started.id), true);
       await after?.();
@@ -212,7 +212,7 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
     clearBanners();
     try {
       const call = { apply: client.workflowApply, cancel: client.workflowCancel, resume: client.workflowResume }[action];
-      const answered = (await call(task.id)) as unknown as WorkflowTask;
+      const answered: WorkflowTask = await call(task.id);
       const view = await status(answered.id);
       storeStatus(view);
       if (action !== "cancel") await reloadWikiAndHealth();

@@ -5,19 +5,13 @@ import { Copy } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { Shell } from "../shell";
-import type { WikiClient, WikiRecord } from "../wikiClient";
+import type { Backlink, WikiClient } from "../wikiClient";
 import { flattenOutline } from "../workspace/outline";
 import { useBannersPart } from "../workspace/state/bannersState";
 import { usePageSession, usePageSessionPart } from "../workspace/state/pageSession";
 import { useWorkspace } from "../workspace/workspaceContext";
 import { onBlockChanged } from "./blockChanges";
 import type { ReviewBlock } from "./reviewModel";
-
-interface Backlink {
-  src_block: { id: string; page_id: string };
-  page_title?: string | null;
-  raw_text: string;
-}
 
 export function BlockInspector({ client, shell }: { client: WikiClient; shell: Shell }) {
   const { t } = useTranslation();
@@ -42,8 +36,8 @@ export function BlockInspector({ client, shell }: { client: WikiClient; shell: S
     Promise.all([client.backlinks(id), client.getBlock(id, false)]).then(
       ([links, block]) => {
         if (mine !== ticket.current) return;
-        setBacklinks(links as unknown as Backlink[]);
-        setInspected(block as unknown as ReviewBlock);
+        setBacklinks(links);
+        setInspected(block);
       },
       () => {
         if (mine !== ticket.current) return;
@@ -58,7 +52,7 @@ export function BlockInspector({ client, shell }: { client: WikiClient; shell: S
     // A selection read started meanwhile is newer and wins.
     const seen = ticket.current;
     try {
-      const block = (await client.getBlock(id, false)) as unknown as ReviewBlock;
+      const block = await client.getBlock(id, false);
       if (seen === ticket.current && session.get().selectedBlockId === id) setInspected(block);
     } catch {
       // The outline's copy stays shown.
@@ -88,7 +82,7 @@ export function BlockInspector({ client, shell }: { client: WikiClient; shell: S
     [outline, selectedId],
   );
   const block: ReviewBlock | null =
-    inspected !== null && inspected.id === selectedId ? inspected : (outlineBlock as ReviewBlock | null);
+    inspected !== null && inspected.id === selectedId ? inspected : outlineBlock;
 
   const saveBlockProperty = async () => {
     const id = session.get().selectedBlockId;
@@ -231,7 +225,7 @@ export function BlockInspector({ client, shell }: { client: WikiClient; shell: S
   );
 }
 
-function PropertyRow({ name, value }: { name: string; value: string | WikiRecord }) {
+function PropertyRow({ name, value }: { name: string; value: string }) {
   return (
     <>
       <dt className="font-mono">{name}</dt>

@@ -6,7 +6,7 @@ import { Check, Flag, History, RefreshCw, X } from "lucide-react";
 import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
 import { reviewReason } from "../workflowPresentation";
-import type { WikiClient, WikiRecord } from "../wikiClient";
+import type { ReviewHistoryEntry, WikiClient } from "../wikiClient";
 import { useActivity } from "../workspace/state/activityState";
 import { useLayout } from "../workspace/state/layoutState";
 import { useWorkspace } from "../workspace/workspaceContext";
@@ -188,7 +188,7 @@ function SourceCardButton({ card, queue }: { card: SourceCard; queue: ReviewQueu
   );
 }
 
-function ReviewItem({ item, queue, history }: { item: ReviewBlock; queue: ReviewQueue; history?: WikiRecord[] }) {
+function ReviewItem({ item, queue, history }: { item: ReviewBlock; queue: ReviewQueue; history?: ReviewHistoryEntry[] }) {
   const { t } = useTranslation();
   const { openBlock } = useWorkspace();
   const verification = reviewVerification(item);
@@ -212,7 +212,7 @@ function ReviewItem({ item, queue, history }: { item: ReviewBlock; queue: Review
         <button type="button" className="wiki-review-source" onClick={() => queue.setSourceFilter(source)}>
           {source}
         </button>
-        <span className="text-yellow-700">{reviewReason(item as Parameters<typeof reviewReason>[0], t)}</span>
+        <span className="text-yellow-700">{reviewReason(item, t)}</span>
         {typeof meta?.confidence === "number" && (
           <span>{t("wiki.review.confidencePercent", { value: Math.round(meta.confidence * 100) })}</span>
         )}
@@ -260,7 +260,7 @@ function ReviewItem({ item, queue, history }: { item: ReviewBlock; queue: Review
   );
 }
 
-function ReviewHistory({ entries }: { entries: WikiRecord[] }) {
+function ReviewHistory({ entries }: { entries: ReviewHistoryEntry[] }) {
   const { t } = useTranslation();
   return (
     <div className="wiki-review-history" data-testid="wiki-review-history-box">

@@ -4,7 +4,7 @@
 // stays.
 import { useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import type { WikiClient, WikiRecord } from "../wikiClient";
+import type { ReviewHistoryEntry, WikiClient } from "../wikiClient";
 import { useActivityPart } from "../workspace/state/activityState";
 import { useBannersPart } from "../workspace/state/bannersState";
 import { useLayoutPart } from "../workspace/state/layoutState";
@@ -53,7 +53,7 @@ export function useReviewQueue(client: WikiClient) {
   const [minConfidence, setMinConfidence] = useState("");
   const [textFilter, setTextFilter] = useState("");
   const [groupBy, setGroupBy] = useState<GroupBy>("source");
-  const [historyByBlock, setHistoryByBlock] = useState<Record<string, WikiRecord[]>>({});
+  const [historyByBlock, setHistoryByBlock] = useState<Record<string, ReviewHistoryEntry[]>>({});
   const loadGeneration = useRef(0);
 
   const filters = { status: statusFilter, source: sourceFilter, minConfidence, text: textFilter };
@@ -73,7 +73,7 @@ export function useReviewQueue(client: WikiClient) {
     banners.setErrorMessage(null);
     try {
       const lists = await Promise.all(
-        QUEUE_STATUSES.map((status) => client.reviewQueue(status) as Promise<unknown> as Promise<ReviewBlock[]>),
+        QUEUE_STATUSES.map((status) => client.reviewQueue(status)),
       );
       if (generation === loadGeneration.current) setItems(mergeReviewLists(lists));
     } catch (error) {

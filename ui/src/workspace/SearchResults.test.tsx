@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { i18n } from "../i18n";
-import type { Page, WikiRecord } from "../wikiClient";
+import type { Page, SearchHit } from "../wikiClient";
 import { RESULTS_BATCH, SearchResults } from "./SearchResults";
 
 const pageHits = (count: number) =>
@@ -14,9 +14,9 @@ const blockHits = (count: number) =>
     verification: "human",
     score: k,
     highlights: [],
-  })) as unknown as WikiRecord[];
+  })) as unknown as SearchHit[];
 
-function results(pages: Page[], blocks: WikiRecord[], searchText = "needle", searchHasMore = true) {
+function results(pages: Page[], blocks: SearchHit[], searchText = "needle", searchHasMore = true) {
   return (
     <I18nextProvider i18n={i18n}>
       <SearchResults
@@ -24,6 +24,7 @@ function results(pages: Page[], blocks: WikiRecord[], searchText = "needle", sea
         blockHits={blocks}
         searchText={searchText}
         searchLimit={500}
+        searchNextLimit={null}
         searchHasMore={searchHasMore}
         onClose={() => {}}
         onOpenPage={() => {}}

@@ -3,18 +3,8 @@
 import { FileText, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import type { Page, WikiRecord } from "../wikiClient";
-import { MAX_SEARCH_LIMIT, nextSearchLimit, searchHitContext, searchSnippet, type SearchHitFields } from "./search";
-
-interface SearchHit extends SearchHitFields {
-  block: { id: string; page_id: string; kind: string; content: string };
-  page_title?: string | null;
-  page_kind?: string | null;
-  verification?: string;
-  review_risk?: boolean;
-  score?: number;
-  highlights?: string[];
-}
+import type { Page, SearchHit } from "../wikiClient";
+import { searchHitContext, searchSnippet } from "./search";
 
 /** Results drawn at first, and added each time the list nears its end. */
 export const RESULTS_BATCH = 100;
@@ -23,9 +13,10 @@ const NEAR_END_PX = 200;
 
 interface SearchResultsProps {
   pageHits: readonly Page[];
-  blockHits: readonly WikiRecord[];
+  blockHits: readonly SearchHit[];
   searchText: string;
   searchLimit: number;
+  searchNextLimit: number | null;
   searchHasMore: boolean;
   onClose: () => void;
   onOpenPage: (pageId: string) => void;
@@ -35,8 +26,8 @@ interface SearchResultsProps {
 
 export function SearchResults(props: SearchResultsProps) {
   const { t } = useTranslation();
-  const hits = props.blockHits as unknown as SearchHit[];
-  const atMax = props.searchLimit >= MAX_SEARCH_LIMIT;
+  const hits = props.blockHits;
+  const atMax = props.searchNextLimit === null;
   const [drawn, setDrawn] = useState(RESULTS_BATCH);
   useEffect(() => setDrawn(RESULTS_BATCH), [props.pageHits, props.blockHits]);
   const pageHits = props.pageHits.slice(0, drawn);
@@ -113,7 +104,9 @@ export function SearchResults(props: SearchResultsProps) {
         <div className="wiki-search-more">
           <button type="button" data-testid="wiki-search-load-more" disabled={atMax} onClick={props.onLoadMore}>
             {t("wiki.loadMoreResults", {
-              value: atMax ? t("wiki.maxResults") : t("wiki.nextResults", { count: nextSearchLimit(props.searchLimit) }),
+              value: atMax
+                ? t("wiki.maxResults", { count: props.searchLimit })
+                : t("wiki.nextResults", { count: props.searchNextLimit }),
             })}
           </button>
         </div>

@@ -4,8 +4,8 @@
 import { useTranslation } from "react-i18next";
 import { pagePathFromInput } from "../dialect/pageLinks";
 import { shell as defaultShell, type Shell } from "../shell";
-import { isMissingPageFile, type Page, type WikiClient, type WikiRecord } from "../wikiClient";
-import { nextSearchLimit, searchRequest, targetOf, targetSearchRequest } from "./search";
+import { isMissingPageFile, type Backlink, type WikiClient } from "../wikiClient";
+import { searchRequest, targetOf, targetSearchRequest } from "./search";
 import type { PageLifecycle } from "./usePageLifecycle";
 import { useActivityPart } from "./state/activityState";
 import { useBannersPart } from "./state/bannersState";
@@ -69,22 +69,23 @@ export function usePageCommands(client: WikiClient, page: PageLifecycle, shell: 
       return;
     }
     banners.setErrorMessage(null);
-    const used = request.limit as number;
-    search.setSearchLimit(used);
     try {
-      const result = (await client.searchUnified(request)) as { pages?: Page[]; blocks?: WikiRecord[] };
-      const pages = result.pages ?? [];
-      const blocks = result.blocks ?? [];
-      search.setPageHits(pages);
-      search.setBlockHits(blocks);
-      search.setSearchHasMore(pages.length + blocks.length >= used);
-      if (pages.length === 0 && blocks.length === 0) page.showNotice(t("wiki.noSearchResults"));
+      const result = await client.searchUnified(request);
+      search.setPageHits(result.pages);
+      search.setBlockHits(result.blocks);
+      search.setSearchLimit(result.limit);
+      search.setSearchNextLimit(result.next_limit);
+      search.setSearchHasMore(result.has_more);
+      if (result.pages.length === 0 && result.blocks.length === 0) page.showNotice(t("wiki.noSearchResults"));
     } catch (error) {
       page.fail("wiki.errors.search", error);
     }
   };
 
-  const loadMoreResults = () => runSearch(nextSearchLimit(search.get().searchLimit));
+  const loadMoreResults = async () => {
+    const next = search.get().searchNextLimit;
+    if (next !== null) await runSearch(next);
+  };
 
   const changeSearchText = (text: string) => {
     search.setSearchText(text);
@@ -111,12 +112,9 @@ export function usePageCommands(client: WikiClient, page: PageLifecycle, shell: 
     banners.setErrorMessage(null);
     void (async () => {
       try {
-        const result = (await client.searchUnified(targetSearchRequest(target))) as {
-          pages?: Page[];
-          blocks?: WikiRecord[];
-        };
-        search.setPageHits(result.pages ?? []);
-        search.setBlockHits(result.blocks ?? []);
+        const result = await client.searchUnified(targetSearchRequest(target));
+        search.setPageHits(result.pages);
+        search.setBlockHits(result.blocks);
       } catch (error) {
         page.fail("wiki.errors.search", error);
       }
@@ -204,7 +202,7 @@ export function usePageCommands(client: WikiClient, page: PageLifecycle, shell: 
     if (chosen === null) return;
     activity.setBusy(true);
     try {
-      const result = (await client.import(chosen)) as { extracted_path?: string | null; page_id?: string | null };
+      const result = await client.import(chosen);
       await Promise.all([page.reloadWiki(), page.reloadHealth()]);
       const opened = result.extracted_path || result.page_id;
       if (opened) await page.loadPage(opened);
@@ -225,10 +223,7 @@ export function usePageCommands(client: WikiClient, page: PageLifecycle, shell: 
     activity.setBusy(true);
     page.clearBanners();
     try {
-      const result = (await client.renamePage(pageId, renameTarget(trimmed))) as {
-        to: string;
-        rewritten_refs: number;
-      };
+      const result = await client.renamePage(pageId, renameTarget(trimmed));
       await Promise.all([page.reloadWiki(), page.reloadHealth()]);
       await page.loadPage(result.to);
       if (result.rewritten_refs > 0) {
@@ -247,10 +242,10 @@ export function usePageCommands(client: WikiClient, page: PageLifecycle, shell: 
     if (!(await page.confirmDiscardChanges())) return;
     const lists = await Promise.all(
       backlinkTargets(pageId).map((target) =>
-        client.backlinks(target).catch(() => [] as WikiRecord[]),
+        client.backlinks(target).catch((): Backlink[] => []),
       ),
     );
-    const count = distinctBacklinks(lists as BacklinkLike[][]).length;
+    const count = distinctBacklinks(lists).length;
     const confirmed = await page.confirmDialog(
       t("wiki.dialogs.deletePageTitle"),
       t("wiki.dialogs.deletePageMessage", {
@@ -287,7 +282,7 @@ export function usePageCommands(client: WikiClient, page: PageLifecycle, shell: 
     (full ? activity.setReindexing : activity.setSyncing)(true);
     page.clearBanners();
     try {
-      const report = (await client.reindex(full)) as Record<string, number>;
+      const report = await client.reindex(full);
       await Promise.all([page.reloadWiki(), page.reloadHealth()]);
       const selected = session.get().selectedPage;
       if (selected !== null) await page.loadPage(selected);

@@ -10,9 +10,9 @@ import { serializeWikiBlocks } from "../dialect/fromBlocks";
 import { convertPage, type ConvertedPage } from "./convertPage";
 import { hasExternalChange } from "../dialect/pageLinks";
 import type { WikiEditor } from "../editor/schema";
-import { isMissingPageFile, type Page, type WikiClient, type WikiRecord } from "../wikiClient";
+import { isMissingPageFile, type Page, type WikiClient } from "../wikiClient";
 import { createEditorText } from "./editorText";
-import { loadImageUrls, resolveImageUrl, type ImageUrls, type MediaDataUrl } from "./images";
+import { loadImageUrls, resolveImageUrl, type ImageUrls } from "./images";
 import { loadPageModules } from "./pageModules";
 import {
   blocksByKindAndText,
@@ -163,15 +163,15 @@ export function usePageLifecycle(client: WikiClient) {
     try {
       const [text, outline, attachments, record] = await Promise.all([
         client.read(pageId),
-        client.outline(pageId) as Promise<unknown> as Promise<OutlineNode>,
-        client.listAttachments(pageId).catch(() => [] as WikiRecord[]) as Promise<unknown> as Promise<Attachment[]>,
-        client.getPage(pageId).catch(() => null as Page | null),
+        client.outline(pageId),
+        client.listAttachments(pageId).catch((): Attachment[] => []),
+        client.getPage(pageId).catch((): Page | null => null),
         // The read view's renderer loads beside the page's first requests.
         loadPageModules(),
       ]);
       const root = listing.get().wikiRoot;
       const urls: ImageUrls = await loadImageUrls(
-        (path) => client.mediaDataUrl(pageId, path) as Promise<unknown> as Promise<MediaDataUrl>,
+        (path) => client.mediaDataUrl(pageId, path),
         root,
         pageId,
         text,

@@ -1,10 +1,10 @@
 // The back end's health report and the wiki's counts.
-import type { WikiRecord } from "../../wikiClient";
+import type { WikiHealthReport, WikiStats } from "../../wikiClient";
 import { definePart } from "./part";
 
 export interface HealthState {
-  health: WikiRecord | null;
-  stats: WikiRecord | null;
+  health: WikiHealthReport | null;
+  stats: WikiStats | null;
 }
 
 export const healthState = definePart("health", (): HealthState => ({ health: null, stats: null }));

@@ -4,15 +4,11 @@
 import { useCallback } from "react";
 import type { EditorBlock, SourceMap } from "../../dialect/blockTypes";
 import { resolveImageUrl, type ImageUrls } from "../images";
+import type { Attachment } from "../../wikiClient";
 import type { OutlineNode } from "../outline";
 import { definePart } from "./part";
 
-export interface Attachment {
-  name: string;
-  relative_path: string;
-  size_bytes: number;
-  referenced: boolean;
-}
+export type { Attachment };
 
 export interface PageSession {
   selectedPage: string | null;

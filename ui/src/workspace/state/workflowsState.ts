@@ -1,10 +1,10 @@
 // The AI Organize tasks as first listed, and whether the AI Organize and Ask
 // panels are open.
-import type { WikiRecord } from "../../wikiClient";
+import type { WikiWorkflowTask } from "../../wikiClient";
 import { definePart } from "./part";
 
 export interface WorkflowsState {
-  workflowTasks: WikiRecord[];
+  workflowTasks: WikiWorkflowTask[];
   workflowPanelOpen: boolean;
   askPanelOpen: boolean;
 }

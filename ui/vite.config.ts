@@ -1,4 +1,3 @@
-import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 
 // JSX is compiled by Vite's own transform (tsconfig "jsx": "react-jsx"), so no
@@ -17,22 +16,6 @@ export default defineConfig({
         if (warning.code !== "MODULE_LEVEL_DIRECTIVE") warn(warning);
       },
     },
-  },
-  // The page converter's worker shares modules with the page: ES chunks.
-  worker: {
-    format: "es",
-    plugins: () => [
-      {
-        // The Markdown parser decodes entities through the DOM in its browser
-        // build; a worker has no DOM, so it takes the package's own worker build.
-        name: "entities-without-dom",
-        enforce: "pre",
-        resolveId(id) {
-          if (id !== "decode-named-character-reference") return null;
-          return fileURLToPath(new URL("./node_modules/decode-named-character-reference/index.js", import.meta.url));
-        },
-      },
-    ],
   },
   // The editor's Mantine stylesheet holds a media query that the minifier
   // rejects; recover and keep the rest of the rule set.

@@ -54,17 +54,3 @@ it("shows the wiki root and both pages of the served wiki, and opens the first p
   expect(await page.getByRole("alert").count()).toBe(0);
   expect(pageErrors).toEqual([]);
 });
-
-it("converts the opened page in its worker, which is still running once the page shows", async () => {
-  const page = await testBrowser.context.newPage();
-  const closedWorkers: string[] = [];
-  page.on("worker", (worker) => worker.on("close", () => closedWorkers.push(worker.url())));
-
-  await page.goto(server!.url);
-  await page.locator(".wiki-blocknote .bn-block-outer", { hasText: "First line." }).waitFor({ timeout: SHOWN_WITHIN_MS });
-  // A worker that fails on a missing DOM is closed, and the page is converted on its own thread instead.
-  expect(page.workers().map((worker) => path.basename(new URL(worker.url()).pathname))).toEqual([
-    expect.stringMatching(/^convertWorker-.*\.js$/),
-  ]);
-  expect(closedWorkers).toEqual([]);
-});

@@ -1,4 +1,4 @@
-// The conversion of a page, as the worker and the page's thread both run it.
+// The conversion of a page: its blocks, and the Markdown they give back.
 import { serializeWikiBlocks } from "../dialect/fromBlocks";
 import { parseWikiMarkdown, type ParsedPage } from "../dialect/toBlocks";
 import { resolveImageUrl, type ImageUrls } from "./images";

@@ -1,5 +1,5 @@
-// What only an open page needs: the Markdown reader (with its parser, for when
-// no worker converts) and the read view's renderer (with code highlighting and
+// What only an open page needs: the Markdown reader (with its parser) and the
+// read view's renderer (with code highlighting and
 // formulas). The workspace fetches them beside its first requests and the
 // first page waits for them; the first screen neither carries nor waits for them.
 type PageModules = {

@@ -48,8 +48,10 @@ WikiResult<void> record_moves(Connection& tx, const std::vector<FileMove>& moves
 
 // Carries the moves out in order, each one skipped when it is already done
 // (its source is gone) or can no longer be done (a name it must not replace
-// was taken), makes them durable and empties the list. `after_each` runs
-// after every move. Under the moves lock.
+// was taken), makes them durable and empties the list. A run of moves that
+// put staged files over different pages goes side by side, as their order
+// among themselves does not matter. `after_each` runs after every move, on
+// whichever thread made it. Under the moves lock.
 WikiResult<void> carry_out_moves(Connection& conn, const std::filesystem::path& root,
                                  const std::vector<FileMove>& moves,
                                  const std::function<void()>& after_each = {});

@@ -281,6 +281,9 @@ WikiResult<void> commit_rename_rows(Connection& conn, const RenameNames& n, Rena
   // cache a rename of many linking pages spills them to the log and reads
   // them back again and again. The cache grows only to what is touched.
   ScopedPragma whole_rename_cached(conn, "cache_size", kRenameCacheKiB);
+  // The log this commit writes is copied into the database while the files
+  // move (rename_page), not by the commit itself before they can.
+  ScopedPragma no_checkpoint_at_commit(conn, "wal_autocheckpoint", 0);
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
   WIKI_TRY(record_moves(conn, plan.moves));
   // The moved page first: the links rewritten to it then resolve at once.
@@ -335,8 +338,21 @@ WikiResult<RenamePageResult> rename_page(const WikiIndex& index, std::string_vie
   crash_point(1);
   WIKI_TRY(commit_rename_rows(conn.get(), n, plan));
   crash_point(2);
+  // The files move while the commit's log is copied into the database: the
+  // two wait on different files. A checkpoint that cannot finish now is
+  // left to a later commit, as the automatic one would be. The list goes
+  // once the moves are durable.
   std::atomic<int> step = 2;  // moves side by side count their steps together
-  WIKI_TRY(carry_out_moves(conn.get(), root, plan.moves, [&] { crash_point(++step); }));
+  WikiResult<void> moved;
+  run_side_by_side(2, 2, [&](size_t job) {
+    if (job == 0) {
+      moved = make_moves(root, plan.moves, [&] { crash_point(++step); });
+    } else {
+      (void)conn.get().exec("PRAGMA wal_checkpoint(PASSIVE)");
+    }
+  });
+  WIKI_TRY(std::move(moved));
+  WIKI_TRY(clear_moves(conn.get()));
   for (StagedPage& page : plan.pages) page.file.moved_away();
   return RenamePageResult{std::string(from), std::string(to), plan.moved_assets, plan.rewritten};
 }

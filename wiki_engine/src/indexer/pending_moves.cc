@@ -117,6 +117,12 @@ WikiResult<void> record_moves(Connection& tx, const std::vector<FileMove>& moves
 WikiResult<void> carry_out_moves(Connection& conn, const fs::path& root,
                                  const std::vector<FileMove>& moves,
                                  const std::function<void()>& after_each) {
+  WIKI_TRY(make_moves(root, moves, after_each));
+  return clear_moves(conn);
+}
+
+WikiResult<void> make_moves(const fs::path& root, const std::vector<FileMove>& moves,
+                            const std::function<void()>& after_each) {
   for (size_t begin = 0; begin < moves.size();) {
     const size_t end = side_by_side_run_end(moves, begin);
     WIKI_TRY(carry_out_side_by_side(root, moves, begin, end, after_each));
@@ -130,6 +136,10 @@ WikiResult<void> carry_out_moves(Connection& conn, const fs::path& root,
   for (const fs::path& folder : folders) {
     if (exists_at(folder)) WIKI_TRY(sync_folder(folder));
   }
+  return {};
+}
+
+WikiResult<void> clear_moves(Connection& conn) {
   return conn.exec(pending_moves_table::kDeleteAll);
 }
 

@@ -56,6 +56,13 @@ WikiResult<void> carry_out_moves(Connection& conn, const std::filesystem::path& 
                                  const std::vector<FileMove>& moves,
                                  const std::function<void()>& after_each = {});
 
+// carry_out_moves in two halves, for a caller with other work on the
+// connection while the files move: the moves made and made durable, which
+// needs no connection, then the list emptied.
+WikiResult<void> make_moves(const std::filesystem::path& root, const std::vector<FileMove>& moves,
+                            const std::function<void()>& after_each = {});
+WikiResult<void> clear_moves(Connection& conn);
+
 // Carries out a list a crash left behind, if any; the caller holds the lock.
 // A rescan holds it throughout, so that it never walks the files of a rename
 // whose index is committed and whose files are still moving.

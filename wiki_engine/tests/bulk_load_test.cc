@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "indexer/ingest.h"
-#include "indexer/rescan.h"
 #include "indexer/wiki_walk.h"
 #include "sqlite/scoped_pragma.h"
 #include "support/index_fixture.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/indexer/rescan.h"
 
 namespace wiki {
 namespace {

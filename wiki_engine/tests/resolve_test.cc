@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "indexer/ingest.h"
-#include "indexer/rescan.h"
 #include "support/index_fixture.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/indexer/rescan.h"
 
 namespace wiki {
 namespace {

@@ -1,22 +1,12 @@
 // The drop-down of search results under the search row.
 import { FileText, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import type { Page, WikiRecord } from "../wikiClient";
-import { MAX_SEARCH_LIMIT, nextSearchLimit, searchHitContext, searchSnippet, type SearchHitFields } from "./search";
-
-interface SearchHit extends SearchHitFields {
-  block: { id: string; page_id: string; kind: string; content: string };
-  page_title?: string | null;
-  page_kind?: string | null;
-  verification?: string;
-  review_risk?: boolean;
-  score?: number;
-  highlights?: string[];
-}
+import type { Page, SearchHit } from "../wikiClient";
+import { MAX_SEARCH_LIMIT, nextSearchLimit, searchHitContext, searchSnippet } from "./search";
 
 interface SearchResultsProps {
   pageHits: readonly Page[];
-  blockHits: readonly WikiRecord[];
+  blockHits: readonly SearchHit[];
   searchText: string;
   searchLimit: number;
   searchHasMore: boolean;
@@ -28,7 +18,7 @@ interface SearchResultsProps {
 
 export function SearchResults(props: SearchResultsProps) {
   const { t } = useTranslation();
-  const hits = props.blockHits as unknown as SearchHit[];
+  const hits = props.blockHits;
   const atMax = props.searchLimit >= MAX_SEARCH_LIMIT;
   return (
     <div className="wiki-search-results" data-testid="wiki-search-results">

@@ -6,6 +6,7 @@ import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18n } from "../i18n";
 import type { Shell } from "../shell";
+import type { PageKind } from "../wikiClient";
 import { fakeBackEnd as answeringBackEnd, pageRecord, startAnswers } from "../testing/fakeBackEnd";
 import { WikiWorkspace } from "./WikiWorkspace";
 import { stand } from "./standInEditor";
@@ -26,7 +27,7 @@ function typeInFirstBlock(text: string) {
 interface FakePage {
   text: string;
   hash: number;
-  kind?: string;
+  kind?: PageKind;
   title?: string;
 }
 

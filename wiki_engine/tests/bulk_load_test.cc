@@ -18,6 +18,7 @@
 #include "sqlite/scoped_pragma.h"
 #include "support/index_fixture.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/handle/sync_index.h"
 #include "wiki_engine/indexer/rescan.h"
 
 namespace wiki {

@@ -15,6 +15,7 @@
 #include "indexer/ingest.h"
 #include "support/index_fixture.h"
 #include "wiki_engine/edit/page_rename.h"
+#include "wiki_engine/handle/sync_index.h"
 #include "wiki_engine/indexer/open_index.h"
 #include "wiki_engine/indexer/rescan.h"
 #include "wiki_engine/records/edit_results.h"

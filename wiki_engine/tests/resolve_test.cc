@@ -12,6 +12,7 @@
 #include "indexer/ingest.h"
 #include "support/index_fixture.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/handle/sync_index.h"
 #include "wiki_engine/indexer/rescan.h"
 
 namespace wiki {

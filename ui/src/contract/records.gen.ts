@@ -96,6 +96,9 @@ export interface SearchHit {
 export interface UnifiedSearchResult {
   pages: Page[];
   blocks: SearchHit[];
+  has_more: boolean;
+  limit: number;
+  next_limit: number | null;
 }
 
 export interface Backlink {

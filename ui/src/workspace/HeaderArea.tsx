@@ -31,7 +31,7 @@ export function HeaderArea({ commands, results }: { commands: PageCommands; resu
 }
 
 export function SearchArea({ commands }: { commands: PageCommands }) {
-  const search = useSearchState("pageHits", "blockHits", "searchText", "searchLimit", "searchHasMore");
+  const search = useSearchState("pageHits", "blockHits", "searchText", "searchLimit", "searchNextLimit", "searchHasMore");
   if (search.pageHits.length === 0 && search.blockHits.length === 0) return null;
   return (
     <PanelBoundary resetKey={search.searchText}>
@@ -40,6 +40,7 @@ export function SearchArea({ commands }: { commands: PageCommands }) {
         blockHits={search.blockHits}
         searchText={search.searchText}
         searchLimit={search.searchLimit}
+        searchNextLimit={search.searchNextLimit}
         searchHasMore={search.searchHasMore}
         onClose={commands.closeSearch}
         onOpenPage={(id) => void commands.openPageResult(id)}

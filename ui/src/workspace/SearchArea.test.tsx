@@ -15,14 +15,14 @@ const pageHits = (...ids: string[]) => ids.map((id) => pageRecord(id));
 function searchResults(shownHits: string[], answerHits: string[]) {
   const backEnd = fakeBackEnd({
     ...startAnswers(),
-    wiki_search_unified: () => ({ pages: pageHits(...answerHits), blocks: [] }),
+    wiki_search_unified: () => ({ pages: pageHits(...answerHits), blocks: [], has_more: false, limit: 100, next_limit: 150 }),
     wiki_read: () => "# Bee\n",
     wiki_outline: ({ page }) => ({ block: null, children: [], page }),
     wiki_get_page: ({ page }) => pageRecord(String(page)),
   });
   const parts = renderPanel(({ commands }) => <SearchArea commands={commands} />, {
     client: backEnd.client,
-    seeds: { search: { searchText: "bee", pageHits: pageHits(...shownHits), searchLimit: 50, searchHasMore: true } },
+    seeds: { search: { searchText: "bee", pageHits: pageHits(...shownHits), searchLimit: 50, searchNextLimit: 100, searchHasMore: true } },
   });
   return { backEnd, parts };
 }

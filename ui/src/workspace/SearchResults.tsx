@@ -2,13 +2,14 @@
 import { FileText, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import type { Page, SearchHit } from "../wikiClient";
-import { MAX_SEARCH_LIMIT, nextSearchLimit, searchHitContext, searchSnippet } from "./search";
+import { searchHitContext, searchSnippet } from "./search";
 
 interface SearchResultsProps {
   pageHits: readonly Page[];
   blockHits: readonly SearchHit[];
   searchText: string;
   searchLimit: number;
+  searchNextLimit: number | null;
   searchHasMore: boolean;
   onClose: () => void;
   onOpenPage: (pageId: string) => void;
@@ -19,7 +20,7 @@ interface SearchResultsProps {
 export function SearchResults(props: SearchResultsProps) {
   const { t } = useTranslation();
   const hits = props.blockHits;
-  const atMax = props.searchLimit >= MAX_SEARCH_LIMIT;
+  const atMax = props.searchNextLimit === null;
   return (
     <div className="wiki-search-results" data-testid="wiki-search-results">
       <div className="wiki-search-results-head">
@@ -85,7 +86,9 @@ export function SearchResults(props: SearchResultsProps) {
         <div className="wiki-search-more">
           <button type="button" data-testid="wiki-search-load-more" disabled={atMax} onClick={props.onLoadMore}>
             {t("wiki.loadMoreResults", {
-              value: atMax ? t("wiki.maxResults") : t("wiki.nextResults", { count: nextSearchLimit(props.searchLimit) }),
+              value: atMax
+                ? t("wiki.maxResults", { count: props.searchLimit })
+                : t("wiki.nextResults", { count: props.searchNextLimit }),
             })}
           </button>
         </div>

@@ -1,5 +1,6 @@
 // The search box's query syntax, the request it becomes, and the texts a
-// block result shows. Pure functions.
+// block result shows. Pure functions. How many results come back is the
+// engine's rule: a request carries a limit only when "more" was asked for.
 import type { Translate } from "../i18n";
 import type { BlockKind, UnifiedSearchQuery } from "../wikiClient";
 
@@ -19,10 +20,6 @@ export interface ParsedSearchQuery {
   property: PropertyFilter | null;
 }
 
-export const DEFAULT_SEARCH_LIMIT = 50;
-export const FILTERED_SEARCH_LIMIT = 100;
-export const SEARCH_LIMIT_STEP = 50;
-export const MAX_SEARCH_LIMIT = 500;
 export const TARGET_SEARCH_LIMIT = 20;
 
 const isOneOf = <T extends string>(list: readonly T[], value: string): value is T => list.some((item) => item === value);
@@ -59,20 +56,16 @@ export function isFiltered(query: ParsedSearchQuery): boolean {
   return query.pageKind !== null || query.kind !== null || query.tags.length > 0 || query.property !== null;
 }
 
-/** A search the box starts: always with its limit. */
-export type SearchRequest = UnifiedSearchQuery & { limit: number };
-
-/** The `wiki_search_unified` query; null when there is nothing to search. */
-export function searchRequest(text: string, limit?: number): SearchRequest | null {
+/** The `wiki_search_unified` query; null when there is nothing to search.
+ * `limit` is the one a reply offered for more results. */
+export function searchRequest(text: string, limit?: number): UnifiedSearchQuery | null {
   const parsed = parseSearchQuery(text.trim());
   const tags = [...new Set(parsed.tags)];
   const fts = parsed.fts.trim();
-  const filtered = isFiltered(parsed);
-  if (fts === "" && !filtered) return null;
-  const used = limit ?? (filtered ? FILTERED_SEARCH_LIMIT : DEFAULT_SEARCH_LIMIT);
-  const request: SearchRequest = fts !== "" ? { fts, limit: used } : { limit: used };
-  request.include_pages = parsed.kind === null && tags.length === 0 && parsed.property === null;
-  request.include_blocks = true;
+  if (fts === "" && !isFiltered(parsed)) return null;
+  const request: UnifiedSearchQuery = {};
+  if (fts !== "") request.fts = fts;
+  if (limit !== undefined) request.limit = limit;
   if (parsed.pageKind !== null) request.page_kind = parsed.pageKind;
   if (parsed.kind !== null) request.kind = parsed.kind;
   if (tags.length > 0) request.tags = tags;
@@ -90,10 +83,6 @@ export function targetSearchRequest(target: string): UnifiedSearchQuery {
 
 export function targetOf(text: string): string {
   return text.replace(/\.md$/i, "");
-}
-
-export function nextSearchLimit(limit: number): number {
-  return Math.min(limit + SEARCH_LIMIT_STEP, MAX_SEARCH_LIMIT);
 }
 
 const SNIPPET_LENGTH = 220;

@@ -5,7 +5,7 @@ import { useTranslation } from "react-i18next";
 import { pagePathFromInput } from "../dialect/pageLinks";
 import { shell as defaultShell, type Shell } from "../shell";
 import { isMissingPageFile, type Backlink, type WikiClient } from "../wikiClient";
-import { nextSearchLimit, searchRequest, targetOf, targetSearchRequest } from "./search";
+import { searchRequest, targetOf, targetSearchRequest } from "./search";
 import type { PageLifecycle } from "./usePageLifecycle";
 import { useActivityPart } from "./state/activityState";
 import { useBannersPart } from "./state/bannersState";
@@ -69,22 +69,23 @@ export function usePageCommands(client: WikiClient, page: PageLifecycle, shell: 
       return;
     }
     banners.setErrorMessage(null);
-    const used = request.limit;
-    search.setSearchLimit(used);
     try {
       const result = await client.searchUnified(request);
-      const pages = result.pages ?? [];
-      const blocks = result.blocks ?? [];
-      search.setPageHits(pages);
-      search.setBlockHits(blocks);
-      search.setSearchHasMore(pages.length + blocks.length >= used);
-      if (pages.length === 0 && blocks.length === 0) page.showNotice(t("wiki.noSearchResults"));
+      search.setPageHits(result.pages);
+      search.setBlockHits(result.blocks);
+      search.setSearchLimit(result.limit);
+      search.setSearchNextLimit(result.next_limit);
+      search.setSearchHasMore(result.has_more);
+      if (result.pages.length === 0 && result.blocks.length === 0) page.showNotice(t("wiki.noSearchResults"));
     } catch (error) {
       page.fail("wiki.errors.search", error);
     }
   };
 
-  const loadMoreResults = () => runSearch(nextSearchLimit(search.get().searchLimit));
+  const loadMoreResults = async () => {
+    const next = search.get().searchNextLimit;
+    if (next !== null) await runSearch(next);
+  };
 
   const changeSearchText = (text: string) => {
     search.setSearchText(text);
@@ -112,8 +113,8 @@ export function usePageCommands(client: WikiClient, page: PageLifecycle, shell: 
     void (async () => {
       try {
         const result = await client.searchUnified(targetSearchRequest(target));
-        search.setPageHits(result.pages ?? []);
-        search.setBlockHits(result.blocks ?? []);
+        search.setPageHits(result.pages);
+        search.setBlockHits(result.blocks);
       } catch (error) {
         page.fail("wiki.errors.search", error);
       }

@@ -59,7 +59,7 @@ async function workspaceWithEverythingShown() {
     wiki_outline: ({ page }) => ({ block: null, children: [], page }),
     wiki_get_page: ({ page }) => pageRecord(String(page)),
     wiki_graph: () => ({ nodes: [{ id: "pages/a.md", label: "Aye", kind: "page" }], edges: [] }),
-    wiki_search_unified: () => ({ pages: [pageRecord("pages/b.md")], blocks: [] }),
+    wiki_search_unified: () => ({ pages: [pageRecord("pages/b.md")], blocks: [], has_more: false, limit: 50, next_limit: 100 }),
   });
   render(
     <I18nextProvider i18n={i18n}>

@@ -6,14 +6,16 @@ export interface SearchState {
   searchText: string;
   pageHits: Page[];
   blockHits: SearchHit[];
-  /** The limit the shown results were asked with. */
+  /** As the last reply gave them: the limit applied, the one that asks for
+   * more (null at the largest), and whether more results exist. */
   searchLimit: number;
+  searchNextLimit: number | null;
   searchHasMore: boolean;
 }
 
 export const searchState = definePart(
   "search",
-  (): SearchState => ({ searchText: "", pageHits: [], blockHits: [], searchLimit: 50, searchHasMore: false }),
+  (): SearchState => ({ searchText: "", pageHits: [], blockHits: [], searchLimit: 0, searchNextLimit: null, searchHasMore: false }),
 );
 
 export const useSearchStatePart = searchState.useStore;

@@ -18,6 +18,7 @@
 #include "bench_checks.h"
 #include "synthetic_wiki.h"
 #include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/open_index.h"
 #include "wiki_engine/query/backlinks.h"
 #include "wiki_engine/query/neighbourhood.h"
 #include "wiki_engine/query/outline.h"

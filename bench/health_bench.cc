@@ -21,6 +21,7 @@
 #include "wiki_engine/health/duplicate_anchors.h"
 #include "wiki_engine/health/health_findings.h"
 #include "wiki_engine/health/health_report.h"
+#include "wiki_engine/indexer/open_index.h"
 #include "wiki_engine/query/review_queue.h"
 #include "wiki_engine/query/wiki_stats.h"
 #include "wiki_engine/records/block.h"

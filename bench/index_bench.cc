@@ -24,6 +24,7 @@
 #include "wiki_engine/edit/block_edits.h"
 #include "wiki_engine/edit/commit.h"
 #include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/open_index.h"
 #include "wiki_engine/indexer/rescan.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/records/block_ops.h"

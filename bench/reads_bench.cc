@@ -23,6 +23,7 @@
 #include "synthetic_wiki.h"
 #include "wiki_engine/handle/sync_index.h"
 #include "wiki_engine/health/health_report.h"
+#include "wiki_engine/indexer/open_index.h"
 #include "wiki_engine/query/reference_graph.h"
 #include "wiki_engine/query/unified_search.h"
 #include "wiki_engine/records/graph.h"

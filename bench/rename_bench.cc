@@ -18,6 +18,7 @@
 #include "synthetic_wiki.h"
 #include "wiki_engine/edit/page_rename.h"
 #include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/open_index.h"
 #include "wiki_engine/query/page_links.h"
 #include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/records/reindex_report.h"

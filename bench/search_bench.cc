@@ -22,6 +22,7 @@
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/search_commands.h"
 #include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/open_index.h"
 #include "wiki_engine/records/reindex_report.h"
 #include "wiki_engine/store/engine.h"
 

@@ -31,6 +31,7 @@
 #include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/page_rename.h"
 #include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/open_index.h"
 #include "wiki_engine/indexer/rescan.h"
 #include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/records/reindex_report.h"

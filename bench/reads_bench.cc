@@ -21,6 +21,11 @@
 #include "bench_checks.h"
 #include "bench_sizes.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/health/health_report.h"
+#include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/query/reference_graph.h"
+#include "wiki_engine/query/unified_search.h"
 #include "wiki_engine/records/graph.h"
 #include "wiki_engine/records/health.h"
 #include "wiki_engine/records/reindex_report.h"
@@ -98,12 +103,12 @@ void run_size(const fs::path& base, int pages) {
   const fs::path root = base / fmt::format("wiki-{}", pages);
   wiki::bench::write_synthetic_wiki(root.string(), pages);
   auto index = checked(wiki::open_wiki_index_at(root), "open");
-  checked(index->sync_index(), "first sync");
+  checked(sync_index(*index), "first sync");
   const fs::path db = wiki::index_db_path(root);
 
   size_t items = 0;
   double ms = median_ms(kRounds, [&] {
-    const wiki::Graph g = checked(index->build_graph(std::nullopt), "graph");
+    const wiki::Graph g = checked(build_graph(*index, std::nullopt), "graph");
     items = g.nodes.size() + g.edges.size();
   });
   print_row(pages, "graph of the whole wiki", ms, "limits: 300 pages, 600 edges", items);
@@ -125,7 +130,7 @@ void run_size(const fs::path& base, int pages) {
   };
   for (const SearchCase& c : cases) {
     ms = median_ms(kRounds, [&] {
-      const wiki::UnifiedSearchResult r = checked(index->search_unified(c.query), "search");
+      const wiki::UnifiedSearchResult r = checked(search_unified(*index, c.query), "search");
       items = r.pages.size() + r.blocks.size();
     });
     const std::string reference = shell_reference(shell_ms(db, c.bare, base));
@@ -133,7 +138,7 @@ void run_size(const fs::path& base, int pages) {
   }
 
   ms = median_ms(3, [&] {
-    const wiki::WikiHealthReport r = checked(index->build_health_report(), "health report");
+    const wiki::WikiHealthReport r = checked(build_health_report(*index), "health report");
     items = r.dead_refs.size() + r.orphans.size() + r.duplicate_anchors.size() +
             r.ambiguous_links.size() + r.unanchored_pages.size() + r.flagged_blocks.size() +
             r.rejected_blocks.size();

@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "synthetic_wiki.h"
+#include "wiki_engine/edit/page_rename.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/query/page_links.h"
 #include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/records/reindex_report.h"
-#include "wiki_engine/store/engine.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -67,11 +70,11 @@ int main() {
     std::fprintf(stderr, "open failed: %s\n", index.error().display().c_str());
     return 1;
   }
-  if (auto synced = (*index)->sync_index(); !synced.ok()) {
+  if (auto synced = sync_index(**index); !synced.ok()) {
     std::fprintf(stderr, "sync failed: %s\n", synced.error().display().c_str());
     return 1;
   }
-  auto inbound = (*index)->count_inbound_refs(target);
+  auto inbound = count_inbound_refs(**index, target);
   const uint64_t inbound_refs = inbound.ok() ? *inbound : 0;
 
   const std::string other = "pages/Renamed Topic.md";
@@ -81,7 +84,7 @@ int main() {
   std::string to = other;
   for (int i = 0; i < kRounds; ++i) {
     const Clock::time_point start = Clock::now();
-    auto renamed = (*index)->rename_page(from, to);
+    auto renamed = rename_page(**index, from, to);
     rounds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     if (!renamed.ok()) {
       std::fprintf(stderr, "rename failed: %s\n", renamed.error().display().c_str());

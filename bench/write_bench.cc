@@ -28,6 +28,11 @@
 #include "bench_sizes.h"
 #include "resident_memory.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/edit/commit.h"
+#include "wiki_engine/edit/page_rename.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/indexer/rescan.h"
 #include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/records/reindex_report.h"
 #include "wiki_engine/sqlite/statement.h"
@@ -169,7 +174,7 @@ void bench_save(const wiki::WikiIndex& index, const fs::path& root, int pages) {
 
   // One save alone, for where its frames go.
   const uint64_t log_before = file_size_or_zero(wal);
-  if (auto r = index.write_page(page_id, text + "\nFirst edit.\n"); !r.ok())
+  if (auto r = write_page(index, page_id, text + "\nFirst edit.\n"); !r.ok())
     fail("save", r.error());
   const uint64_t one_save = file_size_or_zero(wal) - log_before;
   const std::string trees = log_frames_by_tree(wal, log_before, page_size, page_owners(index));
@@ -181,7 +186,7 @@ void bench_save(const wiki::WikiIndex& index, const fs::path& root, int pages) {
     const std::string edited = text + fmt::format("\nEdited paragraph {}.\n", i);
     page_bytes += edited.size();
     rounds.push_back(timed([&] {
-      if (auto r = index.write_page(page_id, edited); !r.ok()) fail("save", r.error());
+      if (auto r = write_page(index, page_id, edited); !r.ok()) fail("save", r.error());
     }));
   }
   // The log's pages are written once more into the database file.
@@ -227,7 +232,7 @@ void bench_rename(const wiki::WikiIndex& index, const fs::path& root, int pages,
   std::string to = other;
   for (int i = 0; i < kRenameRounds; ++i) {
     rounds.push_back(timed([&] {
-      auto renamed = index.rename_page(from, to);
+      auto renamed = rename_page(index, from, to);
       if (!renamed.ok()) fail("rename", renamed.error());
       links = renamed->rewritten_refs;
     }));
@@ -264,7 +269,7 @@ void run_size(const fs::path& base, int pages) {
     auto opened = wiki::open_wiki_index_at(root);
     if (!opened.ok()) fail("open", opened.error());
     index = std::move(*opened);
-    if (auto r = index->sync_index(); !r.ok()) fail("first sync", r.error());
+    if (auto r = sync_index(*index); !r.ok()) fail("first sync", r.error());
   });
   print_row(pages, "first open (empty index)", first, 0,
             fmt::format("{:.0f} MB peak", peak_resident_mb()));
@@ -274,7 +279,7 @@ void run_size(const fs::path& base, int pages) {
   std::vector<double> warm;
   for (int i = 0; i < 3; ++i) {
     warm.push_back(timed([&] {
-      auto r = index->sync_index();
+      auto r = sync_index(*index);
       if (!r.ok()) fail("warm sync", r.error());
       if (r->updated != 0)
         std::fprintf(stderr, "warm sync updated %llu pages\n",
@@ -288,7 +293,7 @@ void run_size(const fs::path& base, int pages) {
 
   reset_peak_resident();
   const double rebuild = timed([&] {
-    if (auto r = index->rebuild_index(); !r.ok()) fail("rebuild", r.error());
+    if (auto r = rebuild_index(*index); !r.ok()) fail("rebuild", r.error());
   });
   print_row(pages, "full rebuild", rebuild, 0, fmt::format("{:.0f} MB peak", peak_resident_mb()));
   index.reset();

@@ -1,4 +1,4 @@
-#include "edit/page_rename.h"
+#include "wiki_engine/edit/page_rename.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,16 +13,16 @@
 #include <system_error>
 #include <vector>
 
-#include "edit/ref_rewrite.h"
 #include "indexer/ingest.h"
 #include "indexer/page_file.h"
 #include "indexer/page_move.h"
 #include "indexer/page_rows.h"
 #include "indexer/pending_moves.h"
-#include "query/page_links.h"
 #include "sqlite/scoped_pragma.h"
 #include "util/side_by_side.h"
 #include "wiki_engine/edit/page_file_lock.h"
+#include "wiki_engine/edit/ref_rewrite.h"
+#include "wiki_engine/query/page_links.h"
 #include "wiki_engine/sqlite/transaction.h"
 #include "wiki_engine/util/clock.h"
 #include "wiki_engine/util/file_io.h"

@@ -1,4 +1,4 @@
-#include "query/page_links.h"
+#include "wiki_engine/query/page_links.h"
 
 #include <algorithm>
 #include <set>

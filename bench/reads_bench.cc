@@ -99,6 +99,16 @@ struct SearchCase {
   std::string bare;  // the same words as one bare query: FTS5, or the tag's refs
 };
 
+// A unified search for a word and/or one tag, at the limit of 50.
+wiki::UnifiedSearchQuery search_for(std::optional<std::string> word,
+                                    std::optional<std::string> tag) {
+  wiki::UnifiedSearchQuery query;
+  query.fts = std::move(word);
+  if (tag) query.tags = std::vector<std::string>{*tag};
+  query.limit = 50;
+  return query;
+}
+
 void run_size(const fs::path& base, int pages) {
   const fs::path root = base / fmt::format("wiki-{}", pages);
   wiki::bench::write_synthetic_wiki(root.string(), pages);
@@ -117,15 +127,13 @@ void run_size(const fs::path& base, int pages) {
   // with earlier runs; the bare queries read what the unified search once
   // asked the block search for: 4 x 50.
   const std::vector<SearchCase> cases = {
-      {"search: common word (graph)", {.fts = "graph"}, bare_fts("graph", 200)},
-      {"search: rare word (00042)", {.fts = "00042"}, bare_fts("00042", 200)},
-      {"search: absent word (zebra)", {.fts = "zebra"}, bare_fts("zebra", 200)},
-      {"search: tag filter (tags graph)",
-       {.tags = std::vector<std::string>{"graph"}, .limit = 50},
+      {"search: common word (graph)", search_for("graph", std::nullopt), bare_fts("graph", 200)},
+      {"search: rare word (00042)", search_for("00042", std::nullopt), bare_fts("00042", 200)},
+      {"search: absent word (zebra)", search_for("zebra", std::nullopt), bare_fts("zebra", 200)},
+      {"search: tag filter (tags graph)", search_for(std::nullopt, "graph"),
        "SELECT b.id FROM blocks b WHERE b.id IN (SELECT src_block FROM refs WHERE kind = 'tag' "
        "AND target = 'graph') ORDER BY b.updated_at DESC LIMIT 200"},
-      {"search: word and tag (index, #graph)",
-       {.fts = "index", .tags = std::vector<std::string>{"graph"}, .limit = 50},
+      {"search: word and tag (index, #graph)", search_for("index", "graph"),
        bare_fts("index", 200)},
   };
   for (const SearchCase& c : cases) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench_sizes.h"
+#include "rename_rounds.h"
 #include "resident_memory.h"
 #include "synthetic_wiki.h"
 #include "wiki_engine/edit/commit.h"
@@ -222,31 +223,19 @@ double script_rewrite(const std::vector<fs::path>& files, const std::string& fro
   });
 }
 
-void bench_rename(const wiki::WikiIndex& index, const fs::path& root, int pages, int target,
+void bench_rename(const wiki::WikiIndex& index, int pages, int target,
                   const std::vector<fs::path>& linking) {
-  const std::string target_id = wiki::bench::synthetic_page_id(target);
-  const std::string other = "pages/Renamed Topic.md";
-  std::vector<double> rounds;
-  uint64_t links = 0;
-  std::string from = target_id;
-  std::string to = other;
-  for (int i = 0; i < kRenameRounds; ++i) {
-    rounds.push_back(timed([&] {
-      auto renamed = rename_page(index, from, to);
-      if (!renamed.ok()) fail("rename", renamed.error());
-      links = renamed->rewritten_refs;
-    }));
-    std::swap(from, to);
-  }
-  // The page is back under its own name; the script swaps two names that no
-  // page uses, so the index is left as it is.
+  const wiki::bench::RenameRounds renames = wiki::bench::rename_back_and_forth(
+      index, wiki::bench::synthetic_page_id(target), kRenameRounds);
+  // The script swaps two spellings that no page name uses, so the index is
+  // left as it is.
   const double script = median({script_rewrite(linking, "[[Topic", "[[Tqpic"),
                                 script_rewrite(linking, "[[Tqpic", "[[Topic"),
                                 script_rewrite(linking, "[[Topic", "[[Tqpic")});
   (void)script_rewrite(linking, "[[Tqpic", "[[Topic");
   print_row(pages, "script: rewrite the linking files", script);
-  print_row(pages, fmt::format("rename page, {} links", links), median(rounds), script);
-  (void)root;
+  print_row(pages, fmt::format("rename page, {} links", renames.links), median(renames.seconds),
+            script);
 }
 
 void run_size(const fs::path& base, int pages) {
@@ -289,7 +278,7 @@ void run_size(const fs::path& base, int pages) {
   print_row(pages, "warm open (unchanged)", median(warm), stat_floor);
 
   bench_save(*index, root, pages);
-  bench_rename(*index, root, pages, target, linking);
+  bench_rename(*index, pages, target, linking);
 
   reset_peak_resident();
   const double rebuild = timed([&] {

@@ -26,6 +26,23 @@ vi.mock("../dialect/fromBlocks", async (importOriginal) => {
   };
 });
 
+// The page conversion, watched: each run is kept, and `convertFailure` makes the next one fail.
+const conversions: Promise<unknown>[] = [];
+let convertFailure: string | null = null;
+vi.mock("./convertOnThisThread", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("./convertOnThisThread")>();
+  return {
+    ...actual,
+    convertInSlices: (...args: Parameters<typeof actual.convertInSlices>) => {
+      const failure = convertFailure;
+      convertFailure = null;
+      const run = failure === null ? actual.convertInSlices(...args) : Promise.reject(new Error(failure));
+      conversions.push(run.catch(() => undefined));
+      return run;
+    },
+  };
+});
+
 /** Edits the document as the editor would, and reports the change. */
 function editDocument(edit: (blocks: typeof stand.document) => void) {
   act(() => {
@@ -371,6 +388,39 @@ describe("a page the editor cannot show", () => {
     await opened("pages/b.md");
     expect(screen.queryByTestId("wiki-editor-fallback")).toBeNull();
     expect(backEnd.sent("wiki_write")).toEqual([]);
+  });
+});
+
+describe("opening a long page", () => {
+  const longText = Array.from({ length: 1500 }, (_, k) => `Paragraph ${k} of the long page. ^b-long${k}`).join("\n\n") + "\n";
+  const pages = () =>
+    fakeBackEnd({
+      "pages/a.md": { text: "# Aye ^b-aaaaaaaa\n", hash: 1, title: "Aye" },
+      "pages/long.md": { text: longText, hash: 1, title: "Long" },
+    });
+
+  it("gives way to a page opened while it still converts: the page opened last is the one shown", async () => {
+    renderWorkspace(pages());
+    await opened("pages/a.md");
+    const before = conversions.length;
+    fireEvent.click(screen.getByTitle("pages/long.md"));
+    fireEvent.click(screen.getByTitle("pages/a.md"));
+    await waitFor(() => expect(conversions.length).toBe(before + 2));
+    await act(() => Promise.all(conversions));
+    await opened("pages/a.md");
+    expect(stand.document.map((block) => block.id)).toEqual(["b-aaaaaaaa"]);
+    expect(badge()).toBeNull();
+  });
+
+  it("a page whose conversion fails is shown as its text under a banner", async () => {
+    renderWorkspace(pages());
+    await opened("pages/a.md");
+    convertFailure = "Maximum call stack size exceeded";
+    fireEvent.click(screen.getByTitle("pages/long.md"));
+    expect((await screen.findByTestId("wiki-error-message")).textContent).toBe(
+      "The editor cannot show pages/long.md: Error: Maximum call stack size exceeded",
+    );
+    expect(screen.getByTestId("wiki-editor-fallback").textContent).toContain("Paragraph 1499 of the long page.");
   });
 });
 

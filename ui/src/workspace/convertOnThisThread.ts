@@ -21,7 +21,7 @@ export interface ConvertedPage extends ParsedPage {
 
 function* convertSteps({ text, wikiRoot, pageId, imageUrls }: ConvertRequest): Steps<ConvertedPage> {
   const resolve = (path: string) => resolveImageUrl(imageUrls, path);
-  const parsed = yield* readWikiMarkdown((part) => parseInParts(part), text, wikiRoot, pageId, resolve);
+  const parsed = yield* readWikiMarkdown(parseInParts, text, wikiRoot, pageId, resolve);
   const baseline = yield* writeWikiBlocks(parsed.blocks, parsed.sourceById);
   return { ...parsed, baseline };
 }

@@ -392,7 +392,7 @@ describe("a page the editor cannot show", () => {
 });
 
 describe("opening a long page", () => {
-  const longText = Array.from({ length: 1500 }, (_, k) => `Paragraph ${k} of the long page. ^b-long${k}`).join("\n\n") + "\n";
+  const longText = Array.from({ length: 3000 }, (_, k) => `Paragraph ${k} of the long page. ^b-long${k}`).join("\n\n") + "\n";
   const pages = () =>
     fakeBackEnd({
       "pages/a.md": { text: "# Aye ^b-aaaaaaaa\n", hash: 1, title: "Aye" },
@@ -412,6 +412,23 @@ describe("opening a long page", () => {
     expect(badge()).toBeNull();
   });
 
+  it("asks before it replaces edits made to the page on screen while it converted, and keeps them when declined", async () => {
+    renderWorkspace(pages());
+    await opened("pages/a.md");
+    const before = conversions.length;
+    fireEvent.click(screen.getByTitle("pages/long.md"));
+    await waitFor(() => expect(conversions.length).toBe(before + 1));
+    typeInFirstBlock("Typed while the long page converted");
+    const asked = await screen.findByRole("dialog");
+    expect(within(asked).getByText("Discard unsaved changes to pages/a.md?")).toBeTruthy();
+    fireEvent.click(within(asked).getByTestId("wiki-dialog-cancel"));
+    await waitFor(() => expect(dialog()).toBeNull());
+    await act(() => Promise.all(conversions));
+    expect(screen.getByTestId("wiki-editor-page-id").textContent).toBe("pages/a.md");
+    expect(stand.document[0].content).toBe("Typed while the long page converted");
+    expect(badge()).not.toBeNull();
+  });
+
   it("a page whose conversion fails is shown as its text under a banner", async () => {
     renderWorkspace(pages());
     await opened("pages/a.md");
@@ -420,7 +437,7 @@ describe("opening a long page", () => {
     expect((await screen.findByTestId("wiki-error-message")).textContent).toBe(
       "The editor cannot show pages/long.md: Error: Maximum call stack size exceeded",
     );
-    expect(screen.getByTestId("wiki-editor-fallback").textContent).toContain("Paragraph 1499 of the long page.");
+    expect(screen.getByTestId("wiki-editor-fallback").textContent).toContain("Paragraph 2999 of the long page.");
   });
 });
 

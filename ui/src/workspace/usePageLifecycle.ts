@@ -73,6 +73,8 @@ export function usePageLifecycle(client: WikiClient) {
   const markdownTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   // Counts page loads: a load that a later one overtook drops its conversion.
   const loadCount = useRef(0);
+  // Counts edits, so a load knows whether the page it replaces changed meanwhile.
+  const editCount = useRef(0);
   // Written when the user pauses, and at once by whoever needs it sooner.
   const [editorText] = useState(() => createEditorText(() => (markdownTimer.current === null ? null : writeMarkdown())));
 
@@ -167,6 +169,7 @@ export function usePageLifecycle(client: WikiClient) {
   const loadLatest = async (pageId: string): Promise<boolean> => {
     const load = ++loadCount.current;
     const superseded = () => load !== loadCount.current;
+    const editsBefore = editCount.current;
     activity.setBusy(true);
     clearBanners();
     try {
@@ -196,6 +199,9 @@ export function usePageLifecycle(client: WikiClient) {
       }
       // The page the user went on to owns the workspace now.
       if (parsed === null || superseded()) return false;
+      // The page on screen stayed editable while this one loaded: edits made meanwhile are not dropped unasked.
+      if (editCount.current !== editsBefore && !(await askToDiscard())) return false;
+      if (superseded()) return false;
       const { baseline } = parsed;
       cancelMarkdown();
       session.setSelectedPage(pageId);
@@ -277,6 +283,7 @@ export function usePageLifecycle(client: WikiClient) {
   const onEditorChange = () => {
     scheduleSelectionSync();
     if (editorRef.current === null) return;
+    editCount.current++;
     // Set only when it changes: a keystroke then renders nothing of the workspace.
     if (!session.get().dirty) session.setDirty(true);
     cancelMarkdown();

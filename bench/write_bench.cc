@@ -167,12 +167,16 @@ void bench_save(const wiki::WikiIndex& index, const fs::path& root, int pages) {
     }
   }
 
-  // One save alone, for where its frames go.
-  const uint64_t log_before = file_size_or_zero(wal);
-  if (auto r = index.write_page(page_id, text + "\nFirst edit.\n"); !r.ok())
-    fail("save", r.error());
-  const uint64_t one_save = file_size_or_zero(wal) - log_before;
-  const std::string trees = log_frames_by_tree(wal, log_before, page_size, page_owners(index));
+  // One save alone, for where its frames go: the first save of the page,
+  // and one of the same page after the rounds below.
+  const auto save_alone = [&](const std::string& edited) {
+    const uint64_t log_before = file_size_or_zero(wal);
+    if (auto r = index.write_page(page_id, edited); !r.ok()) fail("save", r.error());
+    const uint64_t bytes = file_size_or_zero(wal) - log_before;
+    return std::make_pair(bytes,
+                          log_frames_by_tree(wal, log_before, page_size, page_owners(index)));
+  };
+  const auto [first_save, first_trees] = save_alone(text + "\nFirst edit.\n");
 
   std::vector<double> rounds;
   uint64_t page_bytes = 0;
@@ -189,8 +193,11 @@ void bench_save(const wiki::WikiIndex& index, const fs::path& root, int pages) {
   const uint64_t db_bytes = (written_bytes() - before - page_bytes) / kSaveRounds;
   print_row(pages, fmt::format("save one page ({} B)", text.size()), median(rounds), 0,
             fmt::format("{} KB/save", db_bytes / 1024));
-  std::printf("%7d  one save's log: %llu KB, pages by b-tree:%s\n", pages,
-              static_cast<unsigned long long>(one_save / 1024), trees.c_str());
+  const auto [later_save, later_trees] = save_alone(text + "\nLast edit.\n");
+  std::printf("%7d  first save's log: %llu KB, pages by b-tree:%s\n", pages,
+              static_cast<unsigned long long>(first_save / 1024), first_trees.c_str());
+  std::printf("%7d  later save's log: %llu KB, pages by b-tree:%s\n", pages,
+              static_cast<unsigned long long>(later_save / 1024), later_trees.c_str());
 }
 
 // What a script does to the same files: read, replace the link text,

@@ -2,10 +2,11 @@
 
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "indexer/anchor_claims.h"
 #include "indexer/ingest.h"
-#include "store/blocks_table.h"
+#include "indexer/page_update.h"
 #include "store/pages_table.h"
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/parser/page_parser.h"
@@ -41,9 +42,18 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
 
   rows.blocks.reserve(parsed.blocks.size());
   rows.block_tags.reserve(parsed.blocks.size());
+  std::unordered_set<std::string> anchor_ids;
+  for (const ParsedBlock& pb : parsed.blocks) {
+    if (pb.anchored) anchor_ids.insert(pb.id);
+  }
   std::unordered_map<std::string, int> anchors;  // id -> occurrences so far
+  int places = 0;
   for (ParsedBlock& pb : parsed.blocks) {
-    if (pb.anchored) {
+    rows.unanchored.push_back(!pb.anchored);
+    if (!pb.anchored) {
+      pb.id = unanchored_block_id(page_id, places++,
+                                  [&](const std::string& id) { return anchor_ids.count(id) > 0; });
+    } else {
       if (const int seen = ++anchors[pb.id]; seen > 1) {
         pb.id = yielded_block_id(page_id, pb.id, seen);
         pb.anchored = false;
@@ -120,14 +130,7 @@ WikiResult<WrittenCounts> insert_page_rows(StatementCache& tx, const PageRows& r
 WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows) {
   WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(tx, rows.id));
   WIKI_TRY(settle_held_block_ids(tx, rows, kept));
-  for (const char* sql : {blocks_table::kDeleteByPage, pages_table::kDeleteById}) {
-    WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
-    WIKI_TRY(stmt->bind(1, rows.id));
-    WIKI_TRY(stmt->run());
-  }
-  WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, insert_page_rows(tx, rows));
-  if (!kept.empty()) WIKI_TRY(restore_block_meta(tx, kept));
-  return counts;
+  return update_page_rows(tx, rows, kept);
 }
 
 }  // namespace wiki

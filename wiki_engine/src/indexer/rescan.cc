@@ -288,7 +288,8 @@ class WriteBatch {
 
   WikiResult<Collision> find_collision(PageRows& rows) {
     if (bulk_) {
-      yield_block_ids(rows, [&](const std::string& id) { return bulk_->holds_block(id); });
+      auto loaded = [&](const std::string& id) { return bulk_->holds_block(id); };
+      yield_block_ids(rows, loaded, loaded);
       return Collision::None;
     }
     std::unordered_set<std::string> owners;

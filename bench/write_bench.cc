@@ -177,6 +177,9 @@ void bench_save(const wiki::WikiIndex& index, const fs::path& root, int pages) {
                           log_frames_by_tree(wal, log_before, page_size, page_owners(index)));
   };
   const auto [first_save, first_trees] = save_alone(text + "\nFirst edit.\n");
+  // The rounds' checkpoint below is theirs alone: it does not write the
+  // first save's pages once more.
+  if (auto c = index.connection(); c.ok()) (void)(*c)->exec("PRAGMA wal_checkpoint(TRUNCATE)");
 
   std::vector<double> rounds;
   uint64_t page_bytes = 0;

@@ -260,5 +260,38 @@ TEST_F(SaveEquivalenceTest, AnyRunOfSavesLeavesTheIndexARebuildMakes) {
   }
 }
 
+// What a save leaves alone is written nowhere: rows keep their rowids (and
+// with them their places in every b-tree) and a block that did not change
+// keeps its times.
+TEST_F(SaveEquivalenceTest, ASaveWritesOnlyTheRowsThatChanged) {
+  const std::string before =
+      "# Title ^b-title000\n\nfirst [[Other]] #t1 ^b-first000\n\nkey:: v\n\n"
+      "second ((b-first000)) ^b-second00\n\nloose [[Other]]\n\nlast #t2\n";
+  write("pages/a.md", before);
+  write("pages/Other.md", "# Other\n");
+  ASSERT_TRUE(rebuild_index(index()).ok());
+  exec("UPDATE blocks SET updated_at = 0");
+  constexpr char kRows[] =
+      "SELECT 'block', rowid, id, updated_at FROM blocks WHERE content NOT LIKE 'second%' "
+      "UNION ALL SELECT 'ref', id, src_block, raw_text FROM refs "
+      "WHERE src_block <> 'b-second00' "
+      "UNION ALL SELECT 'property', rowid, block_id, key FROM properties "
+      "UNION ALL SELECT 'page', rowid, id, title FROM pages ORDER BY 1, 2";
+  const auto kept = rows(kRows);
+  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE id IN ('b-title000', 'b-first000')"), "2");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM properties"), "1");
+  const std::string edited_id = "b-second00";
+  const auto edited_rowid = value("SELECT rowid FROM blocks WHERE id = 'b-second00'");
+
+  std::string after = before;
+  after.replace(after.find("second"), 6, "second, edited");
+  ASSERT_TRUE(upsert_page(index(), write("pages/a.md", after)).ok());
+
+  EXPECT_EQ(rows(kRows), kept);
+  EXPECT_EQ(value("SELECT rowid FROM blocks WHERE id = 'b-second00'"), edited_rowid);
+  EXPECT_NE(value("SELECT updated_at FROM blocks WHERE id = 'b-second00'"), "0");
+  EXPECT_EQ(value("SELECT block_id FROM fts WHERE fts MATCH 'edited'"), edited_id);
+}
+
 }  // namespace
 }  // namespace wiki

@@ -108,17 +108,19 @@ void run_size(const fs::path& base, int pages) {
   });
   print_row(pages, "graph of the whole wiki", ms, "limits: 300 pages, 600 edges", items);
 
-  // The limit the unified search asks the block search for: 4 x 50.
+  // Every case at the limit of 50, so that its figures stay comparable
+  // with earlier runs; the bare queries read what the unified search once
+  // asked the block search for: 4 x 50.
   const std::vector<SearchCase> cases = {
       {"search: common word (graph)", {.fts = "graph"}, bare_fts("graph", 200)},
       {"search: rare word (00042)", {.fts = "00042"}, bare_fts("00042", 200)},
       {"search: absent word (zebra)", {.fts = "zebra"}, bare_fts("zebra", 200)},
       {"search: tag filter (tags graph)",
-       {.tags = std::vector<std::string>{"graph"}},
+       {.tags = std::vector<std::string>{"graph"}, .limit = 50},
        "SELECT b.id FROM blocks b WHERE b.id IN (SELECT src_block FROM refs WHERE kind = 'tag' "
        "AND target = 'graph') ORDER BY b.updated_at DESC LIMIT 200"},
       {"search: word and tag (index, #graph)",
-       {.fts = "index", .tags = std::vector<std::string>{"graph"}},
+       {.fts = "index", .tags = std::vector<std::string>{"graph"}, .limit = 50},
        bare_fts("index", 200)},
   };
   for (const SearchCase& c : cases) {

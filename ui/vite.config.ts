@@ -23,6 +23,7 @@ export default defineConfig({
   test: {
     environment: "happy-dom",
     include: ["src/**/*.test.{ts,tsx}"],
+    setupFiles: ["src/testing/waitBounds.ts"],
     // The first test of a file pays for loading the editor, the sanitiser
     // and the highlighter; on a loaded machine that alone can pass 5 s.
     testTimeout: 30_000,

@@ -73,7 +73,7 @@ TEST_F(SearchCommandsCall, UnifiedSearchAnswersPagesAndBlocks) {
   EXPECT_EQ(hit_ids(hoe["blocks"]), std::vector<std::string>{"b-hhhhhhhh"});
   EXPECT_EQ(hoe["pages"], JsonValue::array());
   EXPECT_EQ(ok("wiki_search_unified", R"({"query":{"fts":"nothing at all"}})"),
-            R"({"pages":[],"blocks":[]})");
+            R"({"pages":[],"blocks":[],"has_more":false,"limit":50,"next_limit":100})");
 }
 
 TEST_F(SearchCommandsCall, PropertyQueryAnswersWholeBlocks) {

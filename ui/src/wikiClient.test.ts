@@ -7,9 +7,17 @@ function recording() {
   return { send, client: createWikiClient(send) };
 }
 
-const op = { page: "a.md", block_id: "b-1", dry_run: true };
+// One record that every block operation takes: passed on as it is.
+const op = {
+  page: "a.md",
+  block_id: "b-1",
+  position: { type: "last" as const },
+  kind: "paragraph" as const,
+  content: "x",
+  dry_run: true,
+};
 const query = { text: "x", include_pages: true, page_kind: "concept" };
-const update = { verification: "approved", reviewed_by: "user", reviewed_at: 7, clear_review_note: false };
+const update = { verification: "approved" as const, reviewed_by: "user", reviewed_at: 7, clear_review_note: false };
 
 // Each row: how a screen calls the method, and the request that must go out.
 const calls: Array<{

@@ -5,10 +5,19 @@
 // the request, so the back end treats it as absent.
 // Argument and reply types come from the command contract.
 import type { Commands } from "./contract/commands.gen";
-import type { WikiRecord } from "./contract/records";
+import type {
+  BlockMetaUpdate,
+  DeleteBlockOp,
+  MoveBlockOp,
+  PropertyFilter,
+  SearchQuery,
+  UnifiedSearchQuery,
+  UpdateBlockOp,
+  WriteBlockOp,
+} from "./contract/records.gen";
 import { invoke, type CommandArgs, type Invoke } from "./ipc";
 
-export type { Page, WikiRecord } from "./contract/records";
+export type * from "./contract/records.gen";
 
 export type CommandName = keyof Commands;
 export type ArgsOf<N extends CommandName> = Commands[N]["args"];
@@ -55,8 +64,8 @@ export function createWikiClient(send: Invoke) {
     outline: (page: string) => c("wiki_outline", { page }),
     getBlock: (id: string, includeSubtree: boolean = true) =>
       c("wiki_get_block", { id, includeSubtree }),
-    search: (query: WikiRecord) => c("wiki_search", { query }),
-    searchUnified: (query: WikiRecord) => c("wiki_search_unified", { query }),
+    search: (query: SearchQuery) => c("wiki_search", { query }),
+    searchUnified: (query: UnifiedSearchQuery) => c("wiki_search_unified", { query }),
     ask: (question: string, limit: number = 8) => c("wiki_ask", { question, limit }),
     backlinks: (target: string) => c("wiki_backlinks", { target }),
     deadRefs: () => c("wiki_dead_refs"),
@@ -65,21 +74,21 @@ export function createWikiClient(send: Invoke) {
     duplicateAnchors: () => c("wiki_duplicate_anchors"),
     ambiguousLinks: () => c("wiki_ambiguous_links"),
     unanchoredPages: () => c("wiki_unanchored_pages"),
-    queryProperties: (filters: WikiRecord[]) => c("wiki_query_properties", { filters }),
+    queryProperties: (filters: PropertyFilter[]) => c("wiki_query_properties", { filters }),
     graph: (scope?: string) => c("wiki_graph", { scope }),
     neighbors: (id: string, depth: number = 2, limit: number = 120) =>
       c("wiki_neighbors", { id, depth, limit }),
     reviewQueue: (status?: string) => c("wiki_review_queue", { status }),
     reviewHistory: (blockId: string) => c("wiki_review_history", { blockId }),
-    writeBlock: (op: WikiRecord) => c("wiki_write_block", { op }),
-    updateBlock: (op: WikiRecord) => c("wiki_update_block", { op }),
-    deleteBlock: (op: WikiRecord) => c("wiki_delete_block", { op }),
-    moveBlock: (op: WikiRecord) => c("wiki_move_block", { op }),
+    writeBlock: (op: WriteBlockOp) => c("wiki_write_block", { op }),
+    updateBlock: (op: UpdateBlockOp) => c("wiki_update_block", { op }),
+    deleteBlock: (op: DeleteBlockOp) => c("wiki_delete_block", { op }),
+    moveBlock: (op: MoveBlockOp) => c("wiki_move_block", { op }),
     renamePage: (from: string, to: string) => c("wiki_rename_page", { from, to }),
     deletePage: (page: string) => c("wiki_delete_page", { page }),
     assignAnchors: (page: string) => c("wiki_assign_anchors", { page }),
     rewriteRef: (from: string, to: string) => c("wiki_rewrite_ref", { from, to }),
-    setMeta: (blockId: string, update: WikiRecord) =>
+    setMeta: (blockId: string, update: BlockMetaUpdate) =>
       c("wiki_set_block_meta", { blockId, update }),
     setProperty: (blockId: string, key: string, value?: string) =>
       c("wiki_set_property", { blockId, key, value }),

@@ -187,8 +187,8 @@ export function workflowPlanSummary(summary: string, t: Translate): string {
 }
 
 export interface BlockMetaLike {
-  verification: string;
-  source: string;
+  verification?: string | null;
+  source?: string | null;
   source_doc?: string | null;
   confidence?: number | null;
 }

@@ -1,6 +1,5 @@
 #include "wiki_commands/search_commands.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "wiki_commands/args.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
+#include "wiki_engine/query/search_limits.h"
 #include "wiki_engine/records/search_json.h"
 #include "wiki_engine/store/engine.h"
 #include "wiki_engine/util/unicode.h"
@@ -17,9 +17,6 @@
 
 namespace wiki {
 namespace {
-
-constexpr uint32_t kDefaultLimit = 50;
-constexpr uint32_t kMaxLimit = 300;
 
 CommandReply wiki_search_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(SearchQuery query, args.record<SearchQuery>("query"));
@@ -31,7 +28,7 @@ CommandReply wiki_search_command(const CommandContext& context, const CommandArg
 
 // The entries whose match text holds `needle`, at most `limit` of them.
 template <typename T, typename MatchText>
-void keep_matching(std::vector<T>& entries, const std::string& needle, uint32_t limit,
+void keep_matching(std::vector<T>& entries, const std::string& needle, size_t limit,
                    MatchText match_text) {
   std::vector<T> kept;
   for (T& entry : entries) {
@@ -42,23 +39,25 @@ void keep_matching(std::vector<T>& entries, const std::string& needle, uint32_t 
 }
 
 // A text with symbols cannot reach the full-text match as it stands: its
-// longest word chooses a wide pool of candidates, and the whole text,
-// ignoring case, then picks among them.
+// longest word chooses the widest pool of candidates, and the whole text,
+// ignoring case, then picks among them, one past the limit to tell whether
+// there are more.
 CommandReply wiki_search_unified_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(UnifiedSearchQuery query, args.record<UnifiedSearchQuery>("query"));
   const std::string text(query.fts ? trim_unicode(*query.fts) : std::string_view());
   const bool symbols = !text.empty() && has_non_word_chars(text);
-  const uint32_t limit = std::clamp(query.limit.value_or(kDefaultLimit), 1u, kMaxLimit);
+  const uint32_t limit = unified_search_limit(query);
   const std::string needle = symbols ? lower_unicode(text) : std::string();
   if (symbols) {
     query.fts = longest_search_word(text);
-    query.limit = kMaxLimit;
+    query.limit = kSearchMaxLimit;
   }
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(UnifiedSearchResult result, as_message(index->search_unified(query)));
   if (symbols) {
-    keep_matching(result.pages, needle, limit, page_match_text);
-    keep_matching(result.blocks, needle, limit, hit_match_text);
+    keep_matching(result.pages, needle, limit + 1, page_match_text);
+    keep_matching(result.blocks, needle, limit + 1, hit_match_text);
+    cut_to_limit(result, limit);
   }
   return ipc_response(result);
 }

@@ -245,14 +245,22 @@ TEST_F(SearchCommands, UnifiedSearchWithSymbolsKeepsItsOwnLimit) {
   std::string text;
   for (int i = 0; i < 320; ++i) text += "x-y " + std::to_string(i) + "\n\n";
   page("pages/many.md", text);
+  page("pages/few.md", "a-b one\n\na-b two\n\na-b three\n");
   struct Case {
+    const char* fts;
     const char* limit;
     size_t want;
+    bool has_more;  // beyond the widest pool nothing more is told
   };
-  for (const Case& c : {Case{"null", 50}, Case{"0", 1}, Case{"7", 7}, Case{"1000", 300}}) {
-    const JsonValue result = json(
-        "wiki_search_unified", std::string(R"({"query":{"fts":"x-y","limit":)") + c.limit + "}}");
-    EXPECT_EQ(result["blocks"].size(), c.want) << c.limit;
+  for (const Case& c :
+       {Case{"x-y", "null", 50, true}, Case{"x-y", "0", 1, true}, Case{"x-y", "7", 7, true},
+        Case{"x-y", "1000", 300, false}, Case{"a-b", "3", 3, false}, Case{"a-b", "2", 2, true}}) {
+    const JsonValue result =
+        json("wiki_search_unified", std::string(R"({"query":{"fts":")") + c.fts +
+                                        R"(","include_pages":false,"limit":)" + c.limit + "}}");
+    EXPECT_EQ(result["blocks"].size(), c.want) << c.fts << " " << c.limit;
+    EXPECT_EQ(result["limit"].get<size_t>(), c.want) << c.fts << " " << c.limit;
+    EXPECT_EQ(result["has_more"].get<bool>(), c.has_more) << c.fts << " " << c.limit;
   }
 }
 

@@ -308,6 +308,60 @@ TEST_F(ReadEquivalence, FilteredBlockSearchFindsEveryMatchUpToTheLimit) {
   EXPECT_EQ(plain_filtered_hits(*index_, "graph", "index", std::nullopt, 50).size(), 50u);
 }
 
+TEST_F(ReadEquivalence, TagListingGivesThePlainStatementsBlocksInItsOrder) {
+  // Newest first, blocks updated together in the order they were written.
+  const std::string plain =
+      "SELECT b.id FROM blocks b JOIN pages p ON p.id = b.page_id\n"
+      "WHERE b.id IN (SELECT src_block FROM refs WHERE kind = 'tag' AND target = ?1)";
+  const std::string order = "\nORDER BY b.updated_at DESC, b.rowid";
+  struct Case {
+    std::vector<std::string> tags;
+    std::string also;  // a further condition of the plain statement
+    std::optional<BlockKind> kind;
+    std::optional<std::string> page_kind;
+    uint32_t limit;
+  };
+  // A tag held by about one block in fifty: walked newest first for small
+  // limits, sorted whole for limits its blocks do not outnumber eightfold;
+  // with a second tag or a kind few of its blocks have, the walk runs out
+  // of budget and the sorted set answers; a tag nobody uses.
+  const std::vector<Case> cases = {
+      {{"graph"}, "", std::nullopt, std::nullopt, 1},
+      {{"graph"}, "", std::nullopt, std::nullopt, 20},
+      {{"#graph"}, "", std::nullopt, std::nullopt, 30},
+      {{"graph"}, "", std::nullopt, std::nullopt, 100},
+      {{"graph"}, "", std::nullopt, std::nullopt, 300},
+      {{"tree", "graph"},
+       " AND b.id IN (SELECT src_block FROM refs WHERE kind = 'tag' AND target = 'graph')",
+       std::nullopt,
+       std::nullopt,
+       20},
+      {{"graph"}, " AND b.kind = 'table'", BlockKind::Table, std::nullopt, 10},
+      {{"graph"}, " AND p.kind = 'daily'", std::nullopt, "daily", 10},
+      {{"absent-tag"}, "", std::nullopt, std::nullopt, 20},
+  };
+  // The walk is taken where the tag's blocks outnumber the limit eightfold.
+  ASSERT_GE(rows("SELECT 1 FROM refs WHERE kind = 'tag' AND target = ?", "graph").size(), 8u * 31u);
+  for (const Case& c : cases) {
+    UnifiedSearchQuery query;
+    query.tags = c.tags;
+    query.kind = c.kind;
+    query.page_kind = c.page_kind;
+    query.limit = c.limit;
+    auto result = index_->search_unified(query);
+    ASSERT_TRUE(result.ok()) << result.error().display();
+    std::vector<std::string> ids;
+    for (const SearchHit& hit : result->blocks) ids.push_back(hit.block.id);
+    const std::string tag = c.tags.front().substr(c.tags.front().find_first_not_of('#'));
+    std::vector<std::string> want = rows((plain + c.also + order).c_str(), tag);
+    const bool more = want.size() > c.limit;
+    if (more) want.resize(c.limit);
+    const std::string what = fmt::format("{} {} limit {}", c.tags.front(), c.also, c.limit);
+    EXPECT_EQ(ids, want) << what;
+    EXPECT_EQ(result->has_more, more) << what;
+  }
+}
+
 TEST_F(ReadEquivalence, DeadReferencesComeInThePlainStatementsOrder) {
   constexpr char kPlainDeadRefs[] =
       "SELECT b.page_id, b.src_line, b.id, r.target, r.kind, r.raw_text\n"

@@ -121,6 +121,34 @@ TEST_F(Search, FilterModeAppliesEveryFilterNewestFirst) {
   }
 }
 
+TEST_F(Search, AWidelyHeldTagIsListedNewestFirstAsASmallOneIs) {
+  // Ten of the eleven blocks carry the tag: enough for limit 1 to walk the
+  // blocks newest first, which here reads the whole wiki within its budget.
+  std::string text = "> quoted #w\n\n";
+  for (int i = 0; i < 9; ++i) text += "p" + std::to_string(i) + " #w\n\n";
+  page("pages/wide.md", text + "untagged\n");
+  order_updates_by_insertion();
+  struct Case {
+    SearchQuery query;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {{.tags = std::vector<std::string>{"w"}, .limit = 1}, {"p8 #w"}},
+      {{.tags = std::vector<std::string>{"w"}, .limit = 2}, {"p8 #w", "p7 #w"}},
+      {{.tags = std::vector<std::string>{"w"}, .kind = BlockKind::Quote, .limit = 1},
+       {"quoted #w"}},
+      {{.tags = std::vector<std::string>{"w"}, .kind = BlockKind::Code, .limit = 1}, {}},
+      {{.tags = std::vector<std::string>{"w"},
+        .property = PropertyFilter{"k", std::nullopt},
+        .limit = 1},
+       {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(contents(blocks(c.query)), c.want)
+        << c.query.limit.value_or(0) << " " << (c.query.kind ? to_text(*c.query.kind) : "-");
+  }
+}
+
 TEST_F(Search, FullTextRanksBestFirstAndIgnoresTheFilters) {
   page("pages/rank.md",
        "apple\n\napple apple banana cherry date elderberry fig grape\n\nno fruit here #apple\n");

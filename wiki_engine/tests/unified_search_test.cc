@@ -55,16 +55,30 @@ TEST_F(UnifiedSearch, LimitBoundsBothListsBetweenOneAnd300) {
   struct Case {
     std::optional<uint32_t> limit;
     size_t want;
+    std::optional<uint32_t> next;  // the limit a request for more asks for
   };
-  for (const Case& c : {Case{std::nullopt, 50}, Case{0, 1}, Case{1, 1}, Case{7, 7}, Case{300, 300},
-                        Case{1000, 300}}) {
+  for (const Case& c : {Case{std::nullopt, 50, 100}, Case{0, 1, 51}, Case{1, 1, 51}, Case{7, 7, 57},
+                        Case{250, 250, 300}, Case{280, 280, 300}, Case{300, 300, std::nullopt},
+                        Case{1000, 300, std::nullopt}}) {
     for (std::optional<std::string> fts :
          {std::optional<std::string>(), std::optional<std::string>("p")}) {
       const UnifiedSearchResult result = search({.fts = fts, .limit = c.limit});
-      EXPECT_EQ(result.pages.size(), c.want) << c.limit.value_or(99999) << " " << fts.value_or("-");
-      EXPECT_EQ(result.blocks.size(), c.want)
-          << c.limit.value_or(99999) << " " << fts.value_or("-");
+      const std::string what = std::to_string(c.limit.value_or(99999)) + " " + fts.value_or("-");
+      EXPECT_EQ(result.pages.size(), c.want) << what;
+      EXPECT_EQ(result.blocks.size(), c.want) << what;
+      EXPECT_EQ(result.limit, c.want) << what;
+      EXPECT_TRUE(result.has_more) << what;
+      EXPECT_EQ(result.next_limit, c.next) << what;
     }
+  }
+  // A search by filters lists 100 unless told otherwise.
+  for (const UnifiedSearchQuery& filtered :
+       {UnifiedSearchQuery{.kind = BlockKind::Paragraph}, UnifiedSearchQuery{.page_kind = "page"},
+        UnifiedSearchQuery{.fts = "p", .kind = BlockKind::Paragraph}}) {
+    const UnifiedSearchResult result = search(filtered);
+    EXPECT_EQ(result.blocks.size(), 100u);
+    EXPECT_EQ(result.limit, 100u);
+    EXPECT_EQ(result.next_limit, 150u);
   }
   // Without a text: the first pages by id, the newest blocks, unranked.
   const UnifiedSearchResult first = search({.limit = 2});
@@ -72,6 +86,36 @@ TEST_F(UnifiedSearch, LimitBoundsBothListsBetweenOneAnd300) {
   ASSERT_EQ(first.blocks.size(), 2u);
   EXPECT_EQ(first.blocks[0].block.page_id, "pages/p320.md");
   EXPECT_EQ(first.blocks[0].score, 0.0);
+}
+
+TEST_F(UnifiedSearch, HasMoreTellsWhetherAnEntryBeyondTheLimitMatched) {
+  many_pages(6, "p");
+  struct Case {
+    UnifiedSearchQuery query;
+    size_t pages;
+    size_t blocks;
+    bool has_more;
+  };
+  const std::vector<Case> cases = {
+      // Exactly the limit, then one more than it, by text and without.
+      {{.fts = "p", .limit = 6}, 6, 6, false},
+      {{.fts = "p", .limit = 5}, 5, 5, true},
+      {{.limit = 6}, 6, 6, false},
+      {{.limit = 5}, 5, 5, true},
+      // One list alone past the limit is enough.
+      {{.fts = "p", .limit = 6, .include_blocks = false}, 6, 0, false},
+      {{.fts = "p", .limit = 5, .include_pages = false}, 0, 5, true},
+      {{.kind = BlockKind::Paragraph, .limit = 5}, 0, 5, true},
+      {{.kind = BlockKind::Paragraph, .limit = 6}, 0, 6, false},
+      {{.fts = "absent", .limit = 1}, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    const UnifiedSearchResult result = search(c.query);
+    EXPECT_EQ(result.pages.size(), c.pages) << c.query.limit.value_or(0);
+    EXPECT_EQ(result.blocks.size(), c.blocks) << c.query.limit.value_or(0);
+    EXPECT_EQ(result.has_more, c.has_more)
+        << c.query.fts.value_or("-") << " " << c.query.limit.value_or(0);
+  }
 }
 
 TEST_F(UnifiedSearch, AFilterChoosesTheCandidatesBeforeTheLimitCutsThem) {

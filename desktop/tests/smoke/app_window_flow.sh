@@ -44,16 +44,19 @@ click() {
   xdotool mousemove --window "$wid" "$1" "$2" click 1
 }
 # Waits until the window manager has put the window in the state `$3`
-# (maximised or restored) and the window has a size other than `$1`. The
-# window hears of its new size before any click that follows, so the next
-# clicks land at the new layout.
+# (maximised or restored), the window has a size other than `$1`, and the
+# page has laid itself out at that size: on a loaded machine the page can
+# lag the window, and a click that follows would land on the old layout.
 expect_change() {
   if [ "$3" = maximised ]; then
     wait_for 'maximised_state && [ "$(size)" != "$1" ]' || fail "$2: the window stayed $1, not maximised"
   else
     wait_for '! maximised_state && [ "$(size)" != "$1" ]' || fail "$2: the window stayed $1, still maximised"
   fi
-  echo "$2: $1 -> $(size)"
+  changed=$(size)
+  page_holds "innerWidth + 'x' + innerHeight === '$changed'" "the page laid out at $changed" ||
+    fail "$2: the page never took the size $changed"
+  echo "$2: $1 -> $changed"
 }
 
 # The brand title, a drag region.
@@ -71,8 +74,6 @@ expect_change "$maximised" "second double click on the title" restored
 click $(( $(width) - 69 )) 22
 expect_change 1200x800 "maximise button" maximised
 maximised=$(size)
-page_holds "innerWidth + 'x' + innerHeight === '$maximised'" "the page laid out at $maximised" ||
-  fail "the page never took the size $maximised"
 import -window root "$shot" || fail "no screenshot"
 
 # The text of the LLM pill, not a drag region: the header toggles itself.

@@ -1,10 +1,10 @@
 // The desktop settings record as the five desktop commands exchange it,
 // camelCase throughout and always sent whole.
-import type { DesktopSettings, LlmSettings } from "../contract/records";
+import type { DesktopSettings, LlmSettings } from "../contract/records.gen";
 import { invoke } from "../ipc";
 import { callCommand } from "../wikiClient";
 
-export type { DesktopSettings, LlmSettings, SavedSettings } from "../contract/records";
+export type { DesktopSettings, LlmSettings, SavedSettings } from "../contract/records.gen";
 
 export const desktopCommands = {
   getSettings: () => callCommand(invoke, "wiki_app_get_settings"),

@@ -3,47 +3,36 @@
 import { ChevronDown, ChevronRight, Loader2 } from "lucide-react";
 import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
-import type { WikiClient } from "../wikiClient";
+import type { AskAnswer, AskCitation, WikiClient } from "../wikiClient";
+import { useBannersPart } from "../workspace/state/bannersState";
+import { useWorkflowsState, useWorkflowsStatePart } from "../workspace/state/workflowsState";
 import { useWorkspace } from "../workspace/workspaceContext";
 import "../organize/organize.css";
 
 export const ASK_CITATION_LIMIT = 8;
 
-export interface AskCitation {
-  id: string;
-  page_id: string;
-  page_title: string;
-  block_id: string | null;
-  src_line: number | null;
-  content: string;
-}
-
-export interface AskAnswer {
-  answer: string;
-  citations: AskCitation[];
-  warnings: string[];
-}
-
 export function AskPanel({ client }: { client: WikiClient }) {
   const { t } = useTranslation();
   const workspace = useWorkspace();
+  const banners = useBannersPart();
+  const panels = useWorkflowsStatePart();
+  const { askPanelOpen: open } = useWorkflowsState("askPanelOpen");
   const [question, setQuestion] = useState("");
   const [answer, setAnswer] = useState<AskAnswer | null>(null);
   const [busy, setBusy] = useState(false);
-  const open = workspace.state.askPanelOpen;
 
   const askWiki = async (event: FormEvent) => {
     event.preventDefault();
     const trimmed = question.trim();
     if (trimmed === "") {
-      workspace.set.setErrorMessage(t("wiki.ask.emptyQuestion"));
+      banners.setErrorMessage(t("wiki.ask.emptyQuestion"));
       return;
     }
     setBusy(true);
-    workspace.set.setErrorMessage(null);
-    workspace.set.setNotice(null);
+    banners.setErrorMessage(null);
+    banners.setNotice(null);
     try {
-      setAnswer((await client.ask(trimmed, ASK_CITATION_LIMIT)) as unknown as AskAnswer);
+      setAnswer(await client.ask(trimmed, ASK_CITATION_LIMIT));
     } catch (error) {
       // The previous answer stays on screen.
       workspace.fail("wiki.errors.ask", error);
@@ -66,7 +55,7 @@ export function AskPanel({ client }: { client: WikiClient }) {
           type="button"
           data-testid="wiki-ask-toggle-button"
           title={t(open ? "wiki.ask.collapse" : "wiki.ask.expand")}
-          onClick={() => workspace.set.setAskPanelOpen((value) => !value)}
+          onClick={() => panels.setAskPanelOpen((value) => !value)}
         >
           {open ? <ChevronDown size={13} /> : <ChevronRight size={13} />}
         </button>

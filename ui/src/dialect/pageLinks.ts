@@ -6,7 +6,7 @@ import { isBlockId } from "./anchors";
 export interface PageEntry {
   id: string;
   title: string;
-  kind?: string;
+  kind?: string | null;
 }
 
 export function normalizePagePathInput(input: string): string {

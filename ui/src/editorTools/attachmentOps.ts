@@ -3,7 +3,7 @@
 // reads the workspace through `AttachmentHost` and reports its failure as one
 // banner that names the action and ends with the back end's text.
 import type { Translate } from "../i18n";
-import type { WikiClient } from "../wikiClient";
+import type { Attachment, WikiClient } from "../wikiClient";
 import { IMAGE_FILTER, type DialogFilter } from "../shell";
 import type { EditorBlock } from "../dialect/blockTypes";
 import { resolveMediaPath } from "../dialect/lineReaders";
@@ -12,12 +12,7 @@ import { attachmentBlock, imageBlock } from "./insertedBlocks";
 import { isLocalImagePath } from "../workspace/images";
 import { captionFor, mediaKeysOf, withoutExtension } from "./media";
 
-export interface Attachment {
-  name: string;
-  relative_path: string;
-  size_bytes: number;
-  referenced: boolean;
-}
+export type { Attachment };
 
 export type AttachmentClient = Pick<
   WikiClient,
@@ -90,7 +85,7 @@ export async function refreshAttachments(host: AttachmentHost, page = host.selec
     return;
   }
   try {
-    host.setAttachments((await host.client.listAttachments(page)) as unknown as Attachment[]);
+    host.setAttachments(await host.client.listAttachments(page));
   } catch {
     host.setAttachments([]);
   }

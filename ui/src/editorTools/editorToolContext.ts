@@ -7,7 +7,7 @@ import type { Shell } from "../shell";
 import type { Page, WikiClient } from "../wikiClient";
 import type { ImageUrls } from "../workspace/images";
 import type { EditorBlockLike, OutlineBlock } from "../workspace/outline";
-import type { Attachment } from "../workspace/workspaceState";
+import type { Attachment } from "../workspace/state/pageSession";
 
 export interface EditorToolContext {
   /** The editor of the open page; null until it is built. */

@@ -3,7 +3,8 @@
 // edge list beside the node details.
 import { RefreshCw, Search, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import type { WikiRecord } from "../wikiClient";
+import type { Block } from "../wikiClient";
+import type { GraphMode } from "../workspace/state/graphViewState";
 import { GraphCanvas, type ValueUpdate } from "./GraphCanvas";
 import {
   edgeColor,
@@ -22,7 +23,6 @@ import {
   type Point,
 } from "./graphModel";
 import { GraphSidePanel } from "./GraphSidePanel";
-import type { GraphMode } from "./useGraphView";
 
 export interface GraphPanelProps {
   filteredGraph: Graph | null;
@@ -37,7 +37,7 @@ export interface GraphPanelProps {
   selectedEdge: GraphEdge | null;
   selectedPage: string | null;
   selectedBlockId: string | null;
-  focusedBlock: WikiRecord | null;
+  focusedBlock: Block | null;
   onQueryChange: (query: string) => void;
   onKindsChange: (kinds: string[]) => void;
   onLayersChange: (layers: GraphLayer[]) => void;

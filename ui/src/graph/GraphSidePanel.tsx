@@ -3,7 +3,7 @@
 import { FileText, LocateFixed } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { renderMath } from "../dialect/math";
-import type { WikiRecord } from "../wikiClient";
+import type { Block } from "../wikiClient";
 import {
   bestConnectedNodes,
   edgeColor,
@@ -21,7 +21,7 @@ const BEST_CONNECTED = 8;
 export interface GraphSidePanelProps {
   graph: Graph;
   focusId: string | null;
-  focusedBlock: WikiRecord | null;
+  focusedBlock: Block | null;
   selectedEdge: GraphEdge | null;
   onFocusNode: (id: string) => void;
   onOpenNode: (id: string) => void;
@@ -29,10 +29,10 @@ export interface GraphSidePanelProps {
 }
 
 /** The formula a focused math node shows, or empty when it shows none. */
-export function formulaPreviewSource(node: GraphNode, focusedBlock: WikiRecord | null): string {
+export function formulaPreviewSource(node: GraphNode, focusedBlock: Pick<Block, "id" | "kind" | "content"> | null): string {
   const block = focusedBlock !== null && focusedBlock.id === node.id ? focusedBlock : null;
   if (node.kind !== "math" && block?.kind !== "math") return "";
-  const content = typeof block?.content === "string" ? block.content : "";
+  const content = block?.content ?? "";
   return stripMathFences(content !== "" ? content : node.label);
 }
 

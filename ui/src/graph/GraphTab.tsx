@@ -1,22 +1,37 @@
 // The Graph tab as the workspace shows it: the filtered graph and the ids
-// related to the focus, derived from the view's state, handed to the panel.
+// related to the focus, derived from the graph-view part, handed to the panel.
 import { useMemo } from "react";
-import type { WorkspaceSetters, WorkspaceState } from "../workspace/workspaceState";
+import type { WikiClient } from "../wikiClient";
+import { useGraphViewState, useGraphViewStatePart } from "../workspace/state/graphViewState";
+import { usePageSession } from "../workspace/state/pageSession";
 import { filterGraph, graphRelatedIds } from "./graphModel";
 import { GraphPanel } from "./GraphPanel";
-import type { GraphView } from "./useGraphView";
+import { useFocusedBlock, type GraphView } from "./useGraphView";
 import "./graph.css";
 
 interface GraphTabProps {
   view: GraphView;
-  state: WorkspaceState;
-  set: WorkspaceSetters;
+  client: WikiClient;
 }
 
-export function GraphTab({ view, state, set }: GraphTabProps) {
+export function GraphTab({ view, client }: GraphTabProps) {
+  const part = useGraphViewStatePart();
+  const state = useGraphViewState(
+    "graph",
+    "graphMode",
+    "graphQuery",
+    "graphKinds",
+    "graphLayers",
+    "selectedEdge",
+    "graphFocusId",
+    "graphZoom",
+    "graphPan",
+  );
+  const { selectedPage, selectedBlockId } = usePageSession("selectedPage", "selectedBlockId");
+  const focusedBlock = useFocusedBlock(client, state.graphFocusId);
   const filteredGraph = useMemo(
-    () => filterGraph(view.graph, { kinds: view.graphKinds, layers: view.graphLayers, query: view.graphQuery }),
-    [view.graph, view.graphKinds, view.graphLayers, view.graphQuery],
+    () => filterGraph(state.graph, { kinds: state.graphKinds, layers: state.graphLayers, query: state.graphQuery }),
+    [state.graph, state.graphKinds, state.graphLayers, state.graphQuery],
   );
   const relatedIds = useMemo(
     () => graphRelatedIds(filteredGraph, state.graphFocusId),
@@ -25,29 +40,29 @@ export function GraphTab({ view, state, set }: GraphTabProps) {
   return (
     <GraphPanel
       filteredGraph={filteredGraph}
-      graphMode={view.graphMode}
-      graphQuery={view.graphQuery}
-      graphKinds={view.graphKinds}
-      graphLayers={view.graphLayers}
+      graphMode={state.graphMode}
+      graphQuery={state.graphQuery}
+      graphKinds={state.graphKinds}
+      graphLayers={state.graphLayers}
       graphFocusId={state.graphFocusId}
       graphRelatedIds={relatedIds}
       graphZoom={state.graphZoom}
       graphPan={state.graphPan}
-      selectedEdge={view.selectedEdge}
-      selectedPage={state.selectedPage}
-      selectedBlockId={state.selectedBlockId}
-      focusedBlock={view.focusedBlock}
-      onQueryChange={view.setGraphQuery}
-      onKindsChange={view.setGraphKinds}
-      onLayersChange={view.setGraphLayers}
+      selectedEdge={state.selectedEdge}
+      selectedPage={selectedPage}
+      selectedBlockId={selectedBlockId}
+      focusedBlock={focusedBlock}
+      onQueryChange={part.setGraphQuery}
+      onKindsChange={part.setGraphKinds}
+      onLayersChange={part.setGraphLayers}
       onToggleKind={view.toggleGraphKind}
       onToggleLayer={view.toggleGraphLayer}
       onLoadGraph={(mode) => void view.openGraph(mode)}
       onOpenNode={(id) => void view.openGraphNode(id)}
-      onFocusNode={set.setGraphFocusId}
-      onSelectEdge={view.setSelectedEdge}
-      onZoomChange={set.setGraphZoom}
-      onPanChange={set.setGraphPan}
+      onFocusNode={part.setGraphFocusId}
+      onSelectEdge={part.setSelectedEdge}
+      onZoomChange={part.setGraphZoom}
+      onPanChange={part.setGraphPan}
       onResetViewport={view.resetGraphViewport}
       onFocusCurrent={view.focusCurrentInGraph}
     />

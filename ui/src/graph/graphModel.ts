@@ -2,29 +2,9 @@
 // related to the focus, the limits of what is drawn, and the layout, a small
 // force simulation whose start positions come from a hash of the node ids so
 // that the same graph is always drawn the same way.
+import type { Graph, GraphEdge, GraphNode } from "../wikiClient";
 
-export interface GraphNode {
-  id: string;
-  label: string;
-  kind: string;
-  verification: string | null;
-  review_risk: boolean;
-}
-
-export interface GraphEdge {
-  source: string;
-  target: string;
-  kind: string;
-  raw_text: string | null;
-  src_block_id: string | null;
-  src_page: string | null;
-  src_line: number | null;
-}
-
-export interface Graph {
-  nodes: GraphNode[];
-  edges: GraphEdge[];
-}
+export type { Graph, GraphEdge, GraphNode };
 
 export interface Point {
   x: number;
@@ -92,7 +72,7 @@ const COMPACT_EDGES = 320;
 
 /** Record fields as the back end sends them, with missing values made plain. */
 export function toGraph(record: unknown): Graph {
-  const value = (record ?? {}) as { nodes?: unknown; edges?: unknown };
+  const value: { nodes?: unknown; edges?: unknown } = typeof record === "object" && record !== null ? record : {};
   const text = (v: unknown) => (typeof v === "string" ? v : v === null || v === undefined ? "" : String(v));
   const optionalText = (v: unknown) => (typeof v === "string" ? v : null);
   const nodes = (Array.isArray(value.nodes) ? value.nodes : []).map((n: Record<string, unknown>) => ({

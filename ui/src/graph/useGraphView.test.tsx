@@ -5,8 +5,12 @@ import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { i18n } from "../i18n";
 import { fakeBackEnd, pageRecord } from "../testing/fakeBackEnd";
+import { useBanners } from "../workspace/state/bannersState";
+import { useGraphViewState } from "../workspace/state/graphViewState";
+import { useLayout } from "../workspace/state/layoutState";
+import { usePageSession } from "../workspace/state/pageSession";
+import { createWorkspaceParts, WorkspacePartsProvider, type WorkspaceParts } from "../workspace/state/WorkspaceParts";
 import { usePageLifecycle } from "../workspace/usePageLifecycle";
-import { useWorkspaceState } from "../workspace/workspaceState";
 import { GraphTab } from "./GraphTab";
 import { useGraphView, type GraphView } from "./useGraphView";
 
@@ -45,32 +49,47 @@ function backEnd() {
   });
 }
 
-type Harness = { view: GraphView; set: ReturnType<typeof useWorkspaceState>["set"] };
+/** The setters the tests drive, each on its part. */
+const settersOf = (parts: WorkspaceParts) => ({
+  setSelectedPage: parts.session.setSelectedPage,
+  setErrorMessage: parts.banners.setErrorMessage,
+  setGraphFocusId: parts.graph.setGraphFocusId,
+  setPages: parts.listing.setPages,
+});
 
-function Workspace({ client, expose }: { client: ReturnType<typeof backEnd>["client"]; expose: { current?: Harness } }) {
-  const { state, set, live } = useWorkspaceState();
-  const page = usePageLifecycle(client, live, set);
-  const view = useGraphView(client, live, set, page);
-  expose.current = { view, set };
+type Harness = { view: GraphView; set: ReturnType<typeof settersOf> };
+
+function Workspace({ client, expose }: { client: ReturnType<typeof backEnd>["client"]; expose: { current?: GraphView } }) {
+  const page = usePageLifecycle(client);
+  const view = useGraphView(client, page);
+  expose.current = view;
+  const { errorMessage } = useBanners("errorMessage");
+  const { view: shown } = useLayout("view");
+  const { graphFocusId } = useGraphViewState("graphFocusId");
+  const { selectedPage } = usePageSession("selectedPage");
   return (
     <>
-      {state.errorMessage !== null && <div role="alert">{state.errorMessage}</div>}
-      <span data-testid="view">{state.view}</span>
-      <span data-testid="focus">{state.graphFocusId ?? ""}</span>
-      <span data-testid="opened">{state.selectedPage ?? ""}</span>
-      {state.view === "graph" && <GraphTab view={view} state={state} set={set} />}
+      {errorMessage !== null && <div role="alert">{errorMessage}</div>}
+      <span data-testid="view">{shown}</span>
+      <span data-testid="focus">{graphFocusId ?? ""}</span>
+      <span data-testid="opened">{selectedPage ?? ""}</span>
+      {shown === "graph" && <GraphTab view={view} client={client} />}
     </>
   );
 }
 
 function renderWorkspace(fake: ReturnType<typeof backEnd>) {
-  const expose: { current?: Harness } = {};
+  const parts = createWorkspaceParts();
+  const expose: { current?: GraphView } = {};
   render(
     <I18nextProvider i18n={i18n}>
-      <Workspace client={fake.client} expose={expose} />
+      <WorkspacePartsProvider parts={parts}>
+        <Workspace client={fake.client} expose={expose} />
+      </WorkspacePartsProvider>
     </I18nextProvider>,
   );
-  return () => expose.current!;
+  const set = settersOf(parts);
+  return (): Harness => ({ view: expose.current!, set });
 }
 
 const drawnNodes = () => screen.queryAllByTestId("wiki-graph-node").map((n) => n.getAttribute("data-node-id"));

@@ -1,17 +1,19 @@
-// The graph view's state and operations. They live with the workspace, not
-// with the panel, so that query, kinds, layers, focus and selection survive
-// switching to another tab and back. The focus itself is workspace state:
-// other panels (the read view, the health panel) set it, and the view follows.
+// The graph view's operations. Their state is the workspace's graph-view
+// part, so that query, kinds, layers, focus and selection survive switching
+// to another tab and back; other panels (the read view, the health panel) set
+// the focus, and the view follows.
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { isBlockId } from "../dialect/anchors";
 import { resolveGraphNodeTarget } from "../dialect/pageLinks";
-import type { WikiClient, WikiRecord } from "../wikiClient";
+import type { Block, WikiClient } from "../wikiClient";
+import { useBannersPart } from "../workspace/state/bannersState";
+import { useGraphViewStatePart, type GraphMode } from "../workspace/state/graphViewState";
+import { useLayoutPart } from "../workspace/state/layoutState";
+import { usePageSessionPart } from "../workspace/state/pageSession";
+import { useWikiListingPart } from "../workspace/state/wikiListing";
 import type { PageLifecycle } from "../workspace/usePageLifecycle";
-import type { LiveState, WorkspaceSetters } from "../workspace/workspaceState";
-import { graphEdgeKinds, graphLayers, toGraph, type Graph, type GraphEdge, type GraphLayer } from "./graphModel";
-
-export type GraphMode = "global" | "page" | "selected";
+import { toGraph, type Graph, type GraphEdge, type GraphLayer } from "./graphModel";
 
 const SELECTED_BLOCK_LIMIT = 120;
 const PAGE_LIMIT = 160;
@@ -34,46 +36,26 @@ export function referenceEdge(graph: Graph, blockId: string, target: string): Gr
   );
 }
 
-export function useGraphView(client: WikiClient, live: LiveState, set: WorkspaceSetters, page: PageLifecycle) {
+export function useGraphView(client: WikiClient, page: PageLifecycle) {
   const { t } = useTranslation();
-  const [graph, setGraph] = useState<Graph | null>(null);
-  const [graphMode, setGraphMode] = useState<GraphMode>("global");
-  const [graphQuery, setGraphQuery] = useState("");
-  const [graphKinds, setGraphKinds] = useState<string[]>([...graphEdgeKinds]);
-  const [graphLayersShown, setGraphLayers] = useState<GraphLayer[]>([...graphLayers]);
-  const [focusedBlock, setFocusedBlock] = useState<WikiRecord | null>(null);
-  const [selectedEdge, setSelectedEdge] = useState<GraphEdge | null>(null);
-  const loadedGraph = useRef<Graph | null>(null);
-  loadedGraph.current = graph;
+  const graph = useGraphViewStatePart();
+  const session = usePageSessionPart();
+  const listing = useWikiListingPart();
+  const banners = useBannersPart();
+  const layout = useLayoutPart();
   // Only the load started last stores its answer.
   const lastLoad = useRef(0);
   const lastLoadError = useRef<string | null>(null);
   const lastOpen = useRef(0);
 
-  // The focused block is read only for the Graph tab, which alone shows it.
-  const focusId = live.current.graphFocusId;
-  const shown = live.current.view === "graph";
-  useEffect(() => {
-    setFocusedBlock(null);
-    if (!shown || focusId === null || !isBlockId(focusId)) return;
-    let current = true;
-    client.getBlock(focusId, false).then(
-      (block) => current && setFocusedBlock(block),
-      () => {},
-    );
-    return () => {
-      current = false;
-    };
-  }, [focusId, shown]);
-
   const startLoad = () => {
     const token = ++lastLoad.current;
     // A new load replaces the banner of the one before it, and nothing else.
-    if (lastLoadError.current !== null && live.current.errorMessage === lastLoadError.current) {
-      set.setErrorMessage(null);
+    if (lastLoadError.current !== null && banners.get().errorMessage === lastLoadError.current) {
+      banners.setErrorMessage(null);
     }
     lastLoadError.current = null;
-    set.setView("graph");
+    layout.setView("graph");
     return token;
   };
 
@@ -81,14 +63,15 @@ export function useGraphView(client: WikiClient, live: LiveState, set: Workspace
     if (token !== lastLoad.current) return;
     const message = t(key, { error: String(error) });
     lastLoadError.current = message;
-    set.setErrorMessage(message);
+    banners.setErrorMessage(message);
   };
 
   const openGraph = async (mode: GraphMode = "global") => {
     const token = startLoad();
-    setGraphMode(mode);
-    const { selectedBlockId, selectedPage, graphFocusId: focusBefore } = live.current;
-    let request: Promise<WikiRecord>;
+    graph.setGraphMode(mode);
+    const { selectedBlockId, selectedPage } = session.get();
+    const focusBefore = graph.get().graphFocusId;
+    let request: ReturnType<WikiClient["graph"]>;
     let focus: string | null;
     let failure = "wiki.errors.loadGraphNeighbors";
     if (mode === "selected" && selectedBlockId !== null) {
@@ -105,10 +88,10 @@ export function useGraphView(client: WikiClient, live: LiveState, set: Workspace
     try {
       const answer = toGraph(await request);
       if (token !== lastLoad.current) return;
-      setGraph(answer);
-      setSelectedEdge(null);
+      graph.setGraph(answer);
+      graph.setSelectedEdge(null);
       // A focus the user chose while the load ran is kept.
-      if (live.current.graphFocusId === focusBefore) set.setGraphFocusId(focus);
+      if (graph.get().graphFocusId === focusBefore) graph.setGraphFocusId(focus);
     } catch (error) {
       loadFailed(token, failure, error);
     }
@@ -117,14 +100,14 @@ export function useGraphView(client: WikiClient, live: LiveState, set: Workspace
   const openGraphAtReference = async (blockId: string, target?: string | null) => {
     const token = startLoad();
     const wanted = target ?? "";
-    setGraphMode("selected");
-    setGraphQuery(wanted);
-    set.setGraphFocusId(blockId);
+    graph.setGraphMode("selected");
+    graph.setGraphQuery(wanted);
+    graph.setGraphFocusId(blockId);
     try {
       const answer = toGraph(await client.neighbors(blockId, DEPTH, REFERENCE_LIMIT));
       if (token !== lastLoad.current) return;
-      setGraph(answer);
-      setSelectedEdge(referenceEdge(answer, blockId, wanted));
+      graph.setGraph(answer);
+      graph.setSelectedEdge(referenceEdge(answer, blockId, wanted));
     } catch (error) {
       loadFailed(token, "wiki.errors.loadGraphNeighbors", error);
     }
@@ -132,9 +115,9 @@ export function useGraphView(client: WikiClient, live: LiveState, set: Workspace
 
   const openGraphNode = async (id: string) => {
     const open = ++lastOpen.current;
-    set.setGraphFocusId(id);
-    const cannotOpen = () => set.setErrorMessage(t("wiki.errors.openGraphNode", { id }));
-    const target = resolveGraphNodeTarget(loadedGraph.current, live.current.pages, id);
+    graph.setGraphFocusId(id);
+    const cannotOpen = () => banners.setErrorMessage(t("wiki.errors.openGraphNode", { id }));
+    const target = resolveGraphNodeTarget(graph.get().graph, listing.get().pages, id);
     try {
       if (target.type === "page") await page.openPage(target.pageId);
       else if (target.type === "block") {
@@ -149,36 +132,43 @@ export function useGraphView(client: WikiClient, live: LiveState, set: Workspace
   };
 
   const focusCurrentInGraph = () => {
-    const { selectedBlockId, selectedPage } = live.current;
+    const { selectedBlockId, selectedPage } = session.get();
     const current = selectedBlockId ?? selectedPage;
     if (current === null) return;
-    set.setGraphFocusId(current);
-    setGraphQuery("");
+    graph.setGraphFocusId(current);
+    graph.setGraphQuery("");
   };
 
   return {
-    graph,
-    graphMode,
-    graphQuery,
-    graphKinds,
-    graphLayers: graphLayersShown,
-    focusedBlock,
-    selectedEdge,
-    setGraphQuery,
-    setGraphKinds,
-    setGraphLayers,
-    setSelectedEdge,
     openGraph,
     openGraphAtReference,
     openGraphNode,
     focusCurrentInGraph,
-    toggleGraphKind: (kind: string) => setGraphKinds((kinds) => toggled(kinds, kind)),
-    toggleGraphLayer: (layer: GraphLayer) => setGraphLayers((layers) => toggled(layers, layer)),
+    toggleGraphKind: (kind: string) => graph.setGraphKinds((kinds) => toggled(kinds, kind)),
+    toggleGraphLayer: (layer: GraphLayer) => graph.setGraphLayers((layers) => toggled(layers, layer)),
     resetGraphViewport: () => {
-      set.setGraphZoom(1);
-      set.setGraphPan({ x: 0, y: 0 });
+      graph.setGraphZoom(1);
+      graph.setGraphPan({ x: 0, y: 0 });
     },
   };
+}
+
+/** The focused block, read while the Graph tab, which alone shows it, is mounted. */
+export function useFocusedBlock(client: WikiClient, focusId: string | null): Block | null {
+  const [focusedBlock, setFocusedBlock] = useState<Block | null>(null);
+  useEffect(() => {
+    setFocusedBlock(null);
+    if (focusId === null || !isBlockId(focusId)) return;
+    let current = true;
+    client.getBlock(focusId, false).then(
+      (block) => current && setFocusedBlock(block),
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+  }, [focusId]);
+  return focusedBlock;
 }
 
 export type GraphView = ReturnType<typeof useGraphView>;

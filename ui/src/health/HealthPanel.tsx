@@ -1,15 +1,20 @@
 // The health panel of the right column: the back end's health report with
 // its repairs, and the ways from a finding to its block, a search or the
 // graph.
+import type { WikiClient } from "../wikiClient";
+import { useActivity } from "../workspace/state/activityState";
+import { useHealthState } from "../workspace/state/healthState";
 import { useWorkspace } from "../workspace/workspaceContext";
 import { healthReportOf } from "./healthReport";
 import { HealthPanelView, type HealthActions } from "./HealthPanelView";
-import { useHealthRepairs, type HealthRepairHost } from "./useHealthRepairs";
+import { useHealthRepairs } from "./useHealthRepairs";
 import "./health.css";
 
-export function HealthPanel(host: HealthRepairHost) {
+export function HealthPanel({ client }: { client: WikiClient }) {
   const workspace = useWorkspace();
-  const repairs = useHealthRepairs(workspace, host);
+  const { health } = useHealthState("health");
+  const { busy } = useActivity("busy");
+  const repairs = useHealthRepairs(client);
   const actions: HealthActions = {
     refresh: () => void repairs.refreshHealth(),
     assignMissingAnchors: () => void repairs.assignMissingAnchors(),
@@ -21,12 +26,7 @@ export function HealthPanel(host: HealthRepairHost) {
     search: workspace.searchForTarget,
     openGraph: (blockId, target) => void workspace.openGraphAtReference(blockId, target),
   };
-  const health = workspace.state.health;
   return (
-    <HealthPanelView
-      report={health === null ? null : healthReportOf(health)}
-      busy={workspace.state.busy}
-      actions={actions}
-    />
+    <HealthPanelView report={health === null ? null : healthReportOf(health)} busy={busy} actions={actions} />
   );
 }

@@ -1,22 +1,14 @@
 // The health report as the panel reads it, and the small rules of its
 // repairs that do not need the workspace.
-import type { WikiRecord } from "../wikiClient";
+import type { AnchorLocation, DuplicateAnchor } from "../wikiClient";
+
+export type { AnchorLocation, DuplicateAnchor };
 
 export interface DeadRef {
   src_block_id: string;
   src_page: string;
   src_line: number;
   target: string;
-}
-
-export interface AnchorLocation {
-  page: string;
-  line: number;
-}
-
-export interface DuplicateAnchor {
-  id: string;
-  locations: AnchorLocation[];
 }
 
 export interface AmbiguousLink extends DeadRef {
@@ -46,21 +38,21 @@ export interface HealthReport {
   rejected_blocks: HealthBlock[];
 }
 
-const listKeys = [
-  "dead_refs",
-  "orphans",
-  "duplicate_anchors",
-  "ambiguous_links",
-  "unanchored_pages",
-  "flagged_blocks",
-  "rejected_blocks",
-] as const;
+// The panel reads a list only where it is one, so a report with a list
+// missing (or not a list) still shows the others.
+const listOf = (value: unknown) => (Array.isArray(value) ? value : []);
 
 /** The report with every list present, so a missing list reads as empty. */
-export function healthReportOf(record: WikiRecord): HealthReport {
-  const report = {} as Record<(typeof listKeys)[number], unknown[]>;
-  for (const key of listKeys) report[key] = Array.isArray(record[key]) ? (record[key] as unknown[]) : [];
-  return report as unknown as HealthReport;
+export function healthReportOf(record: { readonly [K in keyof HealthReport]?: unknown }): HealthReport {
+  return {
+    dead_refs: listOf(record.dead_refs),
+    orphans: listOf(record.orphans),
+    duplicate_anchors: listOf(record.duplicate_anchors),
+    ambiguous_links: listOf(record.ambiguous_links),
+    unanchored_pages: listOf(record.unanchored_pages),
+    flagged_blocks: listOf(record.flagged_blocks),
+    rejected_blocks: listOf(record.rejected_blocks),
+  };
 }
 
 /** How many findings of each list the panel shows at most. */

@@ -3,16 +3,12 @@
 import { useRef } from "react";
 import { useTranslation } from "react-i18next";
 import type { WikiClient } from "../wikiClient";
-import type { WorkspaceContextValue } from "../workspace/workspaceContext";
+import { useActivityPart } from "../workspace/state/activityState";
+import { useBannersPart } from "../workspace/state/bannersState";
+import { useHealthStatePart } from "../workspace/state/healthState";
+import { usePageSessionPart } from "../workspace/state/pageSession";
+import { useWorkspace } from "../workspace/workspaceContext";
 import { healthReportOf, rewriteTargetFrom, type HealthReport } from "./healthReport";
-
-/** What the panel needs of the workspace beyond its context. */
-export interface HealthRepairHost {
-  client: WikiClient;
-  setBusy: (busy: boolean) => void;
-  setErrorMessage: (text: string | null) => void;
-  clearBanners: () => void;
-}
 
 /** What a repair's commands end with: a notice to show, or an error text. */
 interface RepairOutcome {
@@ -20,22 +16,26 @@ interface RepairOutcome {
   error?: string;
 }
 
-export function useHealthRepairs(workspace: WorkspaceContextValue, host: HealthRepairHost) {
+export function useHealthRepairs(client: WikiClient) {
   const { t } = useTranslation();
-  const { client } = host;
-  // Operations resume after awaits; they read the latest workspace, not the
-  // one rendered when they started.
+  const workspace = useWorkspace();
+  const health = useHealthStatePart();
+  const session = usePageSessionPart();
+  const banners = useBannersPart();
+  const activity = useActivityPart();
+  // Operations resume after awaits; they call the latest operations, and
+  // read the parts as they are then, not as rendered when they started.
   const latest = useRef(workspace);
   latest.current = workspace;
 
   const currentReport = (): HealthReport | null => {
-    const health = latest.current.state.health;
-    return health === null ? null : healthReportOf(health);
+    const report = health.get().health;
+    return report === null ? null : healthReportOf(report);
   };
 
   const rereadAfterRepair = async () => {
     await Promise.all([latest.current.reloadHealth(), latest.current.reloadWiki()]);
-    const selected = latest.current.state.selectedPage;
+    const selected = session.get().selectedPage;
     if (selected !== null) await latest.current.loadPage(selected);
   };
 
@@ -47,8 +47,8 @@ export function useHealthRepairs(workspace: WorkspaceContextValue, host: HealthR
    * failure's own text and the report shown before.
    */
   const repair = async (failureKey: string, commands: () => Promise<RepairOutcome>) => {
-    host.setBusy(true);
-    host.clearBanners();
+    activity.setBusy(true);
+    latest.current.clearBanners();
     try {
       let outcome: RepairOutcome;
       try {
@@ -61,17 +61,17 @@ export function useHealthRepairs(workspace: WorkspaceContextValue, host: HealthR
         if (outcome.notice !== undefined) latest.current.showNotice(outcome.notice);
       } else {
         await rereadAfterRepair().catch(() => {});
-        host.setErrorMessage(outcome.error);
+        banners.setErrorMessage(outcome.error);
       }
     } catch (error) {
       latest.current.fail(failureKey, error);
     } finally {
-      host.setBusy(false);
+      activity.setBusy(false);
     }
   };
 
   const refreshHealth = async () => {
-    host.clearBanners();
+    latest.current.clearBanners();
     try {
       await latest.current.reloadHealth();
     } catch (error) {

@@ -49,7 +49,7 @@ describe("the workspace's catalogue", () => {
     { key: "wiki.title", text: "知识库" },
     { key: "wiki.workflows.statuses.awaiting_confirmation", text: "等待确认" },
     { key: "wiki.errors.save", text: "保存失败：{{error}}" },
-    { key: "wiki.maxResults", text: "最多 500" },
+    { key: "wiki.maxResults", text: "最多 {{count}}" },
     { key: "wiki.indexing", text: "索引处理中…" },
     { key: "dialog.ok", text: "确定" },
   ])("keeps the fixed Chinese text of $key", ({ key, text }) => {

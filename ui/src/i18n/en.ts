@@ -41,7 +41,7 @@ export const en = {
     closeSearchResults: "Close search results",
     resultsCount: "{{count}} results",
     loadMoreResults: "Load more results ({{value}})",
-    maxResults: "500 max",
+    maxResults: "{{count}} max",
     nextResults: "next {{count}}",
     noSearchResults: "No wiki search results matched the current filters.",
     propertyKey: "property key",

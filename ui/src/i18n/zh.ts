@@ -42,7 +42,7 @@ export const zh: Catalogue = {
     closeSearchResults: "关闭搜索结果",
     resultsCount: "{{count}} 条结果",
     loadMoreResults: "加载更多结果（{{value}}）",
-    maxResults: "最多 500",
+    maxResults: "最多 {{count}}",
     nextResults: "下 {{count}} 条",
     noSearchResults: "没有符合当前筛选条件的知识库搜索结果。",
     propertyKey: "属性名",

@@ -13,7 +13,7 @@ import {
   workflowPlanSummary,
   workflowTaskTitle,
 } from "../workflowPresentation";
-import { useWorkspace } from "../workspace/workspaceContext";
+import { useWorkflowsState, useWorkflowsStatePart } from "../workspace/state/workflowsState";
 import { useWorkflows, type WorkflowOperation } from "./useWorkflows";
 import { workflowOperationDetails, workflowStatusTone } from "./workflowDetails";
 import "./organize.css";
@@ -24,10 +24,10 @@ const RESUMABLE_STATUSES = ["failed", "partial"];
 
 export function WorkflowPanel({ client, shell }: { client: WikiClient; shell: Shell }) {
   const { t } = useTranslation();
-  const { state, set } = useWorkspace();
+  const panels = useWorkflowsStatePart();
+  const { workflowPanelOpen: open } = useWorkflowsState("workflowPanelOpen");
   const flows = useWorkflows(client, shell);
   const task = flows.selectedTask;
-  const open = state.workflowPanelOpen;
   const closed = task !== null && CLOSED_STATUSES.includes(task.status);
 
   return (
@@ -49,7 +49,7 @@ export function WorkflowPanel({ client, shell }: { client: WikiClient; shell: Sh
           type="button"
           data-testid="wiki-workflow-toggle-button"
           title={t(open ? "wiki.workflows.collapse" : "wiki.workflows.expand")}
-          onClick={() => set.setWorkflowPanelOpen((value) => !value)}
+          onClick={() => panels.setWorkflowPanelOpen((value) => !value)}
         >
           {open ? <ChevronDown size={13} /> : <ChevronRight size={13} />}
         </button>

@@ -5,7 +5,10 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { Shell } from "../shell";
-import type { WikiClient, WikiRecord } from "../wikiClient";
+import type { WikiClient } from "../wikiClient";
+import { useBannersPart } from "../workspace/state/bannersState";
+import { usePageSessionPart } from "../workspace/state/pageSession";
+import { useWorkflowsStatePart } from "../workspace/state/workflowsState";
 import { useWorkspace } from "../workspace/workspaceContext";
 import { failedStepsText, type TaskOutcome } from "./workflowDetails";
 
@@ -57,10 +60,10 @@ export function selectedTaskOf(tasks: WorkflowTask[], id: string | null): Workfl
 export function useWorkflows(client: WikiClient, shell: Shell) {
   const { t } = useTranslation();
   const workspace = useWorkspace();
-  // The workspace as last rendered, for what an operation reads after an await.
-  const current = useRef(workspace);
-  current.current = workspace;
-  const [tasks, setTasks] = useState<WorkflowTask[]>(workspace.state.workflowTasks as unknown as WorkflowTask[]);
+  const session = usePageSessionPart();
+  const banners = useBannersPart();
+  const workflows = useWorkflowsStatePart();
+  const [tasks, setTasks] = useState<WorkflowTask[]>(workflows.get().workflowTasks);
   const [selectedId, setSelectedIdState] = useState<string | null>(null);
   const [events, setEvents] = useState<WorkflowEvent[]>([]);
   const [busy, setBusy] = useState(false);
@@ -80,11 +83,11 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
   const shownTaskId = () => selectedTaskOf(listed.current, selected.current)?.id ?? null;
 
   const clearBanners = () => {
-    workspace.set.setErrorMessage(null);
-    workspace.set.setNotice(null);
+    banners.setErrorMessage(null);
+    banners.setNotice(null);
   };
 
-  const status = async (taskId: string) => (await client.workflowStatus(taskId)) as unknown as StatusView;
+  const status = async (taskId: string): Promise<StatusView> => client.workflowStatus(taskId);
 
   /** Puts a task's fresh copy in the list and, while it is still the one shown, its events. */
   const storeStatus = (view: StatusView, atHead = false) => {
@@ -97,7 +100,7 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
   };
 
   const reloadWorkflows = async () => {
-    const list = (await client.workflowList(WORKFLOW_LIST_LIMIT)) as unknown as WorkflowTask[];
+    const list: WorkflowTask[] = await client.workflowList(WORKFLOW_LIST_LIMIT);
     storeTasks(() => list);
     const kept = list.some((task) => task.id === selected.current) ? selected.current : (list[0]?.id ?? null);
     if (kept !== selected.current) setSelectedId(kept);
@@ -132,12 +135,12 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
     );
 
   /** Runs one planning command under the busy strip and shows its task first. */
-  const plan = async (busyKey: string, start: (instructions?: string) => Promise<WikiRecord>, instructions: string, after?: () => Promise<unknown>) => {
+  const plan = async (busyKey: string, start: (instructions?: string) => Promise<WorkflowTask>, instructions: string, after?: () => Promise<unknown>) => {
     setBusy(true);
     setBusyMessage(t(busyKey));
     try {
       const trimmed = instructions.trim();
-      const started = (await start(trimmed === "" ? undefined : trimmed)) as unknown as WorkflowTask;
+      const started = await start(trimmed === "" ? undefined : trimmed);
       setSelectedId(started.id);
       storeStatus(await status(started.id), true);
       await after?.();
@@ -192,7 +195,7 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
 
   const selectWorkflowTask = async (taskId: string) => {
     setSelectedId(taskId);
-    workspace.set.setErrorMessage(null);
+    banners.setErrorMessage(null);
     try {
       storeStatus(await status(taskId));
     } catch (error) {
@@ -209,11 +212,11 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
     clearBanners();
     try {
       const call = { apply: client.workflowApply, cancel: client.workflowCancel, resume: client.workflowResume }[action];
-      const answered = (await call(task.id)) as unknown as WorkflowTask;
+      const answered: WorkflowTask = await call(task.id);
       const view = await status(answered.id);
       storeStatus(view);
       if (action !== "cancel") await reloadWikiAndHealth();
-      const openPage = current.current.state.selectedPage;
+      const openPage = session.get().selectedPage;
       if (action === "apply" && openPage !== null) await workspace.loadPage(openPage);
       const ended = view.task.status;
       if (action === "cancel" || ended === "completed") {
@@ -222,7 +225,7 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
         // Partly done or failed is no success: say so, with the steps' own errors.
         const error = failedStepsText(view.task, t);
         const statusText = t("wiki.workflows.statuses." + ended);
-        workspace.set.setErrorMessage(t("wiki.errors.workflowIncomplete", { status: statusText, error }));
+        banners.setErrorMessage(t("wiki.errors.workflowIncomplete", { status: statusText, error }));
       }
     } catch (error) {
       workspace.fail("wiki.errors.workflow", error);

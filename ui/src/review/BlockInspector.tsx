@@ -5,25 +5,22 @@ import { Copy } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { Shell } from "../shell";
-import type { WikiClient, WikiRecord } from "../wikiClient";
+import type { Backlink, WikiClient } from "../wikiClient";
 import { flattenOutline } from "../workspace/outline";
+import { useBannersPart } from "../workspace/state/bannersState";
+import { usePageSession, usePageSessionPart } from "../workspace/state/pageSession";
 import { useWorkspace } from "../workspace/workspaceContext";
 import { onBlockChanged } from "./blockChanges";
 import type { ReviewBlock } from "./reviewModel";
 
-interface Backlink {
-  src_block: { id: string; page_id: string };
-  page_title?: string | null;
-  raw_text: string;
-}
-
 export function BlockInspector({ client, shell }: { client: WikiClient; shell: Shell }) {
   const { t } = useTranslation();
   const workspace = useWorkspace();
-  const { state, set } = workspace;
   const current = useRef(workspace);
   current.current = workspace;
-  const selectedId = state.selectedBlockId;
+  const session = usePageSessionPart();
+  const banners = useBannersPart();
+  const { selectedBlockId: selectedId, outline } = usePageSession("selectedBlockId", "outline");
 
   const [inspected, setInspected] = useState<ReviewBlock | null>(null);
   const [backlinks, setBacklinks] = useState<Backlink[]>([]);
@@ -39,8 +36,8 @@ export function BlockInspector({ client, shell }: { client: WikiClient; shell: S
     Promise.all([client.backlinks(id), client.getBlock(id, false)]).then(
       ([links, block]) => {
         if (mine !== ticket.current) return;
-        setBacklinks(links as unknown as Backlink[]);
-        setInspected(block as unknown as ReviewBlock);
+        setBacklinks(links);
+        setInspected(block);
       },
       () => {
         if (mine !== ticket.current) return;
@@ -55,8 +52,8 @@ export function BlockInspector({ client, shell }: { client: WikiClient; shell: S
     // A selection read started meanwhile is newer and wins.
     const seen = ticket.current;
     try {
-      const block = (await client.getBlock(id, false)) as unknown as ReviewBlock;
-      if (seen === ticket.current && current.current.state.selectedBlockId === id) setInspected(block);
+      const block = await client.getBlock(id, false);
+      if (seen === ticket.current && session.get().selectedBlockId === id) setInspected(block);
     } catch {
       // The outline's copy stays shown.
     }
@@ -75,24 +72,24 @@ export function BlockInspector({ client, shell }: { client: WikiClient; shell: S
   useEffect(
     () =>
       onBlockChanged((id) => {
-        if (id === current.current.state.selectedBlockId) void rereadBlock(id);
+        if (id === session.get().selectedBlockId) void rereadBlock(id);
       }),
     [],
   );
 
   const outlineBlock = useMemo(
-    () => flattenOutline(state.outline).find((block) => block.id === selectedId) ?? null,
-    [state.outline, selectedId],
+    () => flattenOutline(outline).find((block) => block.id === selectedId) ?? null,
+    [outline, selectedId],
   );
   const block: ReviewBlock | null =
-    inspected !== null && inspected.id === selectedId ? inspected : (outlineBlock as ReviewBlock | null);
+    inspected !== null && inspected.id === selectedId ? inspected : outlineBlock;
 
   const saveBlockProperty = async () => {
-    const id = current.current.state.selectedBlockId;
+    const id = session.get().selectedBlockId;
     const key = keyInput.trim();
     if (id === null || key === "") return;
-    if (current.current.state.dirty) {
-      set.setErrorMessage(t("wiki.errors.saveBeforeProperties"));
+    if (session.get().dirty) {
+      banners.setErrorMessage(t("wiki.errors.saveBeforeProperties"));
       return;
     }
     const value = valueInput.trim();
@@ -102,11 +99,11 @@ export function BlockInspector({ client, shell }: { client: WikiClient; shell: S
       current.current.fail("wiki.errors.saveProperty", error);
       return;
     }
-    const page = current.current.state.selectedPage;
+    const page = session.get().selectedPage;
     if (page !== null) {
       await current.current.loadPage(page);
       // Loading a page selects its first block; the edited one stays selected.
-      set.setSelectedBlockId(id);
+      session.setSelectedBlockId(id);
     }
     await rereadBlock(id);
     setKeyInput("");
@@ -164,7 +161,7 @@ export function BlockInspector({ client, shell }: { client: WikiClient; shell: S
           <dl className="wiki-inspector-rows" data-testid="wiki-inspector-identity">
             <dt>id</dt>
             <dd>
-              <button type="button" className="wiki-inspector-id font-mono" data-testid="wiki-inspector-id" onClick={() => set.setSelectedBlockId(block.id)}>
+              <button type="button" className="wiki-inspector-id font-mono" data-testid="wiki-inspector-id" onClick={() => session.setSelectedBlockId(block.id)}>
                 {block.id}
               </button>
             </dd>
@@ -228,7 +225,7 @@ export function BlockInspector({ client, shell }: { client: WikiClient; shell: S
   );
 }
 
-function PropertyRow({ name, value }: { name: string; value: string | WikiRecord }) {
+function PropertyRow({ name, value }: { name: string; value: string }) {
   return (
     <>
       <dt className="font-mono">{name}</dt>

@@ -6,7 +6,9 @@ import { Check, Flag, History, RefreshCw, X } from "lucide-react";
 import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
 import { reviewReason } from "../workflowPresentation";
-import type { WikiClient, WikiRecord } from "../wikiClient";
+import type { ReviewHistoryEntry, WikiClient } from "../wikiClient";
+import { useActivity } from "../workspace/state/activityState";
+import { useLayout } from "../workspace/state/layoutState";
 import { useWorkspace } from "../workspace/workspaceContext";
 import {
   STATUS_FILTERS,
@@ -35,14 +37,15 @@ const badgeTone: Record<string, string> = {
 
 export function ReviewPanel({ client }: { client: WikiClient }) {
   const { t } = useTranslation();
-  const { state } = useWorkspace();
+  const { view } = useLayout("view");
+  const { busy } = useActivity("busy");
   const queue = useReviewQueue(client);
 
   useEffect(() => {
-    if (state.view === "review") void queue.loadReviewQueue();
-  }, [state.view]);
+    if (view === "review") void queue.loadReviewQueue();
+  }, [view]);
 
-  const batchDisabled = queue.visible.length === 0 || state.busy;
+  const batchDisabled = queue.visible.length === 0 || busy;
   const groupOptions: { value: GroupBy; label: string }[] = [
     { value: "source", label: t("wiki.review.groupBySource") },
     { value: "page", label: t("wiki.review.groupByPage") },
@@ -51,7 +54,7 @@ export function ReviewPanel({ client }: { client: WikiClient }) {
   ];
 
   return (
-    <div className="wiki-review-panel" data-testid="wiki-review-panel" hidden={state.view !== "review"}>
+    <div className="wiki-review-panel" data-testid="wiki-review-panel" hidden={view !== "review"}>
       <div className="wiki-review-header">
         <div>
           <h2 className="text-lg font-semibold">{t("wiki.review.queue")}</h2>
@@ -185,7 +188,7 @@ function SourceCardButton({ card, queue }: { card: SourceCard; queue: ReviewQueu
   );
 }
 
-function ReviewItem({ item, queue, history }: { item: ReviewBlock; queue: ReviewQueue; history?: WikiRecord[] }) {
+function ReviewItem({ item, queue, history }: { item: ReviewBlock; queue: ReviewQueue; history?: ReviewHistoryEntry[] }) {
   const { t } = useTranslation();
   const { openBlock } = useWorkspace();
   const verification = reviewVerification(item);
@@ -209,7 +212,7 @@ function ReviewItem({ item, queue, history }: { item: ReviewBlock; queue: Review
         <button type="button" className="wiki-review-source" onClick={() => queue.setSourceFilter(source)}>
           {source}
         </button>
-        <span className="text-yellow-700">{reviewReason(item as Parameters<typeof reviewReason>[0], t)}</span>
+        <span className="text-yellow-700">{reviewReason(item, t)}</span>
         {typeof meta?.confidence === "number" && (
           <span>{t("wiki.review.confidencePercent", { value: Math.round(meta.confidence * 100) })}</span>
         )}
@@ -257,7 +260,7 @@ function ReviewItem({ item, queue, history }: { item: ReviewBlock; queue: Review
   );
 }
 
-function ReviewHistory({ entries }: { entries: WikiRecord[] }) {
+function ReviewHistory({ entries }: { entries: ReviewHistoryEntry[] }) {
   const { t } = useTranslation();
   return (
     <div className="wiki-review-history" data-testid="wiki-review-history-box">

@@ -4,7 +4,7 @@
 // Nothing here calls a command or keeps state.
 import { resolvePageLink } from "../dialect/pageLinks";
 import type { Translate } from "../i18n";
-import type { Page, WikiRecord } from "../wikiClient";
+import type { BlockMetaUpdate, Page } from "../wikiClient";
 
 export interface ReviewMeta {
   source?: string | null;
@@ -182,8 +182,8 @@ export const averageConfidencePercent = (card: SourceCard): number | null =>
   card.confidenceCount === 0 ? null : Math.round((card.confidenceSum / card.confidenceCount) * 100);
 
 /** The metadata update that records one review decision. */
-export function reviewUpdate(status: ReviewStatus, note: string, nowMs: number): WikiRecord {
-  const update: WikiRecord = {
+export function reviewUpdate(status: ReviewStatus, note: string, nowMs: number): BlockMetaUpdate {
+  const update: BlockMetaUpdate = {
     verification: status,
     reviewed_by: "user",
     reviewed_at: Math.floor(nowMs / 1000),

@@ -4,7 +4,13 @@
 // stays.
 import { useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import type { WikiClient, WikiRecord } from "../wikiClient";
+import type { ReviewHistoryEntry, WikiClient } from "../wikiClient";
+import { useActivityPart } from "../workspace/state/activityState";
+import { useBannersPart } from "../workspace/state/bannersState";
+import { useLayoutPart } from "../workspace/state/layoutState";
+import { usePageSessionPart } from "../workspace/state/pageSession";
+import { useSearchStatePart } from "../workspace/state/searchState";
+import { useWikiListingPart } from "../workspace/state/wikiListing";
 import { useWorkspace } from "../workspace/workspaceContext";
 import { announceBlockChanged } from "./blockChanges";
 import {
@@ -30,10 +36,16 @@ const QUEUE_STATUSES = [undefined, "approved", "flagged", "rejected"] as const;
 export function useReviewQueue(client: WikiClient) {
   const { t } = useTranslation();
   const workspace = useWorkspace();
-  // Operations resume after awaits; they read the workspace as it is then.
+  // Operations resume after awaits; they call the latest operations, and
+  // read the parts as they are then.
   const current = useRef(workspace);
   current.current = workspace;
-  const { set } = workspace;
+  const session = usePageSessionPart();
+  const listing = useWikiListingPart();
+  const search = useSearchStatePart();
+  const banners = useBannersPart();
+  const layout = useLayoutPart();
+  const activity = useActivityPart();
 
   const [items, setItems] = useState<ReviewBlock[]>([]);
   const [statusFilter, setStatusFilter] = useState("unreviewed");
@@ -41,7 +53,7 @@ export function useReviewQueue(client: WikiClient) {
   const [minConfidence, setMinConfidence] = useState("");
   const [textFilter, setTextFilter] = useState("");
   const [groupBy, setGroupBy] = useState<GroupBy>("source");
-  const [historyByBlock, setHistoryByBlock] = useState<Record<string, WikiRecord[]>>({});
+  const [historyByBlock, setHistoryByBlock] = useState<Record<string, ReviewHistoryEntry[]>>({});
   const loadGeneration = useRef(0);
 
   const filters = { status: statusFilter, source: sourceFilter, minConfidence, text: textFilter };
@@ -56,23 +68,23 @@ export function useReviewQueue(client: WikiClient) {
   const loadReviewQueue = async () => {
     // Only the latest load stores its answer; an earlier one that ends late is dropped.
     const generation = ++loadGeneration.current;
-    set.setView("review");
-    set.setBusy(true);
-    set.setErrorMessage(null);
+    layout.setView("review");
+    activity.setBusy(true);
+    banners.setErrorMessage(null);
     try {
       const lists = await Promise.all(
-        QUEUE_STATUSES.map((status) => client.reviewQueue(status) as Promise<unknown> as Promise<ReviewBlock[]>),
+        QUEUE_STATUSES.map((status) => client.reviewQueue(status)),
       );
       if (generation === loadGeneration.current) setItems(mergeReviewLists(lists));
     } catch (error) {
       if (generation === loadGeneration.current) current.current.fail("wiki.errors.loadReview", error);
     } finally {
-      set.setBusy(false);
+      activity.setBusy(false);
     }
   };
 
   const reloadOpenPage = async () => {
-    const page = current.current.state.selectedPage;
+    const page = session.get().selectedPage;
     if (page !== null) await current.current.loadPage(page);
   };
 
@@ -109,11 +121,11 @@ export function useReviewQueue(client: WikiClient) {
       return;
     }
     await loadReviewQueue();
-    const { selectedPage, selectedBlockId } = current.current.state;
+    const { selectedPage, selectedBlockId } = session.get();
     if (selectedPage !== null && selectedPage === block.page_id) {
       // The file changed under the editor: reload it, keeping the selection.
       await current.current.loadPage(selectedPage);
-      set.setSelectedBlockId(selectedBlockId);
+      session.setSelectedBlockId(selectedBlockId);
     }
     if (selectedBlockId === block.id) announceBlockChanged(block.id);
   };
@@ -132,13 +144,13 @@ export function useReviewQueue(client: WikiClient) {
   };
 
   const openEvidence = async (block: ReviewBlock) => {
-    const target = evidenceTarget(block, workspace.state.pages);
+    const target = evidenceTarget(block, listing.get().pages);
     if (target.kind === "page") {
-      if ((await workspace.openPage(target.page)) && target.locator !== "") set.setSearchText(target.locator);
+      if ((await workspace.openPage(target.page)) && target.locator !== "") search.setSearchText(target.locator);
     } else if (target.kind === "search") {
       workspace.searchForTarget(target.text);
     } else {
-      set.setErrorMessage(t("wiki.errors.noEvidenceSource"));
+      banners.setErrorMessage(t("wiki.errors.noEvidenceSource"));
     }
   };
 
@@ -147,9 +159,9 @@ export function useReviewQueue(client: WikiClient) {
     if (batch.length === 0 || !(await workspace.confirmDiscardChanges())) return;
     const confirmed = await workspace.confirmDialog(t("wiki.review.batchDryRun"), batchDryRunText(batch, status, t), true);
     if (!confirmed) return;
-    set.setBusy(true);
-    set.setErrorMessage(null);
-    set.setNotice(null);
+    activity.setBusy(true);
+    banners.setErrorMessage(null);
+    banners.setNotice(null);
     try {
       let note = "";
       if (needsNote(status)) {
@@ -181,10 +193,10 @@ export function useReviewQueue(client: WikiClient) {
         workspace.showNotice(t("wiki.notices.updatedReviewItems", { count: done, verification: statusText(status) }));
       } else {
         const where = t("wiki.review.batchStoppedAt", { id: failure.id, done, count: batch.length });
-        set.setErrorMessage(t("wiki.errors.batchReview", { error: `${where}: ${String(failure.error)}` }));
+        banners.setErrorMessage(t("wiki.errors.batchReview", { error: `${where}: ${String(failure.error)}` }));
       }
     } finally {
-      set.setBusy(false);
+      activity.setBusy(false);
     }
   };
 

@@ -28,7 +28,19 @@ export function startAnswers(): Record<string, Answer> {
 
 /** A page record as the back end sends it. */
 export function pageRecord(id: string, fields: Partial<Page> = {}): Page {
-  return { id, title: id, kind: "page", content_hash: "h1", has_unanchored_blocks: false, ...fields };
+  return {
+    id,
+    title: id,
+    kind: "page",
+    frontmatter: null,
+    mtime_ns: 0,
+    size_bytes: 0,
+    content_hash: "h1",
+    has_unanchored_blocks: false,
+    parse_error: null,
+    indexed_at: 0,
+    ...fields,
+  };
 }
 
 export function fakeBackEnd(answers: Record<string, Answer>) {

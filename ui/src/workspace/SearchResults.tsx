@@ -1,24 +1,15 @@
 // The drop-down of search results under the search row.
 import { FileText, X } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import type { Page, WikiRecord } from "../wikiClient";
-import { MAX_SEARCH_LIMIT, nextSearchLimit, searchHitContext, searchSnippet, type SearchHitFields } from "./search";
-
-interface SearchHit extends SearchHitFields {
-  block: { id: string; page_id: string; kind: string; content: string };
-  page_title?: string | null;
-  page_kind?: string | null;
-  verification?: string;
-  review_risk?: boolean;
-  score?: number;
-  highlights?: string[];
-}
+import type { Page, SearchHit } from "../wikiClient";
+import { searchHitContext, searchSnippet } from "./search";
 
 interface SearchResultsProps {
   pageHits: readonly Page[];
-  blockHits: readonly WikiRecord[];
+  blockHits: readonly SearchHit[];
   searchText: string;
   searchLimit: number;
+  searchNextLimit: number | null;
   searchHasMore: boolean;
   onClose: () => void;
   onOpenPage: (pageId: string) => void;
@@ -28,8 +19,8 @@ interface SearchResultsProps {
 
 export function SearchResults(props: SearchResultsProps) {
   const { t } = useTranslation();
-  const hits = props.blockHits as unknown as SearchHit[];
-  const atMax = props.searchLimit >= MAX_SEARCH_LIMIT;
+  const hits = props.blockHits;
+  const atMax = props.searchNextLimit === null;
   return (
     <div className="wiki-search-results" data-testid="wiki-search-results">
       <div className="wiki-search-results-head">
@@ -95,7 +86,9 @@ export function SearchResults(props: SearchResultsProps) {
         <div className="wiki-search-more">
           <button type="button" data-testid="wiki-search-load-more" disabled={atMax} onClick={props.onLoadMore}>
             {t("wiki.loadMoreResults", {
-              value: atMax ? t("wiki.maxResults") : t("wiki.nextResults", { count: nextSearchLimit(props.searchLimit) }),
+              value: atMax
+                ? t("wiki.maxResults", { count: props.searchLimit })
+                : t("wiki.nextResults", { count: props.searchNextLimit }),
             })}
           </button>
         </div>

@@ -6,6 +6,7 @@ import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18n } from "../i18n";
 import type { Shell } from "../shell";
+import type { PageKind } from "../wikiClient";
 import { fakeBackEnd as answeringBackEnd, pageRecord, startAnswers } from "../testing/fakeBackEnd";
 import { WikiWorkspace } from "./WikiWorkspace";
 import { stand } from "./standInEditor";
@@ -26,7 +27,7 @@ function typeInFirstBlock(text: string) {
 interface FakePage {
   text: string;
   hash: number;
-  kind?: string;
+  kind?: PageKind;
   title?: string;
 }
 
@@ -69,7 +70,7 @@ function fakeBackEnd(initial: Record<string, FakePage>) {
       pages.set("daily/2026-12-15.md", { text: "# 2026-12-15\n", hash: 1, kind: "daily" });
       return "daily/2026-12-15.md";
     },
-    wiki_search_unified: () => ({ pages: [], blocks: [] }),
+    wiki_search_unified: () => ({ pages: [], blocks: [], has_more: false, limit: 50, next_limit: 100 }),
     wiki_reindex: () => ({ scanned: 2, updated: 1, deleted: 0, blocks: 5 }),
     wiki_get_block: ({ id }) => ({ id, page_id: "pages/b.md" }),
     wiki_backlinks: ({ target }) =>
@@ -447,6 +448,56 @@ describe("deleting the open page", () => {
     await waitFor(() => expect(backEnd.sent("wiki_delete_page")).toEqual([{ page: "pages/b.md" }]));
     await opened("pages/a.md");
     expect(screen.queryByTitle("pages/b.md")).toBeNull();
+  });
+});
+
+describe("the search's more button", () => {
+  const hits = (count: number) =>
+    Array.from({ length: count }, (_, i) => ({
+      block: { id: `b-${i}`, page_id: "pages/a.md", kind: "paragraph", content: `hit ${i}` },
+      page_title: "Aye",
+      verification: "unreviewed",
+      score: -i,
+    }));
+
+  it("follows the reply: shown while it has more, asking for the limit it offers, disabled at the largest", async () => {
+    const backEnd = twoPages();
+    // Limits no rule of the screen would make up.
+    const replies: Record<string, object> = {
+      "notes:": { pages: [], blocks: hits(2), has_more: true, limit: 2, next_limit: 37 },
+      "notes:37": { pages: [], blocks: hits(3), has_more: true, limit: 37, next_limit: null },
+      "exact:": { pages: [], blocks: hits(2), has_more: false, limit: 2, next_limit: 52 },
+    };
+    backEnd.answers.wiki_search_unified = ({ query }) => {
+      const { fts, limit } = query as { fts: string; limit?: number };
+      return replies[`${fts}:${limit ?? ""}`];
+    };
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    const search = (text: string) => {
+      fireEvent.change(screen.getByTestId("wiki-search-input"), { target: { value: text } });
+      fireEvent.click(screen.getByTestId("wiki-search-button"));
+    };
+    const more = () => screen.queryByTestId("wiki-search-load-more") as HTMLButtonElement | null;
+    const rows = () => screen.queryAllByTestId("wiki-search-block-result").length;
+
+    search("notes");
+    await waitFor(() => expect(rows()).toBe(2));
+    expect(more()?.textContent).toBe("Load more results (next 37)");
+    expect(more()?.disabled).toBe(false);
+    fireEvent.click(more()!);
+    await waitFor(() => expect(rows()).toBe(3));
+    expect(more()?.textContent).toBe("Load more results (37 max)");
+    expect(more()?.disabled).toBe(true);
+    // A full first page that the engine says is all: no button.
+    search("exact");
+    await waitFor(() => expect(rows()).toBe(2));
+    expect(more()).toBeNull();
+    expect(backEnd.sent("wiki_search_unified").map((args) => args.query)).toEqual([
+      { fts: "notes" },
+      { fts: "notes", limit: 37 },
+      { fts: "exact" },
+    ]);
   });
 });
 

@@ -3,7 +3,7 @@
 import { BookOpen, Search } from "lucide-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import type { WikiRecord } from "../wikiClient";
+import type { WikiStats } from "../wikiClient";
 
 export const ROOT_PLACEHOLDER = "~/.kelvo/wiki";
 
@@ -11,7 +11,7 @@ interface WorkspaceHeaderProps {
   wikiRoot: string;
   dirty: boolean;
   searchText: string;
-  stats: WikiRecord | null;
+  stats: WikiStats | null;
   onSearchText: (text: string) => void;
   onSearch: () => void;
   onClear: () => void;
@@ -21,7 +21,7 @@ interface WorkspaceHeaderProps {
 
 export function WorkspaceHeader(props: WorkspaceHeaderProps) {
   const { t } = useTranslation();
-  const stats = props.stats as Record<string, number> | null;
+  const stats = props.stats;
   return (
     <div className="wiki-header">
       <div className="wiki-header-title">

@@ -25,33 +25,29 @@ describe("parseSearchQuery", () => {
 });
 
 describe("the search request", () => {
+  // What was typed and the filters it names; the limit, and whether pages
+  // are searched at all, are the engine's to decide.
   it.each([
     {
       text: "tag:#ai kind:heading page:concept prop:status=done notes",
       request: {
         fts: "notes",
-        limit: 100,
-        include_pages: false,
-        include_blocks: true,
         page_kind: "concept",
         kind: "heading",
         tags: ["ai"],
         property: { key: "status", value: "done" },
       },
     },
-    { text: "page:source", request: { limit: 100, include_pages: true, include_blocks: true, page_kind: "source" } },
-    { text: " plain words ", request: { fts: "plain words", limit: 50, include_pages: true, include_blocks: true } },
-    {
-      text: "tag:a tag:b tag:a",
-      request: { limit: 100, include_pages: false, include_blocks: true, tags: ["a", "b"] },
-    },
-    { text: "prop:status", request: { limit: 100, include_pages: false, include_blocks: true, property: { key: "status" } } },
+    { text: "page:source", request: { page_kind: "source" } },
+    { text: " plain words ", request: { fts: "plain words" } },
+    { text: "tag:a tag:b tag:a", request: { tags: ["a", "b"] } },
+    { text: "prop:status", request: { property: { key: "status" } } },
   ])("for $text", ({ text, request }) => {
     expect(searchRequest(text)).toEqual(request);
   });
 
-  it("takes a given limit over the default", () => {
-    expect(searchRequest("notes", 150)).toMatchObject({ limit: 150 });
+  it("carries the limit a reply offered for more results", () => {
+    expect(searchRequest("notes", 150)).toEqual({ fts: "notes", limit: 150 });
   });
 
   it.each(["", "   ", "prop:=x"])("is nothing for %j", (text) => {

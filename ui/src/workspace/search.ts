@@ -1,8 +1,10 @@
 // The search box's query syntax, the request it becomes, and the texts a
-// block result shows. Pure functions.
+// block result shows. Pure functions. How many results come back is the
+// engine's rule: a request carries a limit only when "more" was asked for.
 import type { Translate } from "../i18n";
+import type { BlockKind, UnifiedSearchQuery } from "../wikiClient";
 
-export const blockKinds = ["heading", "paragraph", "list_item", "code", "quote", "table", "image", "math"] as const;
+export const blockKinds: readonly BlockKind[] = ["heading", "paragraph", "list_item", "code", "quote", "table", "image", "math"];
 export const pageKinds = ["daily", "concept", "source", "page", "raw"] as const;
 
 export interface PropertyFilter {
@@ -13,18 +15,14 @@ export interface PropertyFilter {
 export interface ParsedSearchQuery {
   fts: string;
   tags: string[];
-  kind: string | null;
+  kind: BlockKind | null;
   pageKind: string | null;
   property: PropertyFilter | null;
 }
 
-export const DEFAULT_SEARCH_LIMIT = 50;
-export const FILTERED_SEARCH_LIMIT = 100;
-export const SEARCH_LIMIT_STEP = 50;
-export const MAX_SEARCH_LIMIT = 500;
 export const TARGET_SEARCH_LIMIT = 20;
 
-const isOneOf = (list: readonly string[], value: string) => list.includes(value);
+const isOneOf = <T extends string>(list: readonly T[], value: string): value is T => list.some((item) => item === value);
 
 export function parseSearchQuery(text: string): ParsedSearchQuery {
   const parsed: ParsedSearchQuery = { fts: "", tags: [], kind: null, pageKind: null, property: null };
@@ -58,18 +56,16 @@ export function isFiltered(query: ParsedSearchQuery): boolean {
   return query.pageKind !== null || query.kind !== null || query.tags.length > 0 || query.property !== null;
 }
 
-/** The `wiki_search_unified` query; null when there is nothing to search. */
-export function searchRequest(text: string, limit?: number): Record<string, unknown> | null {
+/** The `wiki_search_unified` query; null when there is nothing to search.
+ * `limit` is the one a reply offered for more results. */
+export function searchRequest(text: string, limit?: number): UnifiedSearchQuery | null {
   const parsed = parseSearchQuery(text.trim());
   const tags = [...new Set(parsed.tags)];
   const fts = parsed.fts.trim();
-  const filtered = isFiltered(parsed);
-  if (fts === "" && !filtered) return null;
-  const request: Record<string, unknown> = {};
+  if (fts === "" && !isFiltered(parsed)) return null;
+  const request: UnifiedSearchQuery = {};
   if (fts !== "") request.fts = fts;
-  request.limit = limit ?? (filtered ? FILTERED_SEARCH_LIMIT : DEFAULT_SEARCH_LIMIT);
-  request.include_pages = parsed.kind === null && tags.length === 0 && parsed.property === null;
-  request.include_blocks = true;
+  if (limit !== undefined) request.limit = limit;
   if (parsed.pageKind !== null) request.page_kind = parsed.pageKind;
   if (parsed.kind !== null) request.kind = parsed.kind;
   if (tags.length > 0) request.tags = tags;
@@ -81,16 +77,12 @@ export function searchRequest(text: string, limit?: number): Record<string, unkn
 }
 
 /** The request of a look-up by target text, as the review and health panels start it. */
-export function targetSearchRequest(target: string): Record<string, unknown> {
+export function targetSearchRequest(target: string): UnifiedSearchQuery {
   return { fts: target, limit: TARGET_SEARCH_LIMIT, include_pages: true, include_blocks: true };
 }
 
 export function targetOf(text: string): string {
   return text.replace(/\.md$/i, "");
-}
-
-export function nextSearchLimit(limit: number): number {
-  return Math.min(limit + SEARCH_LIMIT_STEP, MAX_SEARCH_LIMIT);
 }
 
 const SNIPPET_LENGTH = 220;

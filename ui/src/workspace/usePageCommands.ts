@@ -4,10 +4,14 @@
 import { useTranslation } from "react-i18next";
 import { pagePathFromInput } from "../dialect/pageLinks";
 import { shell as defaultShell, type Shell } from "../shell";
-import { isMissingPageFile, type Page, type WikiClient, type WikiRecord } from "../wikiClient";
-import { nextSearchLimit, searchRequest, targetOf, targetSearchRequest } from "./search";
+import { isMissingPageFile, type Backlink, type WikiClient } from "../wikiClient";
+import { searchRequest, targetOf, targetSearchRequest } from "./search";
 import type { PageLifecycle } from "./usePageLifecycle";
-import type { LiveState, WorkspaceSetters } from "./workspaceState";
+import { useActivityPart } from "./state/activityState";
+import { useBannersPart } from "./state/bannersState";
+import { useLayoutPart } from "./state/layoutState";
+import { usePageSessionPart } from "./state/pageSession";
+import { useSearchStatePart } from "./state/searchState";
 
 /** The title a new page starts with: its file name without ".md". */
 export function titleFromPath(path: string): string {
@@ -44,76 +48,73 @@ export function distinctBacklinks(lists: readonly BacklinkLike[][]): BacklinkLik
   return kept;
 }
 
-export function usePageCommands(
-  client: WikiClient,
-  live: LiveState,
-  set: WorkspaceSetters,
-  page: PageLifecycle,
-  shell: Shell = defaultShell,
-) {
+export function usePageCommands(client: WikiClient, page: PageLifecycle, shell: Shell = defaultShell) {
   const { t } = useTranslation();
+  const session = usePageSessionPart();
+  const search = useSearchStatePart();
+  const banners = useBannersPart();
+  const layout = useLayoutPart();
+  const activity = useActivityPart();
 
   const closeResults = () => {
-    set.setPageHits([]);
-    set.setBlockHits([]);
+    search.setPageHits([]);
+    search.setBlockHits([]);
   };
 
   const runSearch = async (limit?: number) => {
-    const request = searchRequest(live.current.searchText, limit);
+    const request = searchRequest(search.get().searchText, limit);
     if (request === null) {
       closeResults();
-      set.setSearchHasMore(false);
+      search.setSearchHasMore(false);
       return;
     }
-    set.setErrorMessage(null);
-    const used = request.limit as number;
-    set.setSearchLimit(used);
+    banners.setErrorMessage(null);
     try {
-      const result = (await client.searchUnified(request)) as { pages?: Page[]; blocks?: WikiRecord[] };
-      const pages = result.pages ?? [];
-      const blocks = result.blocks ?? [];
-      set.setPageHits(pages);
-      set.setBlockHits(blocks);
-      set.setSearchHasMore(pages.length + blocks.length >= used);
-      if (pages.length === 0 && blocks.length === 0) page.showNotice(t("wiki.noSearchResults"));
+      const result = await client.searchUnified(request);
+      search.setPageHits(result.pages);
+      search.setBlockHits(result.blocks);
+      search.setSearchLimit(result.limit);
+      search.setSearchNextLimit(result.next_limit);
+      search.setSearchHasMore(result.has_more);
+      if (result.pages.length === 0 && result.blocks.length === 0) page.showNotice(t("wiki.noSearchResults"));
     } catch (error) {
       page.fail("wiki.errors.search", error);
     }
   };
 
-  const loadMoreResults = () => runSearch(nextSearchLimit(live.current.searchLimit));
+  const loadMoreResults = async () => {
+    const next = search.get().searchNextLimit;
+    if (next !== null) await runSearch(next);
+  };
 
   const changeSearchText = (text: string) => {
-    set.setSearchText(text);
+    search.setSearchText(text);
     if (text.trim() === "") {
       closeResults();
-      set.setSearchHasMore(false);
+      search.setSearchHasMore(false);
     }
   };
 
   const clearSearch = () => {
-    set.setSearchText("");
+    search.setSearchText("");
     closeResults();
-    set.setSearchHasMore(false);
+    search.setSearchHasMore(false);
   };
 
   const closeSearch = () => {
     closeResults();
-    set.setSearchHasMore(false);
+    search.setSearchHasMore(false);
   };
 
   const searchForTarget = (text: string) => {
     const target = targetOf(text);
-    set.setSearchText(target);
-    set.setErrorMessage(null);
+    search.setSearchText(target);
+    banners.setErrorMessage(null);
     void (async () => {
       try {
-        const result = (await client.searchUnified(targetSearchRequest(target))) as {
-          pages?: Page[];
-          blocks?: WikiRecord[];
-        };
-        set.setPageHits(result.pages ?? []);
-        set.setBlockHits(result.blocks ?? []);
+        const result = await client.searchUnified(targetSearchRequest(target));
+        search.setPageHits(result.pages);
+        search.setBlockHits(result.blocks);
       } catch (error) {
         page.fail("wiki.errors.search", error);
       }
@@ -132,7 +133,7 @@ export function usePageCommands(
   };
 
   const toggleDir = (path: string) =>
-    set.setExpandedDirs((dirs) => {
+    layout.setExpandedDirs((dirs) => {
       const next = new Set(dirs);
       if (next.has(path)) next.delete(path);
       else next.add(path);
@@ -199,33 +200,30 @@ export function usePageCommands(
       return;
     }
     if (chosen === null) return;
-    set.setBusy(true);
+    activity.setBusy(true);
     try {
-      const result = (await client.import(chosen)) as { extracted_path?: string | null; page_id?: string | null };
+      const result = await client.import(chosen);
       await Promise.all([page.reloadWiki(), page.reloadHealth()]);
       const opened = result.extracted_path || result.page_id;
       if (opened) await page.loadPage(opened);
     } catch (error) {
       page.fail("wiki.errors.import", error);
     } finally {
-      set.setBusy(false);
+      activity.setBusy(false);
     }
   };
 
   const renameSelectedPage = async () => {
-    const pageId = live.current.selectedPage;
+    const pageId = session.get().selectedPage;
     if (pageId === null) return;
-    if (live.current.dirty && !(await page.savePage())) return;
+    if (session.get().dirty && !(await page.savePage())) return;
     const answer = await page.promptDialog(t("wiki.dialogs.renamePage"), pageId, "", "pages/topic.md");
     const trimmed = answer?.trim() ?? "";
     if (trimmed === "" || trimmed === pageId) return;
-    set.setBusy(true);
+    activity.setBusy(true);
     page.clearBanners();
     try {
-      const result = (await client.renamePage(pageId, renameTarget(trimmed))) as {
-        to: string;
-        rewritten_refs: number;
-      };
+      const result = await client.renamePage(pageId, renameTarget(trimmed));
       await Promise.all([page.reloadWiki(), page.reloadHealth()]);
       await page.loadPage(result.to);
       if (result.rewritten_refs > 0) {
@@ -234,20 +232,20 @@ export function usePageCommands(
     } catch (error) {
       page.fail("wiki.errors.renamePage", error);
     } finally {
-      set.setBusy(false);
+      activity.setBusy(false);
     }
   };
 
   const deleteSelectedPage = async () => {
-    const pageId = live.current.selectedPage;
+    const pageId = session.get().selectedPage;
     if (pageId === null) return;
     if (!(await page.confirmDiscardChanges())) return;
     const lists = await Promise.all(
       backlinkTargets(pageId).map((target) =>
-        client.backlinks(target).catch(() => [] as WikiRecord[]),
+        client.backlinks(target).catch((): Backlink[] => []),
       ),
     );
-    const count = distinctBacklinks(lists as BacklinkLike[][]).length;
+    const count = distinctBacklinks(lists).length;
     const confirmed = await page.confirmDialog(
       t("wiki.dialogs.deletePageTitle"),
       t("wiki.dialogs.deletePageMessage", {
@@ -258,44 +256,44 @@ export function usePageCommands(
       true,
     );
     if (!confirmed) return;
-    set.setBusy(true);
+    activity.setBusy(true);
     page.clearBanners();
     try {
       await client.deletePage(pageId);
-      set.setSelectedPage(null);
-      set.setOutline(null);
-      set.setPageText("");
-      set.setImageUrls({});
-      set.setContentHash("");
-      set.setBaselineMarkdown("");
-      set.setDirty(false);
-      set.setSelectedBlockId(null);
+      session.setSelectedPage(null);
+      session.setOutline(null);
+      session.setPageText("");
+      session.setImageUrls({});
+      session.setContentHash("");
+      session.setBaselineMarkdown("");
+      session.setDirty(false);
+      session.setSelectedBlockId(null);
       await Promise.all([page.reloadWiki(), page.reloadHealth()]);
     } catch (error) {
       page.fail("wiki.errors.deletePage", error);
     } finally {
-      set.setBusy(false);
+      activity.setBusy(false);
     }
   };
 
   const reindexWiki = async (full: boolean) => {
-    if (live.current.dirty && !(await page.savePage())) return;
-    set.setBusy(true);
-    (full ? set.setReindexing : set.setSyncing)(true);
+    if (session.get().dirty && !(await page.savePage())) return;
+    activity.setBusy(true);
+    (full ? activity.setReindexing : activity.setSyncing)(true);
     page.clearBanners();
     try {
-      const report = (await client.reindex(full)) as Record<string, number>;
+      const report = await client.reindex(full);
       await Promise.all([page.reloadWiki(), page.reloadHealth()]);
-      const selected = live.current.selectedPage;
+      const selected = session.get().selectedPage;
       if (selected !== null) await page.loadPage(selected);
       const values = { scanned: report.scanned, updated: report.updated, deleted: report.deleted, blocks: report.blocks };
       page.showNotice(t(full ? "wiki.notices.reindexed" : "wiki.notices.syncedIndex", values));
     } catch (error) {
       page.fail("wiki.errors.reindex", error);
     } finally {
-      set.setBusy(false);
-      set.setReindexing(false);
-      set.setSyncing(false);
+      activity.setBusy(false);
+      activity.setReindexing(false);
+      activity.setSyncing(false);
     }
   };
 

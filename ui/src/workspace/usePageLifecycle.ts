@@ -10,8 +10,8 @@ import { serializeWikiBlocks } from "../dialect/fromBlocks";
 import { hasExternalChange } from "../dialect/pageLinks";
 import { parseWikiMarkdown, type ParsedPage } from "../dialect/toBlocks";
 import type { WikiEditor } from "../editor/schema";
-import { isMissingPageFile, type Page, type WikiClient, type WikiRecord } from "../wikiClient";
-import { loadImageUrls, resolveImageUrl, type ImageUrls, type MediaDataUrl } from "./images";
+import { isMissingPageFile, type Page, type WikiClient } from "../wikiClient";
+import { loadImageUrls, resolveImageUrl, type ImageUrls } from "./images";
 import {
   blocksByKindAndText,
   codeLanguageOf,
@@ -21,9 +21,14 @@ import {
   indexKind,
   kindAndTextKey,
   type EditorBlockLike,
-  type OutlineNode,
 } from "./outline";
-import type { Attachment, LiveState, WorkspaceSetters } from "./workspaceState";
+import { useActivityPart } from "./state/activityState";
+import { useBannersPart } from "./state/bannersState";
+import { useHealthStatePart } from "./state/healthState";
+import { useLayoutPart } from "./state/layoutState";
+import { usePageSessionPart, type Attachment } from "./state/pageSession";
+import { useWikiListingPart } from "./state/wikiListing";
+import { useWorkflowsStatePart } from "./state/workflowsState";
 
 export const NOTICE_LIFETIME_MS = 3000;
 export const EXTERNAL_CHANGE_TITLE = "External wiki change detected";
@@ -34,38 +39,45 @@ export function foldersOf(pageId: string): string[] {
   return segments.map((_, k) => segments.slice(0, k + 1).join("/"));
 }
 
-export function usePageLifecycle(client: WikiClient, live: LiveState, set: WorkspaceSetters) {
+export function usePageLifecycle(client: WikiClient) {
   const { t } = useTranslation();
+  const session = usePageSessionPart();
+  const listing = useWikiListingPart();
+  const health = useHealthStatePart();
+  const workflows = useWorkflowsStatePart();
+  const banners = useBannersPart();
+  const layout = useLayoutPart();
+  const activity = useActivityPart();
   const editorRef = useRef<WikiEditor | null>(null);
   const codeBlockId = useRef<string | null>(null);
   const noticeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const selectionFrame = useRef<number | null>(null);
   const pointerDown = useRef(false);
 
-  const fail = (key: string, error: unknown) => set.setErrorMessage(t(key, { error: String(error) }));
+  const fail = (key: string, error: unknown) => banners.setErrorMessage(t(key, { error: String(error) }));
 
   const showNotice = (text: string) => {
     if (noticeTimer.current !== null) clearTimeout(noticeTimer.current);
-    set.setNotice(text);
+    banners.setNotice(text);
     noticeTimer.current = setTimeout(() => {
       noticeTimer.current = null;
-      set.setNotice(null);
+      banners.setNotice(null);
     }, NOTICE_LIFETIME_MS);
   };
   const clearNotice = () => {
     if (noticeTimer.current !== null) clearTimeout(noticeTimer.current);
     noticeTimer.current = null;
-    set.setNotice(null);
+    banners.setNotice(null);
   };
   const clearBanners = () => {
-    set.setErrorMessage(null);
+    banners.setErrorMessage(null);
     clearNotice();
   };
 
   const confirmDialog = (title: string, message: string, danger = false) =>
     new Promise<boolean>((resolve) => {
-      set.setDialogInput("");
-      set.setDialog({
+      banners.setDialogInput("");
+      banners.setDialog({
         kind: "confirm",
         title,
         message,
@@ -84,8 +96,8 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
     multiline = false,
   ) =>
     new Promise<string | null>((resolve) => {
-      set.setDialogInput(value);
-      set.setDialog({
+      banners.setDialogInput(value);
+      banners.setDialog({
         kind: "input",
         title,
         message,
@@ -98,46 +110,46 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
     });
 
   const answerDialog = (confirmed: boolean) => {
-    const request = live.current.dialog;
+    const request = banners.get().dialog;
     if (request === null) return;
     if (request.kind === "confirm") request.resolve(confirmed);
-    else request.resolve(confirmed ? live.current.dialogInput : null);
-    set.setDialog(null);
+    else request.resolve(confirmed ? banners.get().dialogInput : null);
+    banners.setDialog(null);
   };
 
   const reloadWiki = async () => {
     const [root, pages, stats] = await Promise.all([client.root(), client.listPages(), client.stats()]);
-    set.setWikiRoot(root);
-    set.setPages(pages);
-    set.setStats(stats);
-    if (live.current.selectedPage === null && pages.length > 0) set.setSelectedPage(pages[0].id);
+    listing.setWikiRoot(root);
+    listing.setPages(pages);
+    health.setStats(stats);
+    if (session.get().selectedPage === null && pages.length > 0) session.setSelectedPage(pages[0].id);
   };
 
   const reloadHealth = async () => {
-    const [health, stats] = await Promise.all([client.health(), client.stats()]);
-    set.setHealth(health);
-    set.setStats(stats);
+    const [report, stats] = await Promise.all([client.health(), client.stats()]);
+    health.setHealth(report);
+    health.setStats(stats);
   };
 
   const reloadWorkflows = async () => {
-    set.setWorkflowTasks(await client.workflowList());
+    workflows.setWorkflowTasks(await client.workflowList());
   };
 
-  const resolveImage = (path: string) => resolveImageUrl(live.current.imageUrls, path);
+  const resolveImage = (path: string) => resolveImageUrl(session.get().imageUrls, path);
 
   const loadPage = async (pageId: string) => {
-    set.setBusy(true);
+    activity.setBusy(true);
     clearBanners();
     try {
       const [text, outline, attachments, record] = await Promise.all([
         client.read(pageId),
-        client.outline(pageId) as Promise<unknown> as Promise<OutlineNode>,
-        client.listAttachments(pageId).catch(() => [] as WikiRecord[]) as Promise<unknown> as Promise<Attachment[]>,
-        client.getPage(pageId).catch(() => null as Page | null),
+        client.outline(pageId),
+        client.listAttachments(pageId).catch((): Attachment[] => []),
+        client.getPage(pageId).catch((): Page | null => null),
       ]);
-      const root = live.current.wikiRoot;
+      const root = listing.get().wikiRoot;
       const urls: ImageUrls = await loadImageUrls(
-        (path) => client.mediaDataUrl(pageId, path) as Promise<unknown> as Promise<MediaDataUrl>,
+        (path) => client.mediaDataUrl(pageId, path),
         root,
         pageId,
         text,
@@ -153,67 +165,67 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
       } catch (error) {
         failure = String(error);
       }
-      set.setSelectedPage(pageId);
-      set.setExpandedDirs((dirs) => new Set([...dirs, ...foldersOf(pageId)]));
-      set.setPageText(text);
-      set.setImageUrls(urls);
-      set.setSourceById(parsed.sourceById);
-      set.setInitialBlocks(parsed.blocks);
-      set.setContentHash(record?.content_hash ?? "");
-      set.setBaselineMarkdown(baseline);
-      set.setCurrentMarkdown(baseline);
-      set.setDirty(false);
-      set.setOutline(outline);
-      set.setAttachments(attachments);
-      set.setSelectedBlockId(flattenOutline(outline)[0]?.id ?? null);
-      set.setEditorFailure(failure);
+      session.setSelectedPage(pageId);
+      layout.setExpandedDirs((dirs) => new Set([...dirs, ...foldersOf(pageId)]));
+      session.setPageText(text);
+      session.setImageUrls(urls);
+      session.setSourceById(parsed.sourceById);
+      session.setInitialBlocks(parsed.blocks);
+      session.setContentHash(record?.content_hash ?? "");
+      session.setBaselineMarkdown(baseline);
+      session.setCurrentMarkdown(baseline);
+      session.setDirty(false);
+      session.setOutline(outline);
+      session.setAttachments(attachments);
+      session.setSelectedBlockId(flattenOutline(outline)[0]?.id ?? null);
+      session.setEditorFailure(failure);
       if (failure !== null) reportEditorFailure(pageId, failure);
-      set.setEditorRevision((revision) => revision + 1);
+      session.setEditorRevision((revision) => revision + 1);
     } catch (error) {
       fail("wiki.errors.openPage", error);
       // The page is gone from the back end's index too; the list follows.
       if (isMissingPageFile(error)) await reloadWiki().catch(() => undefined);
     } finally {
-      set.setBusy(false);
+      activity.setBusy(false);
     }
   };
 
   const reportEditorFailure = (pageId: string, cause: string) =>
-    set.setErrorMessage(t("wiki.errors.editorFailed", { page: pageId, error: cause }));
+    banners.setErrorMessage(t("wiki.errors.editorFailed", { page: pageId, error: cause }));
 
   /** The editor failed while showing the open page: it is shown as text from now on. */
   const onEditorFailure = (error: Error) => {
     const cause = error.message || String(error);
-    set.setEditorFailure(cause);
-    reportEditorFailure(live.current.selectedPage ?? "", cause);
+    session.setEditorFailure(cause);
+    reportEditorFailure(session.get().selectedPage ?? "", cause);
   };
 
   const confirmDiscardChanges = async () => {
-    if (!live.current.dirty) return true;
+    if (!session.get().dirty) return true;
     return confirmDialog(
       t("wiki.dialogs.unsavedTitle"),
-      t("wiki.dialogs.discardChanges", { page: live.current.selectedPage ?? "" }),
+      t("wiki.dialogs.discardChanges", { page: session.get().selectedPage ?? "" }),
       true,
     );
   };
 
   const openPage = async (pageId: string) => {
-    const { selectedPage, dirty } = live.current;
+    const { selectedPage, dirty } = session.get();
     if (pageId === selectedPage && dirty) {
       // Reopening the page being edited must not drop the edits.
-      set.setView("editor");
+      layout.setView("editor");
       return true;
     }
     if (pageId !== selectedPage && !(await confirmDiscardChanges())) return false;
     await loadPage(pageId);
-    set.setView("editor");
+    layout.setView("editor");
     return true;
   };
 
   const focusBlock = (blockId: string) => {
-    set.setSelectedBlockId(blockId);
-    set.setFocusBlockId(blockId);
-    set.setView("editor");
+    session.setSelectedBlockId(blockId);
+    session.setFocusBlockId(blockId);
+    layout.setView("editor");
   };
 
   const openBlock = async (pageId: string, blockId: string) => {
@@ -225,26 +237,26 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
   const onEditorChange = () => {
     scheduleSelectionSync();
     try {
-      const markdown = serializeWikiBlocks(editorDocument(), live.current.sourceById);
-      set.setCurrentMarkdown(markdown);
+      const markdown = serializeWikiBlocks(editorDocument(), session.get().sourceById);
+      session.setCurrentMarkdown(markdown);
       // Compared with what was loaded, so the first edit counts and undoing back is clean.
-      set.setDirty(markdown !== live.current.baselineMarkdown);
+      session.setDirty(markdown !== session.get().baselineMarkdown);
     } catch {
-      set.setCurrentMarkdown("");
+      session.setCurrentMarkdown("");
     }
   };
 
   const savePage = async () => {
-    const { selectedPage: page, outline } = live.current;
+    const { selectedPage: page, outline } = session.get();
     // Without an editor holding this page there is nothing to save, and
     // writing its empty document would wipe the page.
-    if (page === null || outline === null || live.current.editorFailure !== null || editorRef.current === null) {
+    if (page === null || outline === null || session.get().editorFailure !== null || editorRef.current === null) {
       return false;
     }
-    set.setSaving(true);
+    activity.setSaving(true);
     clearBanners();
     try {
-      const kept = live.current.contentHash;
+      const kept = session.get().contentHash;
       let expectedHash: string | undefined = kept === "" ? undefined : kept;
       if (kept !== "") {
         const record = await client.getPage(page).catch(() => null);
@@ -258,13 +270,13 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
           expectedHash = record!.content_hash;
         }
       }
-      const markdown = serializeWikiBlocks(editorDocument(), live.current.sourceById);
-      const content = reattachFrontMatter(live.current.pageText, markdown);
+      const markdown = serializeWikiBlocks(editorDocument(), session.get().sourceById);
+      const content = reattachFrontMatter(session.get().pageText, markdown);
       await client.write(page, content, expectedHash);
       // The kept hash follows our own write, so a failed anchoring step
       // does not make the next save meet this write as an outside change.
       const written = await client.getPage(page).catch(() => null);
-      if (written !== null) set.setContentHash(written.content_hash);
+      if (written !== null) session.setContentHash(written.content_hash);
       await client.assignAnchors(page);
       await loadPage(page);
       await reloadWiki();
@@ -273,15 +285,15 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
       fail("wiki.errors.save", error);
       return false;
     } finally {
-      set.setSaving(false);
+      activity.setSaving(false);
     }
   };
 
   const applyEditorBlock = (block: EditorBlockLike) => {
-    set.setCurrentBlockType(block.type);
+    session.setCurrentBlockType(block.type);
     if (block.type === "codeBlock") {
       codeBlockId.current = block.id;
-      set.setCodeLanguage(codeLanguageOf(block));
+      session.setCodeLanguage(codeLanguageOf(block));
     } else {
       codeBlockId.current = null;
     }
@@ -298,17 +310,17 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
     }
     if (!block) {
       codeBlockId.current = null;
-      set.setCurrentBlockType(null);
+      session.setCurrentBlockType(null);
       return;
     }
     applyEditorBlock(block);
     if (block.id.startsWith("b-")) {
-      set.setSelectedBlockId(block.id);
+      session.setSelectedBlockId(block.id);
       return;
     }
     const text = editorPlainText(block).trim();
-    const byKey = blocksByKindAndText(flattenOutline(live.current.outline));
-    set.setSelectedBlockId(text === "" ? null : (byKey.get(kindAndTextKey(indexKind(block.type), text))?.id ?? null));
+    const byKey = blocksByKindAndText(flattenOutline(session.get().outline));
+    session.setSelectedBlockId(text === "" ? null : (byKey.get(kindAndTextKey(indexKind(block.type), text))?.id ?? null));
   };
 
   const findEditorBlock = (blockId: string) =>
@@ -320,7 +332,7 @@ export function usePageLifecycle(client: WikiClient, live: LiveState, set: Works
     const block = id ? findEditorBlock(id) : null;
     if (!block) return false;
     applyEditorBlock(block);
-    if (block.id.startsWith("b-")) set.setSelectedBlockId(block.id);
+    if (block.id.startsWith("b-")) session.setSelectedBlockId(block.id);
     return true;
   };
 

@@ -1,16 +1,14 @@
-// The context the panels of the workspace read: the shared state and the
-// operations of the one screen (WikiWorkspace provides it). A file of its
-// own, so that a panel depends on what it reads, not on the screen that
-// holds it.
+// The operations of the workspace the panels call (WikiWorkspace provides
+// them). The state they show is read from its parts (./state), each panel
+// subscribing to the fields it shows. A file of its own, so that a panel
+// depends on what it calls, not on the screen that holds it.
 import { createContext, useContext } from "react";
 import type { GraphView } from "../graph/useGraphView";
 import type { PageCommands } from "./usePageCommands";
 import type { PageLifecycle } from "./usePageLifecycle";
-import type { WorkspaceSetters, WorkspaceState } from "./workspaceState";
 
-/** What the panels of the workspace read and call. */
+/** What the panels of the workspace call. */
 export interface WorkspaceContextValue {
-  state: WorkspaceState;
   openPage: PageLifecycle["openPage"];
   openBlock: PageLifecycle["openBlock"];
   focusBlock: PageLifecycle["focusBlock"];
@@ -26,8 +24,7 @@ export interface WorkspaceContextValue {
   openGraphAtReference: GraphView["openGraphAtReference"];
   fail: PageLifecycle["fail"];
   showNotice: PageLifecycle["showNotice"];
-  /** The state setters, for panels whose operations change shared state. */
-  set: WorkspaceSetters;
+  clearBanners: PageLifecycle["clearBanners"];
 }
 
 export const WorkspaceContext = createContext<WorkspaceContextValue | null>(null);

@@ -11,14 +11,13 @@
 #include "query/block_filters.h"
 #include "sqlite/collect_rows.h"
 #include "store/blocks_table.h"
+#include "wiki_engine/query/search_limits.h"
 #include "wiki_engine/records/enums.h"
 #include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/util/debug_quote.h"
 
 namespace wiki {
 namespace {
-
-constexpr uint32_t kDefaultLimit = 50;
 
 // The ranking reads the full-text table alone: joining every match to its
 // block and page before the cut would read rows the limit then drops.
@@ -50,9 +49,36 @@ constexpr char kFilterSelect[] =
     "SELECT b.id\n"
     "FROM blocks b\n"
     "JOIN pages p ON p.id = b.page_id\n";
+// Blocks updated at the same time come in the order they were written:
+// the order of the index on updated_at, so that a walk of that index and
+// the sorted set give the same answer.
 constexpr char kFilterOrder[] =
-    "\nORDER BY b.updated_at DESC\n"
+    "\nORDER BY b.updated_at DESC, b.rowid\n"
     "LIMIT ?";
+
+// Sorting the blocks a tag holds costs as many steps as it has blocks,
+// which grow with the wiki. For a tag held widely, walking every block
+// newest first (the index on updated_at is already in the answer's order)
+// and testing each stops once the limit is filled, after about
+// limit / (share of blocks tagged) steps whatever the wiki's size.
+constexpr char kWalkHead[] = "SELECT b.id, ";
+constexpr char kWalkTail[] =
+    " AS passes\n"
+    "FROM blocks b\n"
+    "JOIN pages p ON p.id = b.page_id\n"
+    "ORDER BY b.updated_at DESC, b.rowid\n"
+    "LIMIT ?";
+// The references of one tag, counted no further than the second value.
+constexpr char kCountTagRefs[] =
+    "SELECT COUNT(*) FROM (SELECT 1 FROM refs WHERE target = ? AND +kind = 'tag' LIMIT ?)";
+// A tag with fewer references than this many per block asked for is
+// sorted whole: that is cheap, and a walk would pass many untagged blocks
+// for each tagged one.
+constexpr int64_t kWidelyHeldTag = 8;
+// The walk reads at most this many blocks per block asked for, so it fills
+// the limit when at least one block in this many passes; past that it
+// gives way to the sorted set.
+constexpr int64_t kWalkBudget = 64;
 
 // One hit with its whole context in one statement: the block row, its
 // page's title and kind, the nearest heading before it at the same or a
@@ -133,8 +159,52 @@ WikiResult<std::vector<Chosen>> ranked_rows(Connection& conn, const std::string&
   return chosen;
 }
 
-WikiResult<std::vector<Chosen>> filtered_ids(Connection& conn, const BlockConditions& where,
-                                             uint32_t limit) {
+WikiResult<bool> widely_held(Connection& conn, const std::string& tag, uint32_t limit) {
+  const int64_t enough = kWidelyHeldTag * limit;
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(kCountTagRefs));
+  WIKI_TRY(stmt.bind_all(tag, enough));
+  WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
+  if (!has_row) return false;
+  WIKI_ASSIGN_OR_RETURN(int64_t count, stmt.row().int64(0));
+  return count >= enough;
+}
+
+// The first `limit` blocks of the walk that pass `where`; none when the
+// budget ran out before the limit was filled.
+WikiResult<std::optional<std::vector<Chosen>>> walked_ids(Connection& conn,
+                                                          const BlockConditions& where,
+                                                          uint32_t limit) {
+  const int64_t budget = kWalkBudget * limit;
+  WIKI_ASSIGN_OR_RETURN(Statement stmt,
+                        conn.prepare(kWalkHead + where.per_block_test() + kWalkTail));
+  WIKI_ASSIGN_OR_RETURN(int next, where.bind(stmt));
+  WIKI_TRY(stmt.bind(next, budget));
+  std::vector<Chosen> chosen;
+  int64_t read = 0;
+  while (chosen.size() < limit) {
+    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
+    // Every block was read: the passing ones are the whole answer.
+    if (!has_row) return read < budget ? std::optional(std::move(chosen)) : std::nullopt;
+    ++read;
+    WIKI_ASSIGN_OR_RETURN(int64_t passes, stmt.row().int64(1));
+    if (!passes) continue;
+    Chosen c;
+    WIKI_ASSIGN_OR_RETURN(c.block_id, stmt.row().text(0));
+    chosen.push_back(std::move(c));
+  }
+  return std::optional(std::move(chosen));
+}
+
+WikiResult<std::vector<Chosen>> filtered_ids(Connection& conn, const SearchQuery& query,
+                                             const BlockConditions& where, uint32_t limit) {
+  if (query.tags && !query.tags->empty() && limit > 0) {
+    WIKI_ASSIGN_OR_RETURN(bool wide, widely_held(conn, query.tags->front(), limit));
+    if (wide) {
+      WIKI_ASSIGN_OR_RETURN(std::optional<std::vector<Chosen>> walked,
+                            walked_ids(conn, where, limit));
+      if (walked) return std::move(*walked);
+    }
+  }
   WIKI_ASSIGN_OR_RETURN(Statement stmt,
                         conn.prepare(kFilterSelect + where.where_clause() + kFilterOrder));
   WIKI_ASSIGN_OR_RETURN(int next, where.bind(stmt));
@@ -185,14 +255,14 @@ enum class RankedFilters { kIgnored, kApplied };
 WikiResult<std::vector<SearchHit>> read_hits(Connection& conn, const SearchQuery& query,
                                              RankedFilters filters, size_t want,
                                              const KeepHit& keep) {
-  const uint32_t limit = query.limit.value_or(kDefaultLimit);
+  const uint32_t limit = block_search_limit(query.limit);
   const bool ranked = query.fts.has_value();
   const BlockConditions where = query_conditions(query);
   // The choice is read in full, and its statement released, before each
   // hit is read on the same connection.
   WIKI_ASSIGN_OR_RETURN(
       std::vector<Chosen> chosen,
-      !ranked ? filtered_ids(conn, where, limit)
+      !ranked ? filtered_ids(conn, query, where, limit)
       : filters == RankedFilters::kApplied
           ? ranked_rows(conn, *query.fts, where, query.page_kind.has_value(), limit)
           : ranked_rows(conn, *query.fts, {}, false, limit));

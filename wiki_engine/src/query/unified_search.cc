@@ -11,6 +11,7 @@
 #include "store/properties_table.h"
 #include "store/refs_table.h"
 #include "wiki_engine/query/fts_query.h"
+#include "wiki_engine/query/search_limits.h"
 #include "wiki_engine/records/enums.h"
 #include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/util/unicode.h"
@@ -19,14 +20,10 @@
 namespace wiki {
 namespace {
 
-constexpr uint32_t kDefaultLimit = 50;
-constexpr uint32_t kMaxLimit = 300;
-constexpr uint32_t kMinCandidates = 50;
-
 // What one call compares every page and hit with, worked out once.
 struct Request {
   const UnifiedSearchQuery& query;
-  uint32_t limit = kDefaultLimit;
+  uint32_t limit = kSearchDefaultLimit;
   std::string needle;             // lower-cased trimmed text; empty: no text test
   std::vector<std::string> tags;  // normalized; empty: no tag filter
 };
@@ -75,14 +72,16 @@ SearchQuery block_query(const Request& request) {
   blocks.property = query.property;
   blocks.kind = query.kind;
   blocks.page_kind = query.page_kind;
-  // Hits the re-check drops are made up from a wider pool.
-  blocks.limit = std::clamp(4 * request.limit, kMinCandidates, kMaxLimit);
+  // Hits the re-check drops are made up from a wider pool; without a text
+  // the block search applies every filter itself and the re-check drops
+  // none, so one hit past the limit is all it needs.
+  blocks.limit = blocks.fts ? unified_candidate_limit(request.limit) : request.limit + 1;
   return blocks;
 }
 
 WikiResult<std::vector<SearchHit>> matching_hits(Connection& conn, const Request& request) {
   StatementCache statements(conn);
-  return search_blocks(conn, block_query(request), request.limit,
+  return search_blocks(conn, block_query(request), request.limit + 1,
                        [&](const SearchHit& hit) -> WikiResult<bool> {
                          return hit_matches_query(statements, hit, request);
                        });
@@ -98,7 +97,7 @@ std::string normalized_tag(std::string_view tag) {
 
 WikiResult<UnifiedSearchResult> search_unified(const WikiIndex& index,
                                                const UnifiedSearchQuery& query) {
-  Request request{query, std::clamp(query.limit.value_or(kDefaultLimit), 1u, kMaxLimit), {}, {}};
+  Request request{query, unified_search_limit(query), {}, {}};
   if (query.fts) request.needle = lower_unicode(trim_unicode(*query.fts));
   if (query.tags) {
     for (const std::string& tag : *query.tags) request.tags.push_back(normalized_tag(tag));
@@ -107,12 +106,14 @@ WikiResult<UnifiedSearchResult> search_unified(const WikiIndex& index,
   UnifiedSearchResult result;
   const bool filtered = query.kind || !request.tags.empty() || query.property;
   if (query.include_pages.value_or(true) && !filtered) {
-    WIKI_ASSIGN_OR_RETURN(result.pages,
-                          search_pages(conn.get(), query.page_kind, request.needle, request.limit));
+    WIKI_ASSIGN_OR_RETURN(
+        result.pages, search_pages(conn.get(), query.page_kind, request.needle, request.limit + 1));
   }
   if (query.include_blocks.value_or(true)) {
     WIKI_ASSIGN_OR_RETURN(result.blocks, matching_hits(conn.get(), request));
   }
+  // Each list was read one past the limit: an entry there means more.
+  cut_to_limit(result, request.limit);
   return result;
 }
 

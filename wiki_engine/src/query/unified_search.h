@@ -15,10 +15,11 @@
 
 namespace wiki {
 
-// The limit L is `limit` (50 when unset) within 1..300. Pages are searched
-// unless `include_pages` is false or a kind, tag or property filter is
-// given; blocks unless `include_blocks` is false. Text tests ignore case by
-// the full Unicode lower-case mapping.
+// The limit L is unified_search_limit's (search_limits.h); each list is
+// read one entry past it, so the result tells whether more exist. Pages
+// are searched unless `include_pages` is false or a kind, tag or property
+// filter is given; blocks unless `include_blocks` is false. Text tests
+// ignore case by the full Unicode lower-case mapping.
 WikiResult<UnifiedSearchResult> search_unified(const WikiIndex& index,
                                                const UnifiedSearchQuery& query);
 

@@ -58,9 +58,14 @@ struct SearchHit {
   std::vector<std::string> highlights;
 };
 
+// `has_more`: a page or block beyond `limit` matched too, so asking for
+// `next_limit` (none at the largest limit) gives more.
 struct UnifiedSearchResult {
   std::vector<Page> pages;
   std::vector<SearchHit> blocks;
+  bool has_more = false;
+  uint32_t limit = 0;  // the limit applied
+  std::optional<uint32_t> next_limit;
 };
 
 // The texts a search text is looked for in, each part on a line of its own

@@ -62,8 +62,11 @@ struct RecordTraits<SearchHit> {
 template <>
 struct RecordTraits<UnifiedSearchResult> {
   static constexpr std::string_view name = "UnifiedSearchResult";
-  static inline const auto fields = std::make_tuple(field("pages", &UnifiedSearchResult::pages),
-                                                    field("blocks", &UnifiedSearchResult::blocks));
+  static inline const auto fields = std::make_tuple(
+      field("pages", &UnifiedSearchResult::pages), field("blocks", &UnifiedSearchResult::blocks),
+      field("has_more", &UnifiedSearchResult::has_more),
+      field("limit", &UnifiedSearchResult::limit),
+      optional_field("next_limit", &UnifiedSearchResult::next_limit));
 };
 
 }  // namespace wiki

@@ -17,6 +17,12 @@
 
 #include "bench_checks.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/query/backlinks.h"
+#include "wiki_engine/query/neighbourhood.h"
+#include "wiki_engine/query/outline.h"
+#include "wiki_engine/query/reference_graph.h"
 #include "wiki_engine/records/backlink.h"
 #include "wiki_engine/records/graph.h"
 #include "wiki_engine/records/outline.h"
@@ -71,7 +77,7 @@ int main(int argc, char** argv) {
   const fs::path root = mkdtemp(pattern.data());
   const auto stats = wiki::bench::write_synthetic_wiki(root.string(), pages);
   auto index = checked(wiki::open_wiki_index_at(root), "open");
-  checked(index->sync_index(), "first sync");
+  checked(sync_index(*index), "first sync");
   std::printf("wiki: %d pages, %.1f MB, indexed\n", pages, stats.bytes / 1e6);
 
   // The synthetic pages link each other by title, which is the page's stem.
@@ -92,26 +98,26 @@ int main(int argc, char** argv) {
     size_t n = 0;
     const std::string without_md = page_id.substr(0, page_id.size() - 3);
     for (const std::string& form : {page_id, without_md, stem}) {
-      n += checked(index->list_backlinks(form), "backlinks").size();
+      n += checked(list_backlinks(*index, form), "backlinks").size();
     }
     return n;
   });
   figure(pages, "backlinks of the most linked block", 50,
-         [&] { return checked(index->list_backlinks(block_id), "backlinks").size(); });
+         [&] { return checked(list_backlinks(*index, block_id), "backlinks").size(); });
   figure(pages, "graph of the whole wiki", 1000, [&] {
-    const wiki::Graph g = checked(index->build_graph(std::nullopt), "graph");
+    const wiki::Graph g = checked(build_graph(*index, std::nullopt), "graph");
     return g.nodes.size() + g.edges.size();
   });
   figure(pages, "neighbourhood of a block, depth 2, 120 nodes", 50, [&] {
-    const wiki::Graph g = checked(index->block_neighbors(block_id, 2, 120), "neighbours");
+    const wiki::Graph g = checked(block_neighbors(*index, block_id, 2, 120), "neighbours");
     return g.nodes.size() + g.edges.size();
   });
   figure(pages, "neighbourhood of a page, depth 2, 160 nodes", 50, [&] {
-    const wiki::Graph g = checked(index->block_neighbors(page_id, 2, 160), "neighbours");
+    const wiki::Graph g = checked(block_neighbors(*index, page_id, 2, 160), "neighbours");
     return g.nodes.size() + g.edges.size();
   });
   figure(pages, "outline of a page", 50,
-         [&] { return checked(index->page_outline(page_id), "outline").children.size(); });
+         [&] { return checked(page_outline(*index, page_id), "outline").children.size(); });
 
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -16,6 +16,14 @@
 
 #include "bench_sizes.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/health/ambiguous_links.h"
+#include "wiki_engine/health/duplicate_anchors.h"
+#include "wiki_engine/health/health_findings.h"
+#include "wiki_engine/health/health_report.h"
+#include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/query/review_queue.h"
+#include "wiki_engine/query/wiki_stats.h"
 #include "wiki_engine/records/block.h"
 #include "wiki_engine/records/health.h"
 #include "wiki_engine/records/page.h"
@@ -76,7 +84,7 @@ void run_size(const fs::path& base, int pages) {
     std::exit(1);
   }
   const wiki::WikiIndex& index = **opened;
-  auto synced = index.sync_index();
+  auto synced = sync_index(index);
   if (!synced.ok()) {
     std::fprintf(stderr, "sync failed: %s\n", synced.error().display().c_str());
     std::exit(1);
@@ -88,7 +96,7 @@ void run_size(const fs::path& base, int pages) {
   double s = median_seconds(
       kReportRounds,
       [&] {
-        auto r = index.build_health_report();
+        auto r = build_health_report(index);
         if (!r.ok()) return count_or_fail(r, "health report", 0);
         return static_cast<long>(r->dead_refs.size() + r->orphans.size() +
                                  r->duplicate_anchors.size() + r->ambiguous_links.size() +
@@ -101,33 +109,33 @@ void run_size(const fs::path& base, int pages) {
   s = median_seconds(
       kCountRounds,
       [&] {
-        auto r = index.collect_stats();
+        auto r = collect_stats(index);
         return count_or_fail(r, "counts", r.ok() ? static_cast<long>(r->blocks) : 0);
       },
       found);
   print_row(pages, "counts (found = blocks)", s, 0.050, found, kCountRounds);
 
   s = median_seconds(
-      kReportRounds, [&] { return size_or_fail(index.find_dead_refs(), "dead refs"); }, found);
+      kReportRounds, [&] { return size_or_fail(find_dead_refs(index), "dead refs"); }, found);
   print_row(pages, "  dead references", s, 0, found, kReportRounds);
   s = median_seconds(
-      kReportRounds, [&] { return size_or_fail(index.find_orphans(100), "orphans"); }, found);
+      kReportRounds, [&] { return size_or_fail(find_orphans(index, 100), "orphans"); }, found);
   print_row(pages, "  orphans (limit 100)", s, 0, found, kReportRounds);
   s = median_seconds(
       kReportRounds,
-      [&] { return size_or_fail(index.find_duplicate_anchors(), "duplicate anchors"); }, found);
+      [&] { return size_or_fail(find_duplicate_anchors(index), "duplicate anchors"); }, found);
   print_row(pages, "  duplicate anchors (files)", s, 0, found, kReportRounds);
   s = median_seconds(
-      kReportRounds, [&] { return size_or_fail(index.find_ambiguous_links(), "ambiguous links"); },
+      kReportRounds, [&] { return size_or_fail(find_ambiguous_links(index), "ambiguous links"); },
       found);
   print_row(pages, "  ambiguous links", s, 0, found, kReportRounds);
   s = median_seconds(
-      kReportRounds,
-      [&] { return size_or_fail(index.list_unanchored_pages(), "unanchored pages"); }, found);
+      kReportRounds, [&] { return size_or_fail(list_unanchored_pages(index), "unanchored pages"); },
+      found);
   print_row(pages, "  unanchored pages", s, 0, found, kReportRounds);
   s = median_seconds(
       kReportRounds,
-      [&] { return size_or_fail(index.list_review_queue("flagged"), "flagged queue"); }, found);
+      [&] { return size_or_fail(list_review_queue(index, "flagged"), "flagged queue"); }, found);
   print_row(pages, "  flagged queue", s, 0, found, kReportRounds);
 }
 

@@ -21,11 +21,15 @@
 #include "bench_sizes.h"
 #include "resident_memory.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/edit/block_edits.h"
+#include "wiki_engine/edit/commit.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/indexer/rescan.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/records/block_ops.h"
 #include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/records/reindex_report.h"
-#include "wiki_engine/store/engine.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
 
@@ -128,13 +132,13 @@ void run_size(const fs::path& base, int pages) {
   print_row(pages, "floor: cmark-gfm", cmark, pages, files.bytes);
 
   // The first index of the folder, then a rebuild of the indexed wiki.
-  const double first = timed([&] { check((*index)->sync_index(), "first sync"); });
+  const double first = timed([&] { check(sync_index(**index), "first sync"); });
   print_row(pages, "first sync (empty index)", first, pages, files.bytes, read_hash + cmark);
   reset_peak_resident();
-  const double rebuild = timed([&] { check((*index)->rebuild_index(), "rebuild"); });
+  const double rebuild = timed([&] { check(rebuild_index(**index), "rebuild"); });
   print_row(pages, "full rebuild", rebuild, pages, files.bytes, read_hash + cmark,
             peak_resident_mb());
-  const double warm = timed([&] { check((*index)->sync_index(), "warm sync"); });
+  const double warm = timed([&] { check(sync_index(**index), "warm sync"); });
   print_row(pages, "warm sync (unchanged)", warm, pages, files.bytes, read_hash);
 
   // Writing and re-indexing one page, through the product's page write
@@ -146,7 +150,7 @@ void run_size(const fs::path& base, int pages) {
   std::vector<double> rounds;
   for (int i = 0; i < kRounds; ++i) {
     rounds.push_back(timed([&] {
-      auto r = (*index)->write_page(page_id, text + fmt::format("\nEdited paragraph {}.\n", i));
+      auto r = write_page(**index, page_id, text + fmt::format("\nEdited paragraph {}.\n", i));
       if (!r.ok()) std::fprintf(stderr, "upsert failed: %s\n", r.error().display().c_str());
     }));
   }
@@ -172,7 +176,7 @@ void run_size(const fs::path& base, int pages) {
       wiki::UpdateBlockOp op;
       op.block_id = block_id;
       op.content = fmt::format("Updated paragraph {}.", i);
-      auto r = (*index)->update_block(op);
+      auto r = update_block(**index, op);
       if (!r.ok() || !r->committed) {
         std::fprintf(stderr, "block update failed: %s\n",
                      r.ok() ? "not committed" : r.error().display().c_str());

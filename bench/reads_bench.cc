@@ -21,6 +21,11 @@
 #include "bench_checks.h"
 #include "bench_sizes.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/health/health_report.h"
+#include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/query/reference_graph.h"
+#include "wiki_engine/query/unified_search.h"
 #include "wiki_engine/records/graph.h"
 #include "wiki_engine/records/health.h"
 #include "wiki_engine/records/reindex_report.h"
@@ -94,16 +99,26 @@ struct SearchCase {
   std::string bare;  // the same words as one bare query: FTS5, or the tag's refs
 };
 
+// A unified search for a word and/or one tag, at the limit of 50.
+wiki::UnifiedSearchQuery search_for(std::optional<std::string> word,
+                                    std::optional<std::string> tag) {
+  wiki::UnifiedSearchQuery query;
+  query.fts = std::move(word);
+  if (tag) query.tags = std::vector<std::string>{*tag};
+  query.limit = 50;
+  return query;
+}
+
 void run_size(const fs::path& base, int pages) {
   const fs::path root = base / fmt::format("wiki-{}", pages);
   wiki::bench::write_synthetic_wiki(root.string(), pages);
   auto index = checked(wiki::open_wiki_index_at(root), "open");
-  checked(index->sync_index(), "first sync");
+  checked(sync_index(*index), "first sync");
   const fs::path db = wiki::index_db_path(root);
 
   size_t items = 0;
   double ms = median_ms(kRounds, [&] {
-    const wiki::Graph g = checked(index->build_graph(std::nullopt), "graph");
+    const wiki::Graph g = checked(build_graph(*index, std::nullopt), "graph");
     items = g.nodes.size() + g.edges.size();
   });
   print_row(pages, "graph of the whole wiki", ms, "limits: 300 pages, 600 edges", items);
@@ -112,20 +127,18 @@ void run_size(const fs::path& base, int pages) {
   // with earlier runs; the bare queries read what the unified search once
   // asked the block search for: 4 x 50.
   const std::vector<SearchCase> cases = {
-      {"search: common word (graph)", {.fts = "graph"}, bare_fts("graph", 200)},
-      {"search: rare word (00042)", {.fts = "00042"}, bare_fts("00042", 200)},
-      {"search: absent word (zebra)", {.fts = "zebra"}, bare_fts("zebra", 200)},
-      {"search: tag filter (tags graph)",
-       {.tags = std::vector<std::string>{"graph"}, .limit = 50},
+      {"search: common word (graph)", search_for("graph", std::nullopt), bare_fts("graph", 200)},
+      {"search: rare word (00042)", search_for("00042", std::nullopt), bare_fts("00042", 200)},
+      {"search: absent word (zebra)", search_for("zebra", std::nullopt), bare_fts("zebra", 200)},
+      {"search: tag filter (tags graph)", search_for(std::nullopt, "graph"),
        "SELECT b.id FROM blocks b WHERE b.id IN (SELECT src_block FROM refs WHERE kind = 'tag' "
        "AND target = 'graph') ORDER BY b.updated_at DESC LIMIT 200"},
-      {"search: word and tag (index, #graph)",
-       {.fts = "index", .tags = std::vector<std::string>{"graph"}, .limit = 50},
+      {"search: word and tag (index, #graph)", search_for("index", "graph"),
        bare_fts("index", 200)},
   };
   for (const SearchCase& c : cases) {
     ms = median_ms(kRounds, [&] {
-      const wiki::UnifiedSearchResult r = checked(index->search_unified(c.query), "search");
+      const wiki::UnifiedSearchResult r = checked(search_unified(*index, c.query), "search");
       items = r.pages.size() + r.blocks.size();
     });
     const std::string reference = shell_reference(shell_ms(db, c.bare, base));
@@ -133,7 +146,7 @@ void run_size(const fs::path& base, int pages) {
   }
 
   ms = median_ms(3, [&] {
-    const wiki::WikiHealthReport r = checked(index->build_health_report(), "health report");
+    const wiki::WikiHealthReport r = checked(build_health_report(*index), "health report");
     items = r.dead_refs.size() + r.orphans.size() + r.duplicate_anchors.size() +
             r.ambiguous_links.size() + r.unanchored_pages.size() + r.flagged_blocks.size() +
             r.rejected_blocks.size();

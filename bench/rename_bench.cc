@@ -7,7 +7,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,13 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "rename_rounds.h"
 #include "synthetic_wiki.h"
-#include "wiki_engine/records/edit_results.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/query/page_links.h"
 #include "wiki_engine/records/reindex_report.h"
-#include "wiki_engine/store/engine.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -67,31 +67,18 @@ int main() {
     std::fprintf(stderr, "open failed: %s\n", index.error().display().c_str());
     return 1;
   }
-  if (auto synced = (*index)->sync_index(); !synced.ok()) {
+  if (auto synced = sync_index(**index); !synced.ok()) {
     std::fprintf(stderr, "sync failed: %s\n", synced.error().display().c_str());
     return 1;
   }
-  auto inbound = (*index)->count_inbound_refs(target);
+  auto inbound = count_inbound_refs(**index, target);
   const uint64_t inbound_refs = inbound.ok() ? *inbound : 0;
 
-  const std::string other = "pages/Renamed Topic.md";
-  std::vector<double> rounds;
-  uint64_t links = 0;
-  std::string from = target;
-  std::string to = other;
-  for (int i = 0; i < kRounds; ++i) {
-    const Clock::time_point start = Clock::now();
-    auto renamed = (*index)->rename_page(from, to);
-    rounds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    if (!renamed.ok()) {
-      std::fprintf(stderr, "rename failed: %s\n", renamed.error().display().c_str());
-      return 1;
-    }
-    links = renamed->rewritten_refs;
-    std::swap(from, to);
-  }
+  wiki::bench::RenameRounds renames = wiki::bench::rename_back_and_forth(**index, target, kRounds);
+  std::vector<double>& rounds = renames.seconds;
   std::nth_element(rounds.begin(), rounds.begin() + kRounds / 2, rounds.end());
-  print_row(kPages, "rename page, 100 added links", rounds[kRounds / 2], links, inbound_refs);
+  print_row(kPages, "rename page, 100 added links", rounds[kRounds / 2], renames.links,
+            inbound_refs);
   std::error_code ec;
   fs::remove_all(root, ec);
   return 0;

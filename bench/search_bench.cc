@@ -21,6 +21,8 @@
 #include "wiki_commands/args.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/search_commands.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/open_index.h"
 #include "wiki_engine/records/reindex_report.h"
 #include "wiki_engine/store/engine.h"
 
@@ -150,7 +152,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "open failed: %s\n", index.error().display().c_str());
     return 1;
   }
-  auto synced = (*index)->sync_index();
+  auto synced = sync_index(**index);
   if (!synced.ok()) {
     std::fprintf(stderr, "sync failed: %s\n", synced.error().display().c_str());
     return 1;

@@ -37,6 +37,10 @@ std::string sentence(std::mt19937& rng, int words) {
 
 std::string page_name(int index) { return fmt::format("Topic {:05d}", index); }
 
+// The long page numbers its anchors as pages beyond any index of the wiki,
+// ten blocks to each, so they never repeat an anchor of a wiki page.
+constexpr int kLongPageAnchorBase = 1 << 24;
+
 }  // namespace
 
 std::string synthetic_page_id(int index) {
@@ -79,6 +83,32 @@ std::string synthetic_page_text(int index, int pages, uint32_t seed) {
   t += fmt::format("{} {} {} {} {} ^{}\n\n", sentence(rng, 15), link(), link(), link(), link(),
                    anchor_id(index, b++));
   t += fmt::format("{} {} {} {}\n", sentence(rng, 10), link(), link(), link());
+  return t;
+}
+
+const char* const kLongPageId = "pages/Long Page.md";
+
+std::string synthetic_long_page_text(int blocks, int pages, uint32_t seed) {
+  std::mt19937 rng(seed * 104729u);
+  auto link = [&] { return fmt::format("[[{}]]", page_name(static_cast<int>(rng() % pages))); };
+  std::string t = "---\ntitle: Long Page\n---\n\n";
+  for (int b = 0; b < blocks; ++b) {
+    const std::string anchor = anchor_id(kLongPageAnchorBase + b / 10, b % 10);
+    switch (b % 4) {
+      case 0:
+        t += fmt::format("## {} ^{}\n\n", sentence(rng, 4), anchor);
+        break;
+      case 1:
+        t += fmt::format("{} {} {}. ^{}\n\n", sentence(rng, 14), link(), sentence(rng, 10), anchor);
+        break;
+      case 2:
+        t += fmt::format("- {} {} ^{}\n\n", sentence(rng, 8), link(), anchor);
+        break;
+      default:
+        t += fmt::format("> {} ^{}\n\n", sentence(rng, 12), anchor);
+        break;
+    }
+  }
   return t;
 }
 

@@ -23,4 +23,10 @@ std::string synthetic_page_text(int index, int pages, uint32_t seed = 1);
 // The page id (relative path) of page `index`.
 std::string synthetic_page_id(int index);
 
+// The id and text of one long page of `blocks` anchored top-level blocks
+// (headings, paragraphs, list items, quotes in turn) whose links point into a
+// synthetic wiki of `pages` pages. Its anchors are its own.
+extern const char* const kLongPageId;
+std::string synthetic_long_page_text(int blocks, int pages, uint32_t seed = 1);
+
 }  // namespace wiki::bench

@@ -26,8 +26,14 @@
 #include <vector>
 
 #include "bench_sizes.h"
+#include "rename_rounds.h"
 #include "resident_memory.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/edit/commit.h"
+#include "wiki_engine/edit/page_rename.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/indexer/rescan.h"
 #include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/records/reindex_report.h"
 #include "wiki_engine/sqlite/statement.h"
@@ -171,7 +177,7 @@ void bench_save(const wiki::WikiIndex& index, const fs::path& root, int pages) {
   // and one of the same page after the rounds below.
   const auto save_alone = [&](const std::string& edited) {
     const uint64_t log_before = file_size_or_zero(wal);
-    if (auto r = index.write_page(page_id, edited); !r.ok()) fail("save", r.error());
+    if (auto r = write_page(index, page_id, edited); !r.ok()) fail("save", r.error());
     const uint64_t bytes = file_size_or_zero(wal) - log_before;
     return std::make_pair(bytes,
                           log_frames_by_tree(wal, log_before, page_size, page_owners(index)));
@@ -188,7 +194,7 @@ void bench_save(const wiki::WikiIndex& index, const fs::path& root, int pages) {
     const std::string edited = text + fmt::format("\nEdited paragraph {}.\n", i);
     page_bytes += edited.size();
     rounds.push_back(timed([&] {
-      if (auto r = index.write_page(page_id, edited); !r.ok()) fail("save", r.error());
+      if (auto r = write_page(index, page_id, edited); !r.ok()) fail("save", r.error());
     }));
   }
   // The log's pages are written once more into the database file.
@@ -227,31 +233,19 @@ double script_rewrite(const std::vector<fs::path>& files, const std::string& fro
   });
 }
 
-void bench_rename(const wiki::WikiIndex& index, const fs::path& root, int pages, int target,
+void bench_rename(const wiki::WikiIndex& index, int pages, int target,
                   const std::vector<fs::path>& linking) {
-  const std::string target_id = wiki::bench::synthetic_page_id(target);
-  const std::string other = "pages/Renamed Topic.md";
-  std::vector<double> rounds;
-  uint64_t links = 0;
-  std::string from = target_id;
-  std::string to = other;
-  for (int i = 0; i < kRenameRounds; ++i) {
-    rounds.push_back(timed([&] {
-      auto renamed = index.rename_page(from, to);
-      if (!renamed.ok()) fail("rename", renamed.error());
-      links = renamed->rewritten_refs;
-    }));
-    std::swap(from, to);
-  }
-  // The page is back under its own name; the script swaps two names that no
-  // page uses, so the index is left as it is.
+  const wiki::bench::RenameRounds renames = wiki::bench::rename_back_and_forth(
+      index, wiki::bench::synthetic_page_id(target), kRenameRounds);
+  // The script swaps two spellings that no page name uses, so the index is
+  // left as it is.
   const double script = median({script_rewrite(linking, "[[Topic", "[[Tqpic"),
                                 script_rewrite(linking, "[[Tqpic", "[[Topic"),
                                 script_rewrite(linking, "[[Topic", "[[Tqpic")});
   (void)script_rewrite(linking, "[[Tqpic", "[[Topic");
   print_row(pages, "script: rewrite the linking files", script);
-  print_row(pages, fmt::format("rename page, {} links", links), median(rounds), script);
-  (void)root;
+  print_row(pages, fmt::format("rename page, {} links", renames.links), median(renames.seconds),
+            script);
 }
 
 void run_size(const fs::path& base, int pages) {
@@ -274,7 +268,7 @@ void run_size(const fs::path& base, int pages) {
     auto opened = wiki::open_wiki_index_at(root);
     if (!opened.ok()) fail("open", opened.error());
     index = std::move(*opened);
-    if (auto r = index->sync_index(); !r.ok()) fail("first sync", r.error());
+    if (auto r = sync_index(*index); !r.ok()) fail("first sync", r.error());
   });
   print_row(pages, "first open (empty index)", first, 0,
             fmt::format("{:.0f} MB peak", peak_resident_mb()));
@@ -284,7 +278,7 @@ void run_size(const fs::path& base, int pages) {
   std::vector<double> warm;
   for (int i = 0; i < 3; ++i) {
     warm.push_back(timed([&] {
-      auto r = index->sync_index();
+      auto r = sync_index(*index);
       if (!r.ok()) fail("warm sync", r.error());
       if (r->updated != 0)
         std::fprintf(stderr, "warm sync updated %llu pages\n",
@@ -294,11 +288,11 @@ void run_size(const fs::path& base, int pages) {
   print_row(pages, "warm open (unchanged)", median(warm), stat_floor);
 
   bench_save(*index, root, pages);
-  bench_rename(*index, root, pages, target, linking);
+  bench_rename(*index, pages, target, linking);
 
   reset_peak_resident();
   const double rebuild = timed([&] {
-    if (auto r = index->rebuild_index(); !r.ok()) fail("rebuild", r.error());
+    if (auto r = rebuild_index(*index); !r.ok()) fail("rebuild", r.error());
   });
   print_row(pages, "full rebuild", rebuild, 0, fmt::format("{:.0f} MB peak", peak_resident_mb()));
   index.reset();

@@ -15,6 +15,7 @@
 #include <spdlog/spdlog.h>
 
 #include "support/index_fixture.h"
+#include "wiki_engine/indexer/rescan.h"
 #include "wiki_engine/log_targets.h"
 #include "wiki_engine/records/reindex_report.h"
 
@@ -132,7 +133,7 @@ TEST_F(LogFilter, EngineTargetsAreRegisteredAtTheEngineLevel) {
   install(spdlog::level::trace);
   testing::TestWiki wiki;
   std::ofstream(wiki.root() / "c\xFF.md") << "text\n";
-  ASSERT_TRUE(wiki.index().rebuild_index().ok());
+  ASSERT_TRUE(rebuild_index(wiki.index()).ok());
   log_every_level(kIngestLogTarget);
   const std::string target(kIngestLogTarget);
   EXPECT_THAT(lines(), ::testing::IsSupersetOf({

@@ -15,11 +15,15 @@
 #include "support/call_wiki.h"
 #include "support/process.h"
 #include "wiki_engine/edit/page_file_lock.h"
+#include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/indexer/page_upsert.h"
 #include "wiki_engine/json/value.h"
 #include "wiki_engine/records/ingest_request.h"
 #include "wiki_engine/records/upsert_outcome.h"
 #include "wiki_engine/records/workflow.h"
 #include "wiki_engine/store/engine.h"
+#include "wiki_engine/store/workflow_store.h"
+#include "wiki_engine/workflow/ingest_workflow.h"
 
 namespace wiki {
 namespace {
@@ -40,7 +44,7 @@ class WorkflowCalls : public testing::CallWiki {
     IngestWorkflowRequest request;
     request.source_path = "/docs/" + page;
     request.source_page = page;
-    auto task = engine().create_ingest_workflow(request);
+    auto task = create_ingest_workflow(engine(), request);
     EXPECT_TRUE(task.ok()) << task.error().display();
     return task.ok() ? task->id : "";
   }
@@ -68,7 +72,7 @@ class WorkflowCalls : public testing::CallWiki {
 
 TEST_F(WorkflowCalls, AnIngestTaskIsListedShownAppliedAndLeftAloneAfterwards) {
   write_outside("raw/notes.md", "# Field Notes\n\nBirds were counted at dawn.\n");
-  ASSERT_TRUE(engine().upsert_page(file("raw/notes.md")).ok());
+  ASSERT_TRUE(upsert_page(engine(), file("raw/notes.md")).ok());
   const std::string id = ingest_task("raw/notes.md");
 
   const JsonValue listed = JsonValue::parse(ok("wiki_workflow_list"));
@@ -174,7 +178,7 @@ TEST_F(WorkflowCalls, ASecondApplyWhileAnotherProcessRunsTheTaskIsRefused) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool started = false;
   while (!started && std::chrono::steady_clock::now() < until) {
-    auto events = engine().list_workflow_events(id);
+    auto events = list_workflow_events(engine(), id);
     started = events.ok() && !events->empty();
     if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

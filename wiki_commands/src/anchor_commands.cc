@@ -7,6 +7,9 @@
 #include "wiki_commands/checks.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
+#include "wiki_engine/edit/block_edits.h"
+#include "wiki_engine/edit/fix_duplicate_anchor.h"
+#include "wiki_engine/health/duplicate_anchors.h"
 #include "wiki_engine/records/health.h"
 #include "wiki_engine/records/plan.h"
 #include "wiki_engine/store/engine.h"
@@ -18,14 +21,14 @@ CommandReply wiki_assign_anchors_command(const CommandContext& context, const Co
   WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
   WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(std::vector<std::string> ids, as_message(index->assign_anchors(page)));
+  WIKI_ASSIGN_OR_RETURN(std::vector<std::string> ids, as_message(assign_anchors(*index, page)));
   return ipc_response(ids);
 }
 
 CommandReply wiki_duplicate_anchors_command(const CommandContext& context, const CommandArgs&) {
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(std::vector<DuplicateAnchor> duplicates,
-                        as_message(index->find_duplicate_anchors()));
+                        as_message(find_duplicate_anchors(*index)));
   return ipc_response(duplicates);
 }
 
@@ -34,7 +37,7 @@ CommandReply wiki_fix_duplicate_anchor_command(const CommandContext& context,
   WIKI_ASSIGN_OR_RETURN(std::string anchor, args.text("anchor"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(FixDuplicateAnchorWorkflowResult fixed,
-                        as_message(index->fix_duplicate_anchor(anchor)));
+                        as_message(fix_duplicate_anchor(*index, anchor)));
   // The changed pages are the workflow's concern, not the reply's.
   return ipc_response(AnchorFixResult{anchor, fixed.changed, std::move(fixed.new_ids)});
 }

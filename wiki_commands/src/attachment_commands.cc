@@ -7,6 +7,7 @@
 #include "wiki_commands/checks.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
+#include "wiki_engine/edit/attachments.h"
 #include "wiki_engine/records/attachment.h"
 #include "wiki_engine/util/page_ids.h"
 #include "wiki_engine/util/paths.h"
@@ -18,7 +19,7 @@ CommandReply wiki_list_attachments_command(const CommandContext& context, const 
   WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
   WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(std::vector<Attachment> list, as_message(index->list_attachments(page)));
+  WIKI_ASSIGN_OR_RETURN(std::vector<Attachment> list, as_message(list_attachments(*index, page)));
   return ipc_response(list);
 }
 
@@ -29,7 +30,7 @@ CommandReply wiki_delete_attachment_command(const CommandContext& context,
   WIKI_TRY(as_message(validate_attachment_path(page, relative_path)));
   page = canonical_page_id(page);
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_TRY(as_message(index->delete_attachment(page, relative_path)));
+  WIKI_TRY(as_message(delete_attachment(*index, page, relative_path)));
   return ipc_null_response();
 }
 
@@ -55,7 +56,7 @@ CommandReply wiki_rename_attachment_command(const CommandContext& context,
   }
   WIKI_TRY(as_message(validate_attachment_path(page, normalised)));
 
-  WikiResult<AttachmentRename> renamed = index->rename_attachment(page, relative_path, *name);
+  WikiResult<AttachmentRename> renamed = rename_attachment(*index, page, relative_path, *name);
   if (!renamed.ok()) return failure(rename_failure_text(renamed.error()));
   switch (renamed->outcome) {
     case AttachmentRenameOutcome::NotFound:
@@ -65,7 +66,7 @@ CommandReply wiki_rename_attachment_command(const CommandContext& context,
     case AttachmentRenameOutcome::Renamed:
       break;
   }
-  WIKI_ASSIGN_OR_RETURN(std::vector<Attachment> list, as_message(index->list_attachments(page)));
+  WIKI_ASSIGN_OR_RETURN(std::vector<Attachment> list, as_message(list_attachments(*index, page)));
   for (Attachment& attachment : list) {
     if (attachment.relative_path == renamed->new_relative_path) return ipc_response(attachment);
   }

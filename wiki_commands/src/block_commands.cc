@@ -7,6 +7,8 @@
 #include "wiki_commands/checks.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
+#include "wiki_engine/edit/block_edits.h"
+#include "wiki_engine/query/query_pages.h"
 #include "wiki_engine/records/block_json.h"
 #include "wiki_engine/records/block_ops.h"
 #include "wiki_engine/store/engine.h"
@@ -19,7 +21,7 @@ CommandReply wiki_get_block_command(const CommandContext& context, const Command
   WIKI_ASSIGN_OR_RETURN(std::optional<bool> include_subtree, args.optional_flag("includeSubtree"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(Block block,
-                        as_message(index->get_block(id, include_subtree.value_or(true))));
+                        as_message(get_block(*index, id, include_subtree.value_or(true))));
   return ipc_response(block);
 }
 
@@ -27,28 +29,28 @@ CommandReply wiki_write_block_command(const CommandContext& context, const Comma
   WIKI_ASSIGN_OR_RETURN(WriteBlockOp op, args.record<WriteBlockOp>("op"));
   WIKI_ASSIGN_OR_RETURN(op.page, page_arg(op.page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(WriteBlockResult result, as_message(index->write_block(op)));
+  WIKI_ASSIGN_OR_RETURN(WriteBlockResult result, as_message(write_block(*index, op)));
   return ipc_response(result);
 }
 
 CommandReply wiki_update_block_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(UpdateBlockOp op, args.record<UpdateBlockOp>("op"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(BlockEditResult result, as_message(index->update_block(op)));
+  WIKI_ASSIGN_OR_RETURN(BlockEditResult result, as_message(update_block(*index, op)));
   return ipc_response(result);
 }
 
 CommandReply wiki_delete_block_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(DeleteBlockOp op, args.record<DeleteBlockOp>("op"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(BlockEditResult result, as_message(index->delete_block(op)));
+  WIKI_ASSIGN_OR_RETURN(BlockEditResult result, as_message(delete_block(*index, op)));
   return ipc_response(result);
 }
 
 CommandReply wiki_move_block_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(MoveBlockOp op, args.record<MoveBlockOp>("op"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(BlockEditResult result, as_message(index->move_block(op)));
+  WIKI_ASSIGN_OR_RETURN(BlockEditResult result, as_message(move_block(*index, op)));
   return ipc_response(result);
 }
 
@@ -59,7 +61,7 @@ CommandReply wiki_set_property_command(const CommandContext& context, const Comm
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   std::optional<std::string_view> given;
   if (value) given = *value;
-  WIKI_TRY(as_message(index->set_property(block_id, key, given)));
+  WIKI_TRY(as_message(set_property(*index, block_id, key, given)));
   return ipc_null_response();
 }
 

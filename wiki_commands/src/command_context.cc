@@ -1,4 +1,5 @@
 #include "wiki_commands/command_context.h"
+#include "wiki_engine/indexer/open_index.h"
 
 #include <memory>
 

@@ -18,6 +18,9 @@
 #include "wiki_commands/dir_entry.h"
 #include "wiki_commands/folder_commands.h"
 #include "wiki_commands/reply.h"
+#include "wiki_engine/edit/block_edits.h"
+#include "wiki_engine/edit/commit.h"
+#include "wiki_engine/indexer/page_upsert.h"
 #include "wiki_engine/records/upsert_outcome.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/page_ids.h"
@@ -120,17 +123,17 @@ CommandReply wiki_new_daily_command(const CommandContext& context, const Command
   WIKI_ASSIGN_OR_RETURN(bool made, claim_new_file(file));
   if (!made) {
     // Today's page is opened as it is; only the index catches up with it.
-    WIKI_TRY(as_message(index->upsert_page(file)));
+    WIKI_TRY(as_message(upsert_page(*index, file)));
     return ipc_response(page);
   }
   std::string text = content ? *content : std::string(kDailyTemplate);
   if (!content) text.replace(text.find("{}"), 2, date);
-  if (Result<void, std::string> written = as_message(index->write_page(page, text));
+  if (Result<void, std::string> written = as_message(write_page(*index, page, text));
       !written.ok()) {
     ::unlink(file.c_str());
     return failure(written.error());
   }
-  WIKI_TRY(as_message(index->assign_anchors(page)));
+  WIKI_TRY(as_message(assign_anchors(*index, page)));
   return ipc_response(page);
 }
 

@@ -9,8 +9,11 @@
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/index_commands.h"
 #include "wiki_commands/reply.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/rescan.h"
 #include "wiki_engine/records/backup.h"
 #include "wiki_engine/records/reindex_report.h"
+#include "wiki_engine/store/metadata_backup.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/page_ids.h"
 #include "wiki_engine/util/paths.h"
@@ -74,14 +77,14 @@ CommandReply wiki_reindex_command(const CommandContext& context, const CommandAr
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(
       ReindexReport report,
-      as_message(full.value_or(false) ? index->rebuild_index() : index->sync_index()));
+      as_message(full.value_or(false) ? rebuild_index(*index) : sync_index(*index)));
   return ipc_response(report);
 }
 
 CommandReply wiki_export_metadata_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(std::optional<std::string> path, args.optional_text("path"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(WikiMetadataBackup backup, as_message(index->export_metadata()));
+  WIKI_ASSIGN_OR_RETURN(WikiMetadataBackup backup, as_message(export_metadata(*index)));
   WIKI_ASSIGN_OR_RETURN(fs::path file, resolve_metadata_path(*index, path));
   // File failures are the system's own text, without the engine's prefix.
   if (WikiResult<void> made = create_dirs(file.parent_path()); !made.ok()) {
@@ -109,9 +112,9 @@ CommandReply wiki_import_metadata_command(const CommandContext& context, const C
   if (!bytes.ok()) return failure(bytes.error().message);
   if (!is_utf8(*bytes)) return failure(std::string("stream did not contain valid UTF-8"));
   WIKI_ASSIGN_OR_RETURN(WikiMetadataBackup backup, parse_metadata_backup(*bytes));
-  WIKI_ASSIGN_OR_RETURN(
-      MetadataImportReport report,
-      as_message(index->import_metadata(backup, replace.value_or(false), dry_run.value_or(false))));
+  WIKI_ASSIGN_OR_RETURN(MetadataImportReport report,
+                        as_message(import_metadata(*index, backup, replace.value_or(false),
+                                                   dry_run.value_or(false))));
   return ipc_response(report);
 }
 

@@ -9,6 +9,7 @@
 #include "wiki_engine/records/maintenance_request.h"
 #include "wiki_engine/records/workflow.h"
 #include "wiki_engine/store/engine.h"
+#include "wiki_engine/workflow/maintenance_run.h"
 
 namespace wiki {
 namespace {
@@ -22,7 +23,7 @@ CommandReply wiki_maintenance_start_command(const CommandContext& context,
   request.auto_apply = auto_apply.value_or(false);
   request.full_reindex = full_reindex.value_or(false);
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(WikiWorkflowTask task, index->run_maintenance(request));
+  WIKI_ASSIGN_OR_RETURN(WikiWorkflowTask task, as_message(run_maintenance(*index, request)));
   return ipc_response(task);
 }
 

@@ -10,7 +10,10 @@
 #include "wiki_commands/checks.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
+#include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/lines.h"
+#include "wiki_engine/indexer/page_text.h"
+#include "wiki_engine/query/query_pages.h"
 #include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/records/page_json.h"
 
@@ -19,7 +22,7 @@ namespace {
 
 CommandReply wiki_list_pages_command(const CommandContext& context, const CommandArgs&) {
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(std::vector<Page> pages, as_message(index->list_pages()));
+  WIKI_ASSIGN_OR_RETURN(std::vector<Page> pages, as_message(list_pages(*index)));
   return ipc_response(pages);
 }
 
@@ -27,7 +30,7 @@ CommandReply wiki_get_page_command(const CommandContext& context, const CommandA
   WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
   WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(Page record, as_message(index->get_page(page)));
+  WIKI_ASSIGN_OR_RETURN(Page record, as_message(get_page(*index, page)));
   return ipc_response(record);
 }
 
@@ -35,7 +38,7 @@ CommandReply wiki_read_command(const CommandContext& context, const CommandArgs&
   WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
   WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WikiResult<std::string> text = index->read_page_file(page);
+  WikiResult<std::string> text = read_page_file(*index, page);
   // A path the root refuses (a link out of it) is the path rule's failure,
   // not a failed read.
   if (!text.ok() && text.error().kind == WikiErrorKind::Other) {
@@ -57,7 +60,7 @@ CommandReply wiki_write_command(const CommandContext& context, const CommandArgs
   std::optional<std::string_view> expected;
   if (expected_hash) expected = *expected_hash;
   WIKI_ASSIGN_OR_RETURN(std::optional<HashMismatch> refused,
-                        as_message(index->write_page_if_current(page, content, expected)));
+                        as_message(write_page_if_current(*index, page, content, expected)));
   if (refused) {
     return failure(content_hash_mismatch_text(page, refused->expected, refused->current));
   }

@@ -6,6 +6,8 @@
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
 #include "wiki_commands/review_commands.h"
+#include "wiki_engine/edit/block_meta.h"
+#include "wiki_engine/query/review_queue.h"
 #include "wiki_engine/records/block_json.h"
 #include "wiki_engine/records/block_ops.h"
 #include "wiki_engine/records/history.h"
@@ -18,7 +20,7 @@ CommandReply wiki_set_block_meta_command(const CommandContext& context, const Co
   WIKI_ASSIGN_OR_RETURN(std::string block_id, args.text("blockId"));
   WIKI_ASSIGN_OR_RETURN(BlockMetaUpdate update, args.record<BlockMetaUpdate>("update"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_TRY(as_message(index->set_block_meta(block_id, update)));
+  WIKI_TRY(as_message(set_block_meta(*index, block_id, update)));
   return ipc_null_response();
 }
 
@@ -27,7 +29,7 @@ CommandReply wiki_review_queue_command(const CommandContext& context, const Comm
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   std::optional<std::string_view> filter;
   if (status) filter = *status;
-  WIKI_ASSIGN_OR_RETURN(std::vector<Block> blocks, as_message(index->list_review_queue(filter)));
+  WIKI_ASSIGN_OR_RETURN(std::vector<Block> blocks, as_message(list_review_queue(*index, filter)));
   return ipc_response(blocks);
 }
 
@@ -35,7 +37,7 @@ CommandReply wiki_review_history_command(const CommandContext& context, const Co
   WIKI_ASSIGN_OR_RETURN(std::string block_id, args.text("blockId"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(std::vector<ReviewHistoryEntry> entries,
-                        as_message(index->list_review_history(block_id)));
+                        as_message(list_review_history(*index, block_id)));
   return ipc_response(entries);
 }
 

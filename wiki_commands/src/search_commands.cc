@@ -9,7 +9,10 @@
 #include "wiki_commands/args.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
+#include "wiki_engine/query/block_search.h"
+#include "wiki_engine/query/property_query.h"
 #include "wiki_engine/query/search_limits.h"
+#include "wiki_engine/query/unified_search.h"
 #include "wiki_engine/records/search_json.h"
 #include "wiki_engine/store/engine.h"
 #include "wiki_engine/util/unicode.h"
@@ -22,7 +25,7 @@ CommandReply wiki_search_command(const CommandContext& context, const CommandArg
   WIKI_ASSIGN_OR_RETURN(SearchQuery query, args.record<SearchQuery>("query"));
   if (query.fts) query.fts = to_fts_phrase(*query.fts);
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(std::vector<SearchHit> hits, as_message(index->search_blocks(query)));
+  WIKI_ASSIGN_OR_RETURN(std::vector<SearchHit> hits, as_message(search_blocks(*index, query)));
   return ipc_response(hits);
 }
 
@@ -53,7 +56,7 @@ CommandReply wiki_search_unified_command(const CommandContext& context, const Co
     query.limit = kSearchMaxLimit;
   }
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(UnifiedSearchResult result, as_message(index->search_unified(query)));
+  WIKI_ASSIGN_OR_RETURN(UnifiedSearchResult result, as_message(search_unified(*index, query)));
   if (symbols) {
     keep_matching(result.pages, needle, limit + 1, page_match_text);
     keep_matching(result.blocks, needle, limit + 1, hit_match_text);
@@ -65,7 +68,7 @@ CommandReply wiki_search_unified_command(const CommandContext& context, const Co
 CommandReply wiki_query_properties_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(std::vector<PropertyFilter> filters, args.list<PropertyFilter>("filters"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(std::vector<Block> blocks, as_message(index->query_properties(filters)));
+  WIKI_ASSIGN_OR_RETURN(std::vector<Block> blocks, as_message(query_properties(*index, filters)));
   return ipc_response(blocks);
 }
 

@@ -10,6 +10,10 @@
 #include "wiki_commands/checks.h"
 #include "wiki_commands/command_context.h"
 #include "wiki_commands/reply.h"
+#include "wiki_engine/query/backlinks.h"
+#include "wiki_engine/query/neighbourhood.h"
+#include "wiki_engine/query/outline.h"
+#include "wiki_engine/query/reference_graph.h"
 #include "wiki_engine/records/backlink.h"
 #include "wiki_engine/records/graph.h"
 #include "wiki_engine/records/outline_json.h"
@@ -34,14 +38,15 @@ CommandReply wiki_outline_command(const CommandContext& context, const CommandAr
   WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
   WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(OutlineNode root, as_message(index->page_outline(page)));
+  WIKI_ASSIGN_OR_RETURN(OutlineNode root, as_message(page_outline(*index, page)));
   return ipc_response(root);
 }
 
 CommandReply wiki_backlinks_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(std::string target, args.text("target"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(std::vector<Backlink> backlinks, as_message(index->list_backlinks(target)));
+  WIKI_ASSIGN_OR_RETURN(std::vector<Backlink> backlinks,
+                        as_message(list_backlinks(*index, target)));
   return ipc_response(backlinks);
 }
 
@@ -51,7 +56,7 @@ CommandReply wiki_graph_command(const CommandContext& context, const CommandArgs
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   std::optional<std::string_view> as_sent;
   if (scope) as_sent = *scope;
-  WIKI_ASSIGN_OR_RETURN(Graph graph, as_message(index->build_graph(as_sent)));
+  WIKI_ASSIGN_OR_RETURN(Graph graph, as_message(build_graph(*index, as_sent)));
   return ipc_response(graph);
 }
 
@@ -60,7 +65,7 @@ CommandReply wiki_neighbors_command(const CommandContext& context, const Command
   WIKI_ASSIGN_OR_RETURN(std::optional<uint32_t> depth, args.optional_count("depth"));
   WIKI_ASSIGN_OR_RETURN(std::optional<uint32_t> limit, args.optional_count("limit"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(Graph graph, as_message(index->block_neighbors(id, depth, limit)));
+  WIKI_ASSIGN_OR_RETURN(Graph graph, as_message(block_neighbors(*index, id, depth, limit)));
   return ipc_response(graph);
 }
 

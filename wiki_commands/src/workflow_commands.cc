@@ -11,6 +11,8 @@
 #include "wiki_commands/workflow_status_view.h"
 #include "wiki_engine/records/workflow.h"
 #include "wiki_engine/store/engine.h"
+#include "wiki_engine/store/workflow_store.h"
+#include "wiki_engine/workflow/apply_workflow.h"
 
 namespace wiki {
 namespace {
@@ -22,7 +24,7 @@ CommandReply wiki_workflow_list_command(const CommandContext& context, const Com
   WIKI_ASSIGN_OR_RETURN(std::optional<uint32_t> limit, args.optional_count("limit"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WIKI_ASSIGN_OR_RETURN(std::vector<WikiWorkflowTask> tasks,
-                        as_message(index->list_workflow_tasks(limit.value_or(kDefaultTaskLimit))));
+                        as_message(list_workflow_tasks(*index, limit.value_or(kDefaultTaskLimit))));
   return ipc_response(tasks);
 }
 
@@ -30,8 +32,8 @@ CommandReply wiki_workflow_status_command(const CommandContext& context, const C
   WIKI_ASSIGN_OR_RETURN(std::string task_id, args.text("taskId"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
   WikiWorkflowStatusView view;
-  WIKI_ASSIGN_OR_RETURN(view.task, as_message(index->load_workflow_task(task_id)));
-  WIKI_ASSIGN_OR_RETURN(view.events, as_message(index->list_workflow_events(task_id)));
+  WIKI_ASSIGN_OR_RETURN(view.task, as_message(load_workflow_task(*index, task_id)));
+  WIKI_ASSIGN_OR_RETURN(view.events, as_message(list_workflow_events(*index, task_id)));
   return ipc_response(view);
 }
 
@@ -41,7 +43,7 @@ template <auto Operation>
 CommandReply task_operation(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(std::string task_id, args.text("taskId"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(WikiWorkflowTask task, as_message((index->*Operation)(task_id)));
+  WIKI_ASSIGN_OR_RETURN(WikiWorkflowTask task, as_message(Operation(*index, task_id)));
   return ipc_response(task);
 }
 
@@ -51,9 +53,9 @@ std::vector<CommandEntry> workflow_command_entries() {
   return {
       {"wiki_workflow_list", CommandRun::kTask, wiki_workflow_list_command},
       {"wiki_workflow_status", CommandRun::kTask, wiki_workflow_status_command},
-      {"wiki_workflow_apply", CommandRun::kTask, task_operation<&WikiIndex::apply_workflow>},
-      {"wiki_workflow_resume", CommandRun::kTask, task_operation<&WikiIndex::resume_workflow>},
-      {"wiki_workflow_cancel", CommandRun::kTask, task_operation<&WikiIndex::cancel_workflow>},
+      {"wiki_workflow_apply", CommandRun::kTask, task_operation<&apply_workflow>},
+      {"wiki_workflow_resume", CommandRun::kTask, task_operation<&resume_workflow>},
+      {"wiki_workflow_cancel", CommandRun::kTask, task_operation<&cancel_workflow>},
   };
 }
 

@@ -18,6 +18,7 @@
 #include "wiki_engine/json/value.h"
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/records/workflow.h"
+#include "wiki_engine/store/workflow_store.h"
 
 namespace wiki {
 namespace {
@@ -45,7 +46,7 @@ class IngestCommands : public testing::CommandFixture {
     return ids;
   }
   std::vector<WikiWorkflowEvent> events(const std::string& task_id) const {
-    auto listed = index().list_workflow_events(task_id);
+    auto listed = list_workflow_events(index(), task_id);
     EXPECT_TRUE(listed.ok());
     return listed.ok() ? *listed : std::vector<WikiWorkflowEvent>{};
   }
@@ -155,7 +156,7 @@ TEST_F(IngestCommands, ArgumentsAndImportFailures) {
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.command, c.arguments), c.reply) << c.arguments.dump();
   }
-  auto tasks = index().list_workflow_tasks(50);
+  auto tasks = list_workflow_tasks(index(), 50);
   ASSERT_TRUE(tasks.ok());
   EXPECT_TRUE(tasks->empty());
 }

@@ -20,6 +20,7 @@
 
 #include "run_command.h"
 #include "support/index_fixture.h"
+#include "wiki_engine/indexer/page_upsert.h"
 #include "wiki_engine/json/value.h"
 #include "wiki_engine/records/upsert_outcome.h"
 
@@ -101,7 +102,7 @@ class PageFileCommands : public testing::CommandFixture {
 
   void index_page(const std::string& rel, const std::string& text) {
     write(rel, text);
-    ASSERT_TRUE(index().upsert_page(path(rel)).ok());
+    ASSERT_TRUE(upsert_page(index(), path(rel)).ok());
   }
 };
 

@@ -11,6 +11,7 @@
 #include "run_command.h"
 #include "search_text.h"
 #include "support/index_fixture.h"
+#include "wiki_engine/indexer/page_upsert.h"
 #include "wiki_engine/json/value.h"
 #include "wiki_engine/records/upsert_outcome.h"
 #include "wiki_engine/util/unicode_words.h"
@@ -59,7 +60,7 @@ class SearchCommands : public testing::CommandFixture {
 
   // Writes a page file and indexes it.
   void page(const std::string& rel, const std::string& text) {
-    auto indexed = index().upsert_page(write(rel, text));
+    auto indexed = upsert_page(index(), write(rel, text));
     ASSERT_TRUE(indexed.ok()) << indexed.error().display();
   }
 

@@ -10,6 +10,7 @@
 
 #include "run_command.h"
 #include "support/index_fixture.h"
+#include "wiki_engine/indexer/page_upsert.h"
 #include "wiki_engine/json/value.h"
 #include "wiki_engine/records/upsert_outcome.h"
 
@@ -23,7 +24,7 @@ class StructureCommands : public testing::CommandFixture {
   StructureCommands() : CommandFixture(structure_command_entries()) {}
 
   void page(const std::string& rel, const std::string& text) const {
-    auto indexed = index().upsert_page(write(rel, text));
+    auto indexed = upsert_page(index(), write(rel, text));
     ASSERT_TRUE(indexed.ok()) << indexed.error().display();
   }
 

@@ -14,6 +14,7 @@
 #include "wiki_engine/json/value.h"
 #include "wiki_engine/records/ingest_request.h"
 #include "wiki_engine/records/workflow.h"
+#include "wiki_engine/workflow/ingest_workflow.h"
 
 namespace wiki {
 namespace {
@@ -28,7 +29,7 @@ class WorkflowCommands : public testing::CommandFixture {
   std::string manual_task(const std::string& source_path) const {
     IngestWorkflowRequest request;
     request.source_path = source_path;
-    auto task = index().create_ingest_workflow(request);
+    auto task = create_ingest_workflow(index(), request);
     EXPECT_TRUE(task.ok()) << task.error().display();
     return task.ok() ? task->id : "";
   }

@@ -19,9 +19,9 @@ std::string quoted_list(const std::vector<std::string>& items) {
   return out;
 }
 
-constexpr auto kVariantNames =
-    enum_texts<WikiErrorKind>("Io", "Sql", "Pool", "Parse", "OutsideRoot", "BlockNotFound",
-                              "PageNotFound", "AmbiguousPage", "RefCycle", "Migration", "Other");
+constexpr auto kVariantNames = enum_texts<WikiErrorKind>(
+    "Io", "Sql", "Pool", "Parse", "OutsideRoot", "BlockNotFound", "PageNotFound", "AmbiguousPage",
+    "RefCycle", "Migration", "Other", "Model", "Import");
 
 }  // namespace
 
@@ -49,6 +49,9 @@ std::string WikiError::display() const {
       return "schema migration failed: " + message;
     case WikiErrorKind::Other:
       return "other: " + message;
+    case WikiErrorKind::Model:
+    case WikiErrorKind::Import:
+      return message;
   }
   return "other: " + message;
 }

@@ -1,7 +1,7 @@
 // Applying, resuming and cancelling workflow plans on small wikis: what
 // each action writes and records, how failures, repeats and resumes add
 // up, and what a second caller meets while a run is under way.
-#include "workflow/apply_workflow.h"
+#include "wiki_engine/workflow/apply_workflow.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "store/workflow_store.h"
 #include "support/block_fixture.h"
 #include "support/workflow_events.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/json/reader.h"
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/records/block_ops.h"
+#include "wiki_engine/store/workflow_store.h"
 
 namespace wiki {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "assist/ask_answer.h"
 #include "assist/ask_context.h"
-#include "edit/block_meta.h"
 #include "support/block_fixture.h"
 #include "support/scripted_llm.h"
+#include "wiki_engine/assist/ask_answer.h"
 #include "wiki_engine/assist/text_helpers.h"
+#include "wiki_engine/edit/block_meta.h"
 #include "wiki_engine/json/codec.h"
 
 namespace wiki {
@@ -182,7 +182,7 @@ class AskAnswerTest : public testing::BlockFixture {
 
   AskAnswer ask(const std::string& question) {
     auto answered = answer_question(index(), question, std::nullopt);
-    EXPECT_TRUE(answered.ok()) << answered.error();
+    EXPECT_TRUE(answered.ok()) << answered.error().display();
     return answered.ok() ? std::move(answered).value() : AskAnswer{};
   }
 };
@@ -264,14 +264,14 @@ TEST_F(AskAnswerTest, TheProvidersErrorTextIsTheFailureUnchanged) {
   ScriptedLlm::installed().fail("LLM request returned 503 Service Unavailable: busy");
   auto answered = answer_question(index(), "steeps", std::nullopt);
   ASSERT_FALSE(answered.ok());
-  EXPECT_EQ(answered.error(), "LLM request returned 503 Service Unavailable: busy");
+  EXPECT_EQ(answered.error().display(), "LLM request returned 503 Service Unavailable: busy");
 }
 
 TEST_F(AskAnswerTest, ABlankQuestionFailsAfterTheSearch) {
   ScriptedLlm& llm = ScriptedLlm::installed();
   auto answered = answer_question(index(), " \t\n", std::nullopt);
   ASSERT_FALSE(answered.ok());
-  EXPECT_EQ(answered.error(), "question is empty");
+  EXPECT_EQ(answered.error().display(), "question is empty");
   EXPECT_TRUE(llm.requests().empty());
 }
 
@@ -279,14 +279,14 @@ TEST_F(AskAnswerTest, ABlankQuestionFailsAfterTheSearch) {
 TEST_F(AskAnswerTest, WithoutAProviderTheAskFails) {
   auto answered = answer_question(index(), "steeps", std::nullopt);
   ASSERT_FALSE(answered.ok());
-  EXPECT_EQ(answered.error(), "Wiki LLM provider not initialized");
+  EXPECT_EQ(answered.error().display(), "Wiki LLM provider not initialized");
 }
 
 TEST(AskAnswerEmptyWiki, IsAnsweredWithoutAskingAModel) {
   testing::TestWiki wiki;
   ScriptedLlm& llm = ScriptedLlm::installed();
   auto answered = answer_question(wiki.index(), "anything at all?", 3);
-  ASSERT_TRUE(answered.ok()) << answered.error();
+  ASSERT_TRUE(answered.ok()) << answered.error().display();
   std::string json;
   write_json_text(*answered, json);
   EXPECT_EQ(json,

@@ -1,6 +1,6 @@
 // A page's attachments: the reference test, the rewrite of a renamed path,
 // the listing's names and order, and what deletion and renaming refuse.
-#include "edit/attachments.h"
+#include "wiki_engine/edit/attachments.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ class Attachments : public testing::BlockFixture {
 
   // The listing as "name relative_path size referenced" lines.
   std::vector<std::string> listed(const std::string& page) const {
-    auto list = index().list_attachments(page);
+    auto list = list_attachments(index(), page);
     EXPECT_TRUE(list.ok()) << list.error().display();
     std::vector<std::string> out;
     if (!list.ok()) return out;
@@ -82,7 +82,7 @@ class Attachments : public testing::BlockFixture {
   }
 
   std::string delete_error(const std::string& page, const std::string& rel) const {
-    auto deleted = index().delete_attachment(page, rel);
+    auto deleted = delete_attachment(index(), page, rel);
     return deleted.ok() ? "ok" : deleted.error().display();
   }
 };
@@ -183,11 +183,11 @@ TEST_F(Attachments, AssetsFolderLinkedOutOfTheRootIsRefused) {
     const std::string folder = std::string(page_id).substr(0, std::string(page_id).size() - 3);
     const std::string refused = "path outside wiki root: " + folder + ".assets";
     const std::string stem = folder.substr(6);
-    auto list = index().list_attachments(page_id);
+    auto list = list_attachments(index(), page_id);
     ASSERT_FALSE(list.ok());
     EXPECT_EQ(list.error().display(), refused);
     EXPECT_EQ(delete_error(page_id, stem + ".assets/secret.png"), refused);
-    auto renamed = index().rename_attachment(page_id, stem + ".assets/secret.png", "b.png");
+    auto renamed = rename_attachment(index(), page_id, stem + ".assets/secret.png", "b.png");
     ASSERT_FALSE(renamed.ok());
     EXPECT_EQ(renamed.error().display(), refused);
   }
@@ -200,7 +200,7 @@ TEST_F(Attachments, RenameRewritesThePageAndReindexesIt) {
        "keep Trip.assets/a.png.bak and a.png ^b-bbbbbbbb\n\n"
        "old form ![](Trip.assets\\a.png) ^b-cccccccc\n");
   file("pages/Trip.assets/a.png", "img");
-  auto renamed = index().rename_attachment("pages/Trip.md", "Trip.assets\\a.png", "b.png");
+  auto renamed = rename_attachment(index(), "pages/Trip.md", "Trip.assets\\a.png", "b.png");
   ASSERT_TRUE(renamed.ok()) << renamed.error().display();
   EXPECT_EQ(renamed->outcome, AttachmentRenameOutcome::Renamed);
   EXPECT_EQ(renamed->new_relative_path, "Trip.assets/b.png");
@@ -233,12 +233,12 @@ TEST_F(Attachments, RenameOutcomesThatChangeNoPage) {
       {"Trip.assets/a.png", "dir", AttachmentRenameOutcome::AlreadyExists},
   };
   for (const Case& c : cases) {
-    auto renamed = index().rename_attachment("pages/Trip.md", c.rel, c.new_name);
+    auto renamed = rename_attachment(index(), "pages/Trip.md", c.rel, c.new_name);
     ASSERT_TRUE(renamed.ok()) << renamed.error().display();
     EXPECT_EQ(renamed->outcome, c.outcome) << c.rel << " -> " << c.new_name;
   }
   const fs::file_time_type written = fs::last_write_time(path("pages/Trip.md"));
-  auto renamed = index().rename_attachment("pages/Trip.md", "Trip.assets/a.png", "c.png");
+  auto renamed = rename_attachment(index(), "pages/Trip.md", "Trip.assets/a.png", "c.png");
   ASSERT_TRUE(renamed.ok());
   EXPECT_EQ(renamed->outcome, AttachmentRenameOutcome::Renamed);
   EXPECT_TRUE(fs::exists(path("pages/Trip.assets/c.png")));
@@ -247,13 +247,13 @@ TEST_F(Attachments, RenameOutcomesThatChangeNoPage) {
 
   // Without a page file the file is still renamed.
   file("pages/Gone.assets/a.png");
-  renamed = index().rename_attachment("pages/Gone.md", "Gone.assets/a.png", "b.png");
+  renamed = rename_attachment(index(), "pages/Gone.md", "Gone.assets/a.png", "b.png");
   ASSERT_TRUE(renamed.ok());
   EXPECT_TRUE(fs::exists(path("pages/Gone.assets/b.png")));
   EXPECT_FALSE(fs::exists(path("pages/Gone.md")));
 
   for (const char* bad : {"", ".", "..", "a/b.png", "a\\b.png"}) {
-    auto refused = index().rename_attachment("pages/Trip.md", "Trip.assets/c.png", bad);
+    auto refused = rename_attachment(index(), "pages/Trip.md", "Trip.assets/c.png", bad);
     ASSERT_FALSE(refused.ok()) << bad;
     EXPECT_EQ(refused.error().display(), "other: invalid attachment name");
   }
@@ -265,7 +265,7 @@ TEST_F(Attachments, RenameRefusesAFileLinkedOutOfTheRoot) {
   page("pages/Trip.md", "Trip.assets/out.png\n");
   fs::create_directories(path("pages/Trip.assets"));
   fs::create_symlink(outside.path() / "secret.png", path("pages/Trip.assets/out.png"));
-  auto renamed = index().rename_attachment("pages/Trip.md", "Trip.assets/out.png", "in.png");
+  auto renamed = rename_attachment(index(), "pages/Trip.md", "Trip.assets/out.png", "in.png");
   ASSERT_TRUE(renamed.ok());
   EXPECT_EQ(renamed->outcome, AttachmentRenameOutcome::NotFound);
   EXPECT_TRUE(fs::is_symlink(path("pages/Trip.assets/out.png")));

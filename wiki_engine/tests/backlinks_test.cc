@@ -1,6 +1,6 @@
 // Backlinks: which stored references point at a target, and what each
 // entry carries.
-#include "query/backlinks.h"
+#include "wiki_engine/query/backlinks.h"
 #include "indexer/target_suffix.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +85,7 @@ TEST_F(BacklinksOfPages, ListEveryReferenceWithItsBlockRowAlone) {
   exec(
       "INSERT INTO block_meta (block_id, source, verification, created_at) "
       "VALUES ('b-ssssssss', 'user_created', 'approved', 1)");
-  auto links = index().list_backlinks("b-aaaaaaaa");
+  auto links = list_backlinks(index(), "b-aaaaaaaa");
   ASSERT_TRUE(links.ok()) << links.error().display();
   ASSERT_EQ(links->size(), 2u) << "one entry per reference, two in one block";
   EXPECT_EQ(raws(*links), (std::vector<std::string>{"((b-aaaaaaaa))", "[[target#^b-aaaaaaaa]]"}));
@@ -101,7 +101,7 @@ TEST_F(BacklinksOfPages, ListEveryReferenceWithItsBlockRowAlone) {
   }
 
   page("pages/other.md", "See [[pages/target]] ^b-oooooooo\n");
-  auto by_page = index().list_backlinks("pages/target.md");
+  auto by_page = list_backlinks(index(), "pages/target.md");
   ASSERT_TRUE(by_page.ok());
   EXPECT_EQ(raws(*by_page), (std::vector<std::string>{"[[pages/target]]"}));
   EXPECT_EQ(by_page->at(0).kind, RefKind::PageLink);

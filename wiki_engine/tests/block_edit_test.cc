@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "edit/block_edits.h"
-#include "query/query_pages.h"
 #include "support/block_fixture.h"
+#include "wiki_engine/edit/block_edits.h"
+#include "wiki_engine/indexer/page_upsert.h"
+#include "wiki_engine/query/query_pages.h"
 #include "wiki_engine/records/block.h"
 #include "wiki_engine/util/hash.h"
 
@@ -39,7 +40,7 @@ class BlockEdit : public testing::BlockFixture {
       EXPECT_EQ(result->changed, std::string(c.before) != text("pages/p.md"));
       EXPECT_EQ(result->committed, result->changed);
       std::filesystem::remove(path("pages/p.md"));
-      ASSERT_TRUE(index().upsert_page(path("pages/p.md")).ok());
+      ASSERT_TRUE(upsert_page(index(), path("pages/p.md")).ok());
     }
   }
 
@@ -56,7 +57,7 @@ class BlockEdit : public testing::BlockFixture {
     EXPECT_EQ(result.error().display(), error);
     EXPECT_EQ(text("pages/r.md"), before);
     std::filesystem::remove(path("pages/r.md"));
-    ASSERT_TRUE(index().upsert_page(path("pages/r.md")).ok());
+    ASSERT_TRUE(upsert_page(index(), path("pages/r.md")).ok());
   }
 };
 
@@ -166,7 +167,7 @@ TEST_F(BlockEdit, UpdatedCodeKeepsValidFencesWhateverItsIndentation) {
       EXPECT_EQ(value("SELECT content FROM blocks WHERE id = 'b-aaaaaaaa'"), "a");
     }
     std::filesystem::remove(path("pages/p.md"));
-    ASSERT_TRUE(index().upsert_page(path("pages/p.md")).ok());
+    ASSERT_TRUE(upsert_page(index(), path("pages/p.md")).ok());
   }
 }
 
@@ -207,7 +208,7 @@ TEST_F(BlockEdit, AnEditThatLeavesTheTextAsItWasWritesNothing) {
     EXPECT_EQ(inode_of("pages/p.md"), inode);
     EXPECT_EQ(std::filesystem::last_write_time(path("pages/p.md")), written);
     std::filesystem::remove(path("pages/p.md"));
-    ASSERT_TRUE(index().upsert_page(path("pages/p.md")).ok());
+    ASSERT_TRUE(upsert_page(index(), path("pages/p.md")).ok());
   }
 }
 
@@ -353,7 +354,7 @@ TEST_F(BlockEdit, PropertyLinesAreSetReplacedAndRemoved) {
     ASSERT_TRUE(result.ok()) << result.error().display();
     EXPECT_EQ(text("pages/p.md"), c.after);
     std::filesystem::remove(path("pages/p.md"));
-    ASSERT_TRUE(index().upsert_page(path("pages/p.md")).ok());
+    ASSERT_TRUE(upsert_page(index(), path("pages/p.md")).ok());
   }
   page("pages/p.md", "a ^b-aaaaaaaa\n");
   const std::vector<std::pair<std::pair<const char*, const char*>, std::string>> refused = {
@@ -411,7 +412,7 @@ TEST_F(BlockEdit, AnchorsGoWhereTheParserReadsThemAndASecondRunChangesNothing) {
     // Every id written is the block's id in the index.
     for (const std::string& id : *first) EXPECT_TRUE(get_block(index(), id, false).ok()) << id;
     std::filesystem::remove(path("pages/p.md"));
-    ASSERT_TRUE(index().upsert_page(path("pages/p.md")).ok());
+    ASSERT_TRUE(upsert_page(index(), path("pages/p.md")).ok());
   }
   EXPECT_EQ(assign_anchors(index(), "../x.md").error().display(),
             "other: invalid page path: ../x.md");

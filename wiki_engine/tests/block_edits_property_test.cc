@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "edit/block_edits.h"
 #include "edit/block_lines.h"
-#include "health/duplicate_anchors.h"
-#include "indexer/rescan.h"
 #include "support/block_fixture.h"
+#include "wiki_engine/edit/block_edits.h"
+#include "wiki_engine/health/duplicate_anchors.h"
+#include "wiki_engine/indexer/rescan.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/lines.h"

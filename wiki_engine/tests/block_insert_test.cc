@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "edit/block_edits.h"
-#include "query/query_pages.h"
 #include "support/block_fixture.h"
+#include "wiki_engine/edit/block_edits.h"
+#include "wiki_engine/indexer/page_upsert.h"
+#include "wiki_engine/query/query_pages.h"
 #include "wiki_engine/records/block.h"
 #include "wiki_engine/util/hash.h"
 
@@ -102,7 +103,7 @@ TEST_F(BlockInsert, PlacesTheBlockAndKeepsEveryOtherLine) {
     EXPECT_EQ(stored->content, "new");
     // The next case's page reuses the ids.
     std::filesystem::remove(path(o.page));
-    ASSERT_TRUE(index().upsert_page(path(o.page)).ok());
+    ASSERT_TRUE(upsert_page(index(), path(o.page)).ok());
   }
 }
 

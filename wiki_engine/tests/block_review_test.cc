@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "edit/block_meta.h"
-#include "health/duplicate_anchors.h"
-#include "query/review_queue.h"
 #include "support/block_fixture.h"
+#include "wiki_engine/edit/block_meta.h"
+#include "wiki_engine/edit/fix_duplicate_anchor.h"
+#include "wiki_engine/health/duplicate_anchors.h"
+#include "wiki_engine/indexer/page_upsert.h"
+#include "wiki_engine/query/review_queue.h"
 
 namespace wiki {
 namespace {
@@ -197,7 +199,7 @@ TEST_F(BlockReview, ACopiedPageIsRepairedOneAnchorAfterAnother) {
   const std::string original = "# A ^b-dup00001\n\nsecond ^b-dup00002\n";
   page("pages/a.md", original);
   write("pages/b.md", original);
-  ASSERT_TRUE(index().upsert_page(path("pages/b.md")).ok());
+  ASSERT_TRUE(upsert_page(index(), path("pages/b.md")).ok());
   EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'pages/b.md'"), "2");
   EXPECT_EQ(value("SELECT page_id FROM blocks WHERE id = 'b-dup00001'"), "pages/a.md");
 

@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "indexer/ingest.h"
-#include "indexer/rescan.h"
 #include "indexer/wiki_walk.h"
 #include "sqlite/scoped_pragma.h"
 #include "support/index_fixture.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/rescan.h"
 
 namespace wiki {
 namespace {

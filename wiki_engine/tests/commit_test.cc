@@ -1,4 +1,4 @@
-#include "edit/commit.h"
+#include "wiki_engine/edit/commit.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "query/query_pages.h"
 #include "support/index_fixture.h"
 #include "support/scratch_dir.h"
 #include "wiki_engine/edit/lines.h"
+#include "wiki_engine/query/query_pages.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/hash.h"
 

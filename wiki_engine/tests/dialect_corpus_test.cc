@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "edit/block_edits.h"
 #include "edit/block_lines.h"
 #include "support/block_fixture.h"
+#include "wiki_engine/edit/block_edits.h"
 #include "wiki_engine/json/reader.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/records/enums.h"

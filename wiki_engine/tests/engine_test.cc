@@ -1,4 +1,5 @@
 #include "wiki_engine/store/engine.h"
+#include "wiki_engine/indexer/open_index.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "indexer/ingest.h"
-#include "indexer/rescan.h"
 #include "support/index_fixture.h"
+#include "wiki_engine/edit/page_rename.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/indexer/rescan.h"
 #include "wiki_engine/records/edit_results.h"
-#include "wiki_engine/store/engine.h"
 
 namespace wiki {
 namespace {
@@ -200,7 +202,7 @@ TEST_F(FtsRowsTest, EveryWritePathKeepsTheIndexExact) {
        }},
       {"page renamed",
        [&] {
-         auto r = index().rename_page("concepts/B.md", "concepts/Moved.md");
+         auto r = rename_page(index(), "concepts/B.md", "concepts/Moved.md");
          ASSERT_TRUE(r.ok()) << r.error().display();
        }},
       {"page row deleted, blocks by the cascade",
@@ -215,7 +217,7 @@ TEST_F(FtsRowsTest, EveryWritePathKeepsTheIndexExact) {
          write_wiki();
          ASSERT_TRUE(sync_index(index()).ok());
        }},
-      {"page deleted", [&] { ASSERT_TRUE(index().delete_page("pages/a.md").ok()); }},
+      {"page deleted", [&] { ASSERT_TRUE(delete_page(index(), "pages/a.md").ok()); }},
       {"rebuild", [&] { ASSERT_TRUE(rebuild_index(index()).ok()); }},
       {"rewrite after the rebuild",
        [&] {

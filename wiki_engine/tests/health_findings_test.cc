@@ -1,7 +1,7 @@
 // The health findings read from the index: dead references, orphans,
 // ambiguous links and unanchored pages, each over rows written straight
 // into the index so that every rule shows on its own.
-#include "health/health_findings.h"
+#include "wiki_engine/health/health_findings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "health/ambiguous_links.h"
 #include "support/index_fixture.h"
+#include "wiki_engine/health/ambiguous_links.h"
 #include "wiki_engine/records/health.h"
 
 namespace wiki {

@@ -1,20 +1,20 @@
 // The health report over real page files, the wiki's counts, and what both
 // answer when the index cannot be read.
-#include "health/health_report.h"
+#include "wiki_engine/health/health_report.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "edit/block_meta.h"
-#include "health/ambiguous_links.h"
-#include "health/duplicate_anchors.h"
-#include "health/health_findings.h"
-#include "query/review_queue.h"
-#include "query/wiki_stats.h"
 #include "support/block_fixture.h"
+#include "wiki_engine/edit/block_meta.h"
+#include "wiki_engine/health/ambiguous_links.h"
+#include "wiki_engine/health/duplicate_anchors.h"
+#include "wiki_engine/health/health_findings.h"
 #include "wiki_engine/json/codec.h"
+#include "wiki_engine/query/review_queue.h"
+#include "wiki_engine/query/wiki_stats.h"
 #include "wiki_engine/records/wiki_stats.h"
 
 namespace wiki {

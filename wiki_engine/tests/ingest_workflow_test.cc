@@ -1,7 +1,7 @@
 // The deterministic ingest workflow: the plan made from a small imported
 // page, the excerpt's rules, and the task created for a request with the
 // events it starts with.
-#include "workflow/ingest_workflow.h"
+#include "wiki_engine/workflow/ingest_workflow.h"
 
 #include <gtest/gtest.h>
 #include <re2/re2.h>
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "store/workflow_store.h"
 #include "support/block_fixture.h"
 #include "support/workflow_events.h"
 #include "wiki_engine/json/reader.h"
 #include "wiki_engine/json/writer.h"
-#include "workflow/apply_workflow.h"
+#include "wiki_engine/store/workflow_store.h"
+#include "wiki_engine/workflow/apply_workflow.h"
 #include "workflow/ingest_plan.h"
 
 namespace wiki {

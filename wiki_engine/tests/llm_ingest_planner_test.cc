@@ -1,7 +1,7 @@
 // The model step of an ingest against a stand-in model in the provider
 // slot: a usable reply replaces the stored plan and records its event;
 // every failure is one text and leaves the stored task as it was.
-#include "assist/llm_ingest_planner.h"
+#include "wiki_engine/assist/llm_ingest_planner.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "store/workflow_store.h"
 #include "support/index_fixture.h"
 #include "support/scripted_provider.h"
+#include "wiki_engine/indexer/page_upsert.h"
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/records/upsert_outcome.h"
+#include "wiki_engine/store/workflow_store.h"
 
 namespace wiki {
 namespace {
@@ -29,10 +30,9 @@ class IngestPlannerTest : public testing::IndexFixture {
  protected:
   void SetUp() override {
     IndexFixture::SetUp();
-    ASSERT_TRUE(index().upsert_page(write("raw/paper.md", kPaper)).ok());
+    ASSERT_TRUE(upsert_page(index(), write("raw/paper.md", kPaper)).ok());
     ASSERT_TRUE(
-        index()
-            .upsert_page(write("concepts/other.md", "# Other\n\nself attention elsewhere\n"))
+        upsert_page(index(), write("concepts/other.md", "# Other\n\nself attention elsewhere\n"))
             .ok());
     task_.id = "wiki-ingest-t1";
     task_.status = WikiWorkflowStatus::AwaitingConfirmation;
@@ -63,7 +63,7 @@ TEST_F(IngestPlannerTest, AUsableReplyReplacesTheStoredPlan) {
   ScriptedProvider& model = ScriptedProvider::installed();
   model.reply(kValidReply);
   auto planned = plan_ingest_with_llm(index(), task_, "raw/paper.md", std::string("be brief"));
-  ASSERT_TRUE(planned.ok()) << planned.error();
+  ASSERT_TRUE(planned.ok()) << planned.error().display();
 
   EXPECT_EQ(planned->status, WikiWorkflowStatus::AwaitingConfirmation);
   EXPECT_FALSE(planned->auto_apply);
@@ -130,7 +130,7 @@ TEST_F(IngestPlannerTest, EveryFailureIsOneTextAndTheStoredTaskStays) {
     c.model(model);
     auto planned = plan_ingest_with_llm(index(), task_, c.page, std::nullopt);
     ASSERT_FALSE(planned.ok()) << c.name;
-    EXPECT_EQ(planned.error(), c.error) << c.name;
+    EXPECT_EQ(planned.error().display(), c.error) << c.name;
     EXPECT_EQ(stored_plan_summary(), "deterministic") << c.name;
     EXPECT_TRUE(events().empty()) << c.name;
   }
@@ -143,7 +143,7 @@ TEST_F(IngestPlannerTest, AnEmptySlotIsAFailureOfItsOwn) {
   }
   auto planned = plan_ingest_with_llm(index(), task_, "raw/paper.md", std::nullopt);
   ASSERT_FALSE(planned.ok());
-  EXPECT_EQ(planned.error(), "Wiki LLM provider not initialized");
+  EXPECT_EQ(planned.error().display(), "Wiki LLM provider not initialized");
   EXPECT_EQ(stored_plan_summary(), "deterministic");
 }
 

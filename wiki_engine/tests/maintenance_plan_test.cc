@@ -12,7 +12,7 @@
 #include "assist/maintenance_context.h"
 #include "assist/maintenance_llm_plan.h"
 #include "wiki_engine/json/codec.h"
-#include "workflow/maintenance_workflow.h"
+#include "wiki_engine/workflow/maintenance_workflow.h"
 
 namespace wiki {
 namespace {

@@ -11,8 +11,9 @@
 #include "support/scripted_llm.h"
 #include "wiki_engine/records/maintenance_request.h"
 #include "wiki_engine/records/workflow.h"
-#include "workflow/maintenance_run.h"
-#include "workflow/maintenance_workflow.h"
+#include "wiki_engine/store/workflow_store.h"
+#include "wiki_engine/workflow/maintenance_run.h"
+#include "wiki_engine/workflow/maintenance_workflow.h"
 
 namespace wiki {
 namespace {
@@ -31,14 +32,14 @@ class MaintenanceRunTest : public testing::BlockFixture {
 
   WikiWorkflowTask run(MaintenanceWorkflowRequest request = {}) {
     auto ran = run_maintenance(index(), request);
-    EXPECT_TRUE(ran.ok()) << ran.error();
+    EXPECT_TRUE(ran.ok()) << ran.error().display();
     return ran.ok() ? std::move(ran).value() : WikiWorkflowTask{};
   }
 
   // "<status> <message> <details>" of each event of the task.
   std::vector<std::string> events(const std::string& task_id) {
     std::vector<std::string> lines;
-    auto listed = index().list_workflow_events(task_id);
+    auto listed = list_workflow_events(index(), task_id);
     EXPECT_TRUE(listed.ok());
     if (!listed.ok()) return lines;
     for (const WikiWorkflowEvent& event : *listed) {
@@ -74,13 +75,13 @@ TEST_F(MaintenanceRunTest, TheDeterministicTaskIsStoredWithTwoEvents) {
   EXPECT_EQ(op_ids(*created), (std::vector<std::string>{
                                   "assign-anchors-pages-late-md", "assign-anchors-pages-loose-md",
                                   "fix-duplicate-b-aaaaaaaa", "dead-ref-pages-a-md-3"}));
-  auto stored = index().load_workflow_task(created->id);
+  auto stored = load_workflow_task(index(), created->id);
   ASSERT_TRUE(stored.ok());
   EXPECT_EQ(stored->plan, created->plan);
   EXPECT_EQ(events(created->id),
             (std::vector<std::string>{"planning Maintenance workflow created",
                                       "awaiting_confirmation Maintenance plan ready"}));
-  auto listed = index().list_workflow_events(created->id);
+  auto listed = list_workflow_events(index(), created->id);
   ASSERT_TRUE(listed.ok());
   EXPECT_EQ(listed->at(1).details, workflow_plan_to_value(created->plan));
 }
@@ -124,7 +125,7 @@ TEST_F(MaintenanceRunTest, EveryFailureOfTheModelStepKeepsTheDeterministicPlan) 
     c.script(llm);
     WikiWorkflowTask task = run();
     EXPECT_EQ(op_ids(task), deterministic_ids) << c.name;
-    auto listed = index().list_workflow_events(task.id);
+    auto listed = list_workflow_events(index(), task.id);
     ASSERT_TRUE(listed.ok());
     const WikiWorkflowEvent& last = listed->back();
     EXPECT_EQ(last.message, "LLM maintenance planner failed; using deterministic plan") << c.name;
@@ -143,7 +144,7 @@ TEST_F(MaintenanceRunTest, AReplyWithoutJsonIsQuotedCutTo1200Characters) {
   ScriptedLlm& llm = ScriptedLlm::installed();
   llm.reply(std::string(1500, 'p'));
   WikiWorkflowTask task = run();
-  auto listed = index().list_workflow_events(task.id);
+  auto listed = list_workflow_events(index(), task.id);
   ASSERT_TRUE(listed.ok());
   const std::string error = (*listed->back().details)["error"];
   EXPECT_TRUE(error.ends_with("; response=" + std::string(1200, 'p') + "\n\n[truncated]")) << error;

@@ -2,7 +2,7 @@
 // export into a fresh wiki gives the same rows, dry runs change nothing,
 // merges keep or add rows without losing any, and unsafe import records
 // refuse the whole import.
-#include "store/metadata_backup.h"
+#include "wiki_engine/store/metadata_backup.h"
 
 #include <gtest/gtest.h>
 

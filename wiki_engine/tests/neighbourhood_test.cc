@@ -1,6 +1,6 @@
 // The neighbourhood walk: what each expansion follows, how far and how wide
 // it goes, and that cycles and very large pages end without repetition.
-#include "query/neighbourhood.h"
+#include "wiki_engine/query/neighbourhood.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "query/outline.h"
-#include "query/reference_graph.h"
 #include "support/block_fixture.h"
 #include "support/graph_lines.h"
+#include "wiki_engine/query/outline.h"
+#include "wiki_engine/query/reference_graph.h"
 
 namespace wiki {
 namespace {

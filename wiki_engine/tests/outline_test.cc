@@ -1,11 +1,12 @@
-#include "query/outline.h"
+#include "wiki_engine/query/outline.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "query/query_pages.h"
 #include "support/index_fixture.h"
+#include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/query/query_pages.h"
 
 namespace wiki {
 namespace {

@@ -1,7 +1,7 @@
 // Page rename and delete: files and attachments folders move or go, the
 // index follows, block state stays with its block ids, and the links of the
 // wiki follow a renamed page; every refusal leaves everything in place.
-#include "edit/page_rename.h"
+#include "wiki_engine/edit/page_rename.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "support/block_fixture.h"
+#include "wiki_engine/edit/block_meta.h"
+#include "wiki_engine/indexer/rescan.h"
 #include "wiki_engine/records/block_ops.h"
 #include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/records/reindex_report.h"
@@ -31,7 +33,7 @@ class PageRename : public testing::BlockFixture {
     update.reviewed_by = "ann";
     update.reviewed_at = 100;
     update.review_note = note;
-    ASSERT_TRUE(index().set_block_meta(block_id, update).ok());
+    ASSERT_TRUE(set_block_meta(index(), block_id, update).ok());
   }
 
   // The state of the given blocks that lives only in the database.
@@ -54,7 +56,7 @@ class PageRename : public testing::BlockFixture {
   }
 
   WikiResult<RenamePageResult> rename(const std::string& from, const std::string& to) {
-    return index().rename_page(from, to);
+    return rename_page(index(), from, to);
   }
 };
 
@@ -164,7 +166,7 @@ TEST_F(PageRename, DeleteRemovesFileFolderAndRowsAndCountsInboundRefs) {
   write("concepts/Foo.assets/a.png", "png");
   page("pages/a.md",
        "[[Foo]] [[concepts/Foo.md#^b-aaaaaaaa]] [[concepts/Foo#Foo]] [[foo]] ^b-cccccccc\n");
-  WikiResult<DeletePageResult> deleted = index().delete_page("concepts/Foo.md");
+  WikiResult<DeletePageResult> deleted = delete_page(index(), "concepts/Foo.md");
   ASSERT_TRUE(deleted.ok()) << deleted.error().display();
   EXPECT_EQ(deleted->page, "concepts/Foo.md");
   EXPECT_TRUE(deleted->deleted_assets);
@@ -183,17 +185,17 @@ TEST_F(PageRename, DeleteOfAGoneFileAndOfAnUnlinkedPage) {
   page("pages/gone.md", "g ^b-aaaaaaaa\n");
   page("pages/other.md", "[[gone]] ^b-bbbbbbbb\n");
   fs::remove(path("pages/gone.md"));
-  WikiResult<DeletePageResult> gone = index().delete_page("pages/gone.md");
+  WikiResult<DeletePageResult> gone = delete_page(index(), "pages/gone.md");
   ASSERT_TRUE(gone.ok()) << gone.error().display();
   EXPECT_FALSE(gone->deleted_assets);
   EXPECT_EQ(gone->inbound_refs, 1u);
   EXPECT_EQ(value("SELECT COUNT(*) FROM pages WHERE id = 'pages/gone.md'"), "0");
 
-  WikiResult<DeletePageResult> lonely = index().delete_page("pages/other.md");
+  WikiResult<DeletePageResult> lonely = delete_page(index(), "pages/other.md");
   ASSERT_TRUE(lonely.ok());
   EXPECT_EQ(lonely->inbound_refs, 0u);
 
-  WikiResult<DeletePageResult> refused = index().delete_page("../x.md");
+  WikiResult<DeletePageResult> refused = delete_page(index(), "../x.md");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().display(), "other: invalid page path: ../x.md");
 }
@@ -204,7 +206,7 @@ TEST_F(PageRename, DeleteOfALinkedAssetsFolderKeepsWhatItPointsAt) {
   std::ofstream(outside / "keep.png") << "png";
   page("pages/a.md", "a ^b-aaaaaaaa\n");
   fs::create_directory_symlink(outside, path("pages/a.assets"));
-  WikiResult<DeletePageResult> deleted = index().delete_page("pages/a.md");
+  WikiResult<DeletePageResult> deleted = delete_page(index(), "pages/a.md");
   ASSERT_TRUE(deleted.ok()) << deleted.error().display();
   EXPECT_TRUE(deleted->deleted_assets);
   EXPECT_FALSE(fs::exists(fs::symlink_status(path("pages/a.assets"))));
@@ -289,7 +291,7 @@ TEST_F(GeneratedWikiRename, NoNewDeadRefsStateKeptAndIndexEqualsRebuild) {
   EXPECT_EQ(dead_refs(), dead_before);
   EXPECT_EQ(block_state(hub_ids), state);
   const std::vector<std::string> after_rename = index_dump();
-  WikiResult<ReindexReport> rebuilt = index().rebuild_index();
+  WikiResult<ReindexReport> rebuilt = rebuild_index(index());
   ASSERT_TRUE(rebuilt.ok()) << rebuilt.error().display();
   EXPECT_EQ(rebuilt->errors, 0u);
   EXPECT_EQ(index_dump(), after_rename);

@@ -1,4 +1,5 @@
-#include "query/query_pages.h"
+#include "wiki_engine/query/query_pages.h"
+#include "wiki_engine/indexer/open_index.h"
 
 #include <gtest/gtest.h>
 

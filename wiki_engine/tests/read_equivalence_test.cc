@@ -17,10 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "query/query_pages.h"
 #include "support/scratch_dir.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/health/health_findings.h"
+#include "wiki_engine/indexer/open_index.h"
 #include "wiki_engine/query/fts_query.h"
+#include "wiki_engine/query/query_pages.h"
+#include "wiki_engine/query/reference_graph.h"
+#include "wiki_engine/query/unified_search.h"
 #include "wiki_engine/records/graph.h"
 #include "wiki_engine/records/health.h"
 #include "wiki_engine/records/reindex_report.h"
@@ -70,7 +75,7 @@ class ReadEquivalence : public ::testing::Test {
     auto opened = open_wiki_index_at(dir_->path());
     ASSERT_TRUE(opened.ok()) << opened.error().display();
     index_ = std::move(opened).value().release();
-    auto synced = index_->sync_index();
+    auto synced = sync_index(*index_);
     ASSERT_TRUE(synced.ok()) << synced.error().display();
   }
   static void TearDownTestSuite() {
@@ -143,7 +148,7 @@ TEST_F(ReadEquivalence, GraphHasThePagesAndEdgesOfThePlainScopeQueries) {
     const std::string pattern = escaped_prefix(scope.value_or(""));
     const std::vector<std::string> want_pages = rows(kPlainScopePages, pattern);
     const std::vector<std::string> want_edges = rows(kPlainScopeEdges, pattern);
-    auto graph = index_->build_graph(scope);
+    auto graph = build_graph(*index_, scope);
     ASSERT_TRUE(graph.ok()) << graph.error().display();
     std::vector<std::string> pages;
     for (size_t i = 0; i < want_pages.size() && i < graph->nodes.size(); ++i) {
@@ -201,7 +206,7 @@ TEST_F(ReadEquivalence, PageSearchKeepsThePagesOfThePlainRule) {
         query.page_kind = kind;
         query.limit = limit;
         query.include_blocks = false;
-        auto result = index_->search_unified(query);
+        auto result = search_unified(*index_, query);
         ASSERT_TRUE(result.ok()) << result.error().display();
         std::vector<std::string> ids;
         for (const Page& page : result->pages) ids.push_back(page.id);
@@ -269,7 +274,7 @@ TEST_F(ReadEquivalence, FilteredBlockSearchFindsEveryMatchUpToTheLimit) {
     query.limit = c.limit;
     if (c.tag) query.tags = std::vector<std::string>{*c.tag};
     query.include_pages = false;
-    auto result = index_->search_unified(query);
+    auto result = search_unified(*index_, query);
     ASSERT_TRUE(result.ok()) << result.error().display();
     const std::optional<std::string> tag =
         c.tag ? std::optional<std::string>(c.tag->substr(c.tag->find_first_not_of('#')))
@@ -348,7 +353,7 @@ TEST_F(ReadEquivalence, TagListingGivesThePlainStatementsBlocksInItsOrder) {
     query.kind = c.kind;
     query.page_kind = c.page_kind;
     query.limit = c.limit;
-    auto result = index_->search_unified(query);
+    auto result = search_unified(*index_, query);
     ASSERT_TRUE(result.ok()) << result.error().display();
     std::vector<std::string> ids;
     for (const SearchHit& hit : result->blocks) ids.push_back(hit.block.id);
@@ -379,7 +384,7 @@ TEST_F(ReadEquivalence, DeadReferencesComeInThePlainStatementsOrder) {
     want_rows.push_back(want_order.back() + "|" + *row.text(2) + "|" + *row.text(3) + "|" +
                         *row.text(4) + "|" + *row.text(5));
   }
-  auto dead = index_->find_dead_refs();
+  auto dead = find_dead_refs(*index_);
   ASSERT_TRUE(dead.ok()) << dead.error().display();
   std::vector<std::string> order, got_rows;
   for (const DeadRef& ref : *dead) {

@@ -1,7 +1,7 @@
 // Reference rewriting: the link forms of a page, the text rewrites of links
 // and block references (code left alone), the refusal of targets that would
 // break a reference, and the wiki-wide rewrites over the index.
-#include "edit/ref_rewrite.h"
+#include "wiki_engine/edit/ref_rewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "edit/code_spans.h"
-#include "query/page_links.h"
 #include "support/block_fixture.h"
+#include "wiki_engine/query/page_links.h"
 
 namespace wiki {
 namespace {
@@ -111,7 +111,7 @@ TEST_F(RewriteRefs, PageLinksAreRewrittenInEveryLinkingPage) {
   page("pages/c.md", "[[foo]] alone ^b-dddddddd\n");
   const std::string untouched = text("pages/c.md");
 
-  WikiResult<uint64_t> count = index().rewrite_page_links("concepts/Foo.md", "pages\\Bar.md.md");
+  WikiResult<uint64_t> count = rewrite_page_links(index(), "concepts/Foo.md", "pages\\Bar.md.md");
   ASSERT_TRUE(count.ok()) << count.error().display();
   EXPECT_EQ(*count, 3u);
   EXPECT_EQ(text("pages/a.md"), "[[pages/Bar]] and [[pages/Bar#^b-aaaaaaaa]] ^b-bbbbbbbb\n");
@@ -127,20 +127,20 @@ TEST_F(RewriteRefs, BlockReferencesAndMissingPages) {
   page("pages/gone.md", "((b-aaaaaaaa)) ^b-cccccccc\n");
   std::filesystem::remove(path("pages/gone.md"));  // still indexed, file gone: skipped
 
-  WikiResult<uint64_t> count = index().rewrite_block_refs("b-aaaaaaaa", "b-zzzzzzzz");
+  WikiResult<uint64_t> count = rewrite_block_refs(index(), "b-aaaaaaaa", "b-zzzzzzzz");
   ASSERT_TRUE(count.ok()) << count.error().display();
   EXPECT_EQ(*count, 2u);
   EXPECT_EQ(text("pages/b.md"), "((b-zzzzzzzz)) and [[a#^b-zzzzzzzz]] ^b-bbbbbbbb\n");
 
-  WikiResult<uint64_t> none = index().rewrite_block_refs("b-nothing0", "b-zzzzzzzz");
+  WikiResult<uint64_t> none = rewrite_block_refs(index(), "b-nothing0", "b-zzzzzzzz");
   ASSERT_TRUE(none.ok());
   EXPECT_EQ(*none, 0u);
   // A LIKE wildcard in the id matches only itself.
-  WikiResult<uint64_t> wildcard = index().rewrite_block_refs("b-zzzzzzz_", "b-yyyyyyyy");
+  WikiResult<uint64_t> wildcard = rewrite_block_refs(index(), "b-zzzzzzz_", "b-yyyyyyyy");
   ASSERT_TRUE(wildcard.ok());
   EXPECT_EQ(*wildcard, 0u);
 
-  WikiResult<uint64_t> refused = index().rewrite_block_refs("b-zzzzzzzz", "x))((y");
+  WikiResult<uint64_t> refused = rewrite_block_refs(index(), "b-zzzzzzzz", "x))((y");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(text("pages/b.md"), "((b-zzzzzzzz)) and [[a#^b-zzzzzzzz]] ^b-bbbbbbbb\n");
 }

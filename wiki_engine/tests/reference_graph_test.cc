@@ -1,6 +1,6 @@
 // The reference graph of a scope: which pages and references it takes,
 // the node each id becomes, and the bounds that keep it small.
-#include "query/reference_graph.h"
+#include "wiki_engine/query/reference_graph.h"
 
 #include <gtest/gtest.h>
 

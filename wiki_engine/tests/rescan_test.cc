@@ -1,4 +1,4 @@
-#include "indexer/rescan.h"
+#include "wiki_engine/indexer/rescan.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

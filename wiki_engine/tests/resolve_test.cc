@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "indexer/ingest.h"
-#include "indexer/rescan.h"
 #include "support/index_fixture.h"
 #include "synthetic_wiki.h"
+#include "wiki_engine/handle/sync_index.h"
+#include "wiki_engine/indexer/rescan.h"
 
 namespace wiki {
 namespace {

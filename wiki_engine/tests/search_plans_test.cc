@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "health/health_findings.h"
-#include "query/query_pages.h"
 #include "support/block_fixture.h"
+#include "wiki_engine/edit/page_rename.h"
+#include "wiki_engine/health/health_findings.h"
+#include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/query/query_pages.h"
+#include "wiki_engine/query/unified_search.h"
 #include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/records/search.h"
 #include "wiki_engine/util/unicode.h"
@@ -23,7 +26,7 @@ namespace {
 class SearchPlans : public testing::BlockFixture {
  protected:
   std::vector<std::string> unified_page_ids(const UnifiedSearchQuery& query) {
-    auto result = index().search_unified(query);
+    auto result = search_unified(index(), query);
     EXPECT_TRUE(result.ok()) << result.error().display();
     std::vector<std::string> ids;
     if (result.ok()) {
@@ -125,8 +128,8 @@ TEST_F(SearchPlans, PageTextIndexFollowsEveryPageChangeAndIsBuiltForAnOlderIndex
   page("pages/b.md", "---\ntags: [one]\n---\n\n# Beta\n\nx\n");
   page("pages/c.md", "# Gamma\n\nx\n");
   page("pages/a.md", "# Alpha renamed\n\nx\n");
-  ASSERT_TRUE(index().rename_page("pages/b.md", "pages/b2.md").ok());
-  ASSERT_TRUE(index().delete_page("pages/c.md").ok());
+  ASSERT_TRUE(rename_page(index(), "pages/b.md", "pages/b2.md").ok());
+  ASSERT_TRUE(delete_page(index(), "pages/c.md").ok());
   EXPECT_EQ(rows(indexed), rows(mirror));
   EXPECT_EQ(value("SELECT COUNT(*) FROM fts_pages WHERE fts_pages MATCH '\"HA RENA\"'"), "1");
 

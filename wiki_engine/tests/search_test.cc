@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "query/unified_search.h"
 #include "support/block_fixture.h"
 #include "wiki_engine/json/writer.h"
+#include "wiki_engine/query/block_search.h"
+#include "wiki_engine/query/property_query.h"
+#include "wiki_engine/query/query_pages.h"
+#include "wiki_engine/query/unified_search.h"
 #include "wiki_engine/records/block_json.h"
 #include "wiki_engine/records/search.h"
 #include "wiki_engine/util/debug_quote.h"
@@ -36,19 +39,19 @@ class Search : public testing::BlockFixture {
   void order_updates_by_insertion() { exec("UPDATE blocks SET updated_at = rowid"); }
 
   std::vector<SearchHit> blocks(const SearchQuery& query) {
-    auto hits = index().search_blocks(query);
+    auto hits = search_blocks(index(), query);
     EXPECT_TRUE(hits.ok()) << hits.error().display();
     return hits.ok() ? *hits : std::vector<SearchHit>();
   }
 
   UnifiedSearchResult unified(const UnifiedSearchQuery& query) {
-    auto result = index().search_unified(query);
+    auto result = search_unified(index(), query);
     EXPECT_TRUE(result.ok()) << result.error().display();
     return result.ok() ? *result : UnifiedSearchResult();
   }
 
   std::vector<Block> with_properties(const std::vector<PropertyFilter>& filters) {
-    auto found = index().query_properties(filters);
+    auto found = query_properties(index(), filters);
     EXPECT_TRUE(found.ok()) << found.error().display();
     return found.ok() ? *found : std::vector<Block>();
   }
@@ -178,7 +181,7 @@ TEST_F(Search, WordOfThePageTitleFindsEveryBlockOfThePage) {
 TEST_F(Search, MalformedFullTextQueryIsAnErrorNamingIt) {
   page("pages/a.md", "text\n");
   for (const char* fts : {"\"open", "a AND", "(b", "nocolumn:x"}) {
-    auto hits = index().search_blocks({.fts = fts});
+    auto hits = search_blocks(index(), {.fts = fts});
     ASSERT_FALSE(hits.ok()) << fts;
     EXPECT_EQ(hits.error().kind, WikiErrorKind::Sql);
     const std::string named = "sqlite error: full-text query " + quote_debug(fts) + ": ";
@@ -286,7 +289,7 @@ TEST_F(Search, PropertyQueryLoadsEachBlockAsGetBlockDoes) {
   const std::vector<Block> found = with_properties({{"status", std::nullopt}});
   ASSERT_EQ(found.size(), 4u);
   for (const Block& block : found) {
-    auto one = index().get_block(block.id, false);
+    auto one = get_block(index(), block.id, false);
     ASSERT_TRUE(one.ok()) << one.error().display();
     EXPECT_EQ(to_json_text(block_to_value(block)), to_json_text(block_to_value(*one)))
         << block.content;

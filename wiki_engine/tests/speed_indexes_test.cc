@@ -10,6 +10,7 @@
 
 #include "store/refs_table.h"
 #include "support/index_fixture.h"
+#include "wiki_engine/indexer/open_index.h"
 
 namespace wiki {
 namespace {

@@ -1,7 +1,7 @@
 // The unified search: which pages and blocks one request finds, how its
 // limit bounds both lists, and how the block hits are checked again
 // against the filters that the full-text match does not apply.
-#include "query/unified_search.h"
+#include "wiki_engine/query/unified_search.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ std::vector<std::string> hit_contents(const UnifiedSearchResult& result) {
 class UnifiedSearch : public testing::BlockFixture {
  protected:
   UnifiedSearchResult search(const UnifiedSearchQuery& query) {
-    auto result = index().search_unified(query);
+    auto result = search_unified(index(), query);
     EXPECT_TRUE(result.ok()) << result.error().display();
     return result.ok() ? *result : UnifiedSearchResult();
   }

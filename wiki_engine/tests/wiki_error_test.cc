@@ -26,6 +26,9 @@ TEST(WikiError, DisplayTexts) {
        "schema migration failed: migration 2 failed: x"},
       {WikiError::json("trailing characters at line 1 column 3"),
        "other: json: trailing characters at line 1 column 3"},
+      // The model's and the import's texts reach the user in their own words.
+      {WikiError::model("Wiki LLM provider not initialized"), "Wiki LLM provider not initialized"},
+      {WikiError::import("source not found: /x"), "source not found: /x"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.error.display(), c.display);
 }
@@ -36,6 +39,21 @@ TEST(WikiError, DebugForms) {
   EXPECT_EQ(WikiError::parse("a.md", "x").debug(), "Parse { file: \"a.md\", msg: \"x\" }");
   EXPECT_EQ(WikiError::ambiguous_page("T", {"x"}).debug(),
             "AmbiguousPage { target: \"T\", candidates: [\"x\"] }");
+  EXPECT_EQ(WikiError::model("busy").debug(), "Model(\"busy\")");
+  EXPECT_EQ(WikiError::import("invalid file name").debug(), "Import(\"invalid file name\")");
+}
+
+TEST(WikiError, TextFailuresTakeTheKindTheStepNames) {
+  WikiResult<int> failed =
+      as_wiki_error(Result<int, std::string>(failure(std::string("busy"))), WikiError::model);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().kind, WikiErrorKind::Model);
+  EXPECT_EQ(failed.error().display(), "busy");
+  WikiResult<void> done = as_wiki_error(Result<void, std::string>(), WikiError::import);
+  EXPECT_TRUE(done.ok());
+  WikiResult<int> kept = as_wiki_error(Result<int, std::string>(7), WikiError::import);
+  ASSERT_TRUE(kept.ok());
+  EXPECT_EQ(*kept, 7);
 }
 
 TEST(Result, CarriesValueOrErrorEvenWhenTypesMatch) {

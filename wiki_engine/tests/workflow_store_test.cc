@@ -1,7 +1,7 @@
 // The workflow task store on a real index: saves keep the row (and so the
 // task's events), rows with damaged texts still load, listings clamp and
 // order, and unreadable rows are left out.
-#include "store/workflow_store.h"
+#include "wiki_engine/store/workflow_store.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,12 @@ import { serializeBlock } from "../dialect/fromBlocks";
 import { wikiEditorSchema, type WikiEditor } from "./schema";
 
 function create(blocks: readonly EditorBlock[]): WikiEditor {
-  return BlockNoteEditor.create({ schema: wikiEditorSchema, initialContent: blocks as never }) as WikiEditor;
+  return BlockNoteEditor.create({
+    schema: wikiEditorSchema,
+    initialContent: blocks as never,
+    // The block-type animation walks the whole document on every keystroke.
+    animations: false,
+  }) as WikiEditor;
 }
 
 function accepted(block: EditorBlock): boolean {
@@ -24,11 +29,16 @@ function rawStandIn(block: EditorBlock, sourceById: SourceMap): EditorBlock {
   return { id: block.id, type: "wikiRawMarkdown", props: { raw }, children: [] };
 }
 
+/** The blocks with each one the editor refuses replaced by its raw stand-in. */
+export function withStandIns(blocks: readonly EditorBlock[], sourceById: SourceMap): EditorBlock[] {
+  return blocks.map((block) => (accepted(block) ? block : rawStandIn(block, sourceById)));
+}
+
 /** Throws only when the editor refuses even the stand-ins. */
 export function createWikiEditor(blocks: readonly EditorBlock[], sourceById: SourceMap): WikiEditor {
   try {
     return create(blocks);
   } catch {
-    return create(blocks.map((block) => (accepted(block) ? block : rawStandIn(block, sourceById))));
+    return create(withStandIns(blocks, sourceById));
   }
 }

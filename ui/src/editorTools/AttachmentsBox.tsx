@@ -1,6 +1,7 @@
 // The page's attachments below the editor: what each file is, whether the
 // page (saved or not) still refers to it, and what can be done with it.
 import { Image, RefreshCw, Trash2 } from "lucide-react";
+import { useSyncExternalStore } from "react";
 import "./editor-tools.css";
 import { isStillReferenced, unusedAttachments } from "./attachmentOps";
 import { sizeInKb } from "./media";
@@ -8,7 +9,8 @@ import type { EditorTools } from "./editorTools";
 
 export function AttachmentsBox({ tools }: { tools: EditorTools }) {
   const { t } = tools;
-  const { attachments, currentMarkdown } = tools.context;
+  const { attachments, editorText } = tools.context;
+  const currentMarkdown = useSyncExternalStore(editorText.subscribe, editorText.current);
   const unused = unusedAttachments(attachments, currentMarkdown);
   return (
     <section className="wiki-attachments" data-testid="wiki-attachments">

@@ -61,8 +61,8 @@ function WikiSuggestionMenus({ tools }: { tools: EditorTools }) {
       <SuggestionMenuController
         triggerCharacter="#"
         getItems={async (query) => {
-          const { outlineBlocks, pageText, currentMarkdown } = tools.context;
-          return tagItems(knownTags(outlineBlocks, pageText, currentMarkdown), query, tools.t, complete);
+          const { outlineBlocks, pageText, editorText } = tools.context;
+          return tagItems(knownTags(outlineBlocks, pageText, editorText.now()), query, tools.t, complete);
         }}
       />
     </>

@@ -5,6 +5,7 @@ import type { MutableRefObject } from "react";
 import type { WikiEditor } from "../editor/schema";
 import type { Shell } from "../shell";
 import type { Page, WikiClient } from "../wikiClient";
+import type { EditorText } from "../workspace/editorText";
 import type { ImageUrls } from "../workspace/images";
 import type { EditorBlockLike, OutlineBlock } from "../workspace/outline";
 import type { Attachment } from "../workspace/state/pageSession";
@@ -18,7 +19,7 @@ export interface EditorToolContext {
   outlineBlocks: readonly OutlineBlock[];
   /** The page as last read from disk, and the editor's unsaved text. */
   pageText: string;
-  currentMarkdown: string;
+  editorText: EditorText;
   attachments: readonly Attachment[];
   imageUrls: ImageUrls;
   currentBlockType: string | null;

@@ -56,7 +56,10 @@ export function editorTools(context: EditorToolContext): EditorTools {
     t: translate,
     selectedPage: context.pageId === "" ? null : context.pageId,
     wikiRoot: context.wikiRoot,
-    currentMarkdown: context.currentMarkdown,
+    // Read when an action runs, so a deletion sees the text typed just before.
+    get currentMarkdown() {
+      return context.editorText.now();
+    },
     insertBlockAfterCursor: (block) => withEditor((host) => void insertBlockAfterCursor(host, block)),
     setAttachments: context.setAttachments,
     storeImageUrls: context.storeImageUrls,

@@ -35,7 +35,6 @@ export function EditorArea({ client, shell, page, commands }: EditorAreaProps) {
     "outline",
     "pageText",
     "initialBlocks",
-    "currentMarkdown",
     "sourceById",
     "imageUrls",
     "dirty",
@@ -83,7 +82,7 @@ export function EditorArea({ client, shell, page, commands }: EditorAreaProps) {
     pages,
     outlineBlocks,
     pageText: state.pageText,
-    currentMarkdown: state.currentMarkdown,
+    editorText: page.editorText,
     attachments: state.attachments,
     imageUrls: state.imageUrls,
     currentBlockType: state.currentBlockType,
@@ -93,7 +92,11 @@ export function EditorArea({ client, shell, page, commands }: EditorAreaProps) {
     suggestionBlockId,
     client,
     shell,
-    setAttachments: session.setAttachments,
+    // A new list is judged against the text as it is now, an edit not yet written included.
+    setAttachments: (attachments) => {
+      page.editorText.now();
+      session.setAttachments(attachments);
+    },
     setCodeLanguage: session.setCodeLanguage,
     codeBlockApplied: (blockId: string) => {
       session.setCurrentBlockType("codeBlock");

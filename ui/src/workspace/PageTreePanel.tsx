@@ -1,59 +1,78 @@
-// The Knowledge Tree: the pages grouped by kind, each group a folder tree.
+// The Knowledge Tree: the pages grouped by kind, each group a folder tree
+// drawn as rows, of which only those in view are in the page.
 import { AlertTriangle, ChevronRight, ChevronDown, FileText, RefreshCw } from "lucide-react";
+import { memo, useCallback, useMemo, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { buildPageTree, type PageTreeNode } from "../dialect/pageTree";
 import type { Page } from "../wikiClient";
 import { pageGroups } from "../workflowPresentation";
+import { useVisibleRows } from "./useVisibleRows";
 
-interface BranchProps {
-  node: PageTreeNode<Page>;
-  depth: number;
+/** Every entry of the tree takes one row of this height, so only the visible rows need drawing. */
+export const TREE_ROW_HEIGHT = 24;
+
+type TreeRow =
+  | { kind: "dir"; depth: number; path: string; name: string; open: boolean }
+  | { kind: "page"; depth: number; page: Page };
+
+/** The entries of a tree in drawing order: a folder's own branch below it while it is open, then the pages. */
+function treeRows(node: PageTreeNode<Page>, expandedDirs: ReadonlySet<string>, depth = 0, rows: TreeRow[] = []): TreeRow[] {
+  for (const dir of node.dirs) {
+    const open = expandedDirs.has(dir.path);
+    rows.push({ kind: "dir", depth, path: dir.path, name: dir.name, open });
+    if (open) treeRows(dir, expandedDirs, depth + 1, rows);
+  }
+  for (const page of node.pages) rows.push({ kind: "page", depth, page });
+  return rows;
+}
+
+interface TreeRowsProps {
+  rows: readonly TreeRow[];
   selectedPage: string | null;
-  expandedDirs: ReadonlySet<string>;
   onToggleDir: (path: string) => void;
   onOpenPage: (pageId: string) => void;
 }
 
-function PageTreeBranch(props: BranchProps) {
-  const { node, depth } = props;
+// Drawn again only when its rows or the selection change, never because the workspace did.
+const PageTreeRows = memo(function PageTreeRows({ rows, selectedPage, onToggleDir, onOpenPage }: TreeRowsProps) {
+  const list = useRef<HTMLDivElement>(null);
+  const { start, end } = useVisibleRows(list, rows.length, TREE_ROW_HEIGHT);
   return (
-    <>
-      {node.dirs.map((dir) => {
-        const open = props.expandedDirs.has(dir.path);
-        return (
-          <div key={dir.path}>
-            <button
-              type="button"
-              className="wiki-tree-dir"
-              data-dir={dir.path}
-              style={{ paddingLeft: 6 + 12 * depth }}
-              onClick={() => props.onToggleDir(dir.path)}
-            >
-              <ChevronRight size={12} className={open ? "wiki-chevron-open" : undefined} />
-              <span>{dir.name}</span>
-            </button>
-            {open && <PageTreeBranch {...props} node={dir} depth={depth + 1} />}
-          </div>
-        );
-      })}
-      {node.pages.map((page) => (
-        <button
-          type="button"
-          key={page.id}
-          className={"wiki-tree-page" + (page.id === props.selectedPage ? " wiki-tree-page-selected" : "")}
-          data-page-id={page.id}
-          title={page.id}
-          style={{ paddingLeft: 22 + 12 * depth }}
-          onClick={() => props.onOpenPage(page.id)}
-        >
-          <FileText size={12} />
-          <span className="wiki-page-title">{page.title || page.id}</span>
-          {page.has_unanchored_blocks && <AlertTriangle size={12} className="wiki-warning-icon" />}
-        </button>
-      ))}
-    </>
+    <div ref={list}>
+      <div style={{ height: start * TREE_ROW_HEIGHT }} />
+      {rows.slice(start, end).map((row) =>
+        row.kind === "dir" ? (
+          <button
+            type="button"
+            key={"d:" + row.path}
+            className="wiki-tree-dir"
+            data-dir={row.path}
+            style={{ paddingLeft: 6 + 12 * row.depth, height: TREE_ROW_HEIGHT }}
+            onClick={() => onToggleDir(row.path)}
+          >
+            <ChevronRight size={12} className={row.open ? "wiki-chevron-open" : undefined} />
+            <span>{row.name}</span>
+          </button>
+        ) : (
+          <button
+            type="button"
+            key={"p:" + row.page.id}
+            className={"wiki-tree-page" + (row.page.id === selectedPage ? " wiki-tree-page-selected" : "")}
+            data-page-id={row.page.id}
+            title={row.page.id}
+            style={{ paddingLeft: 22 + 12 * row.depth, height: TREE_ROW_HEIGHT }}
+            onClick={() => onOpenPage(row.page.id)}
+          >
+            <FileText size={12} />
+            <span className="wiki-page-title">{row.page.title || row.page.id}</span>
+            {row.page.has_unanchored_blocks && <AlertTriangle size={12} className="wiki-warning-icon" />}
+          </button>
+        ),
+      )}
+      <div style={{ height: (rows.length - end) * TREE_ROW_HEIGHT }} />
+    </div>
   );
-}
+});
 
 interface PageTreePanelProps {
   pages: readonly Page[];
@@ -71,6 +90,23 @@ interface PageTreePanelProps {
 
 export function PageTreePanel(props: PageTreePanelProps) {
   const { t } = useTranslation();
+  // Built again only when the page list changes, not on every render of the workspace.
+  const trees = useMemo(
+    () =>
+      pageGroups.map((group) =>
+        buildPageTree(
+          props.pages.filter((page) => page.kind === group.key),
+          group.rootDir,
+        ),
+      ),
+    [props.pages],
+  );
+  const groupRows = useMemo(() => trees.map((tree) => treeRows(tree, props.expandedDirs)), [trees, props.expandedDirs]);
+  // The workspace hands new callbacks on every render; the rows get ones that last.
+  const latest = useRef(props);
+  latest.current = props;
+  const onToggleDir = useCallback((path: string) => latest.current.onToggleDir(path), []);
+  const onOpenPage = useCallback((pageId: string) => latest.current.onOpenPage(pageId), []);
   return (
     <section className="wiki-page-tree-panel" data-testid="wiki-page-tree-panel">
       <div className="wiki-panel-head">
@@ -96,16 +132,14 @@ export function PageTreePanel(props: PageTreePanelProps) {
         </button>
       </div>
       {props.open &&
-        pageGroups.map((group) => (
+        pageGroups.map((group, k) => (
           <div key={group.key} className="wiki-page-group" data-testid={`wiki-page-group-${group.key}`}>
             <div className="wiki-page-group-label">{t(group.labelKey)}</div>
-            <PageTreeBranch
-              {...props}
-              node={buildPageTree(
-                props.pages.filter((page) => page.kind === group.key),
-                group.rootDir,
-              )}
-              depth={0}
+            <PageTreeRows
+              rows={groupRows[k]}
+              selectedPage={props.selectedPage}
+              onToggleDir={onToggleDir}
+              onOpenPage={onOpenPage}
             />
           </div>
         ))}

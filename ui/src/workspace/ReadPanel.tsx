@@ -2,8 +2,8 @@
 // handled here, so no link ever navigates the application away.
 import "katex/dist/katex.min.css";
 import "../styles/wiki-reading.css";
-import { useMemo } from "react";
-import { renderReadView } from "../readView/renderReadView";
+import { useEffect, useMemo, useState } from "react";
+import { loadPageModules, pageModules } from "./pageModules";
 
 export interface HostActions {
   openBrowserUrl?: (url: string) => void;
@@ -51,9 +51,14 @@ interface ReadPanelProps {
 }
 
 export function ReadPanel({ pageText, wikiRoot, pageId, resolveImage, handlers }: ReadPanelProps) {
+  // Loaded with the first page; shown before any page opened, the panel waits for it.
+  const [modules, setModules] = useState(pageModules);
+  useEffect(() => {
+    if (modules === null) void loadPageModules().then(setModules, () => {});
+  }, [modules]);
   const html = useMemo(
-    () => renderReadView(pageText, wikiRoot, pageId ?? undefined, resolveImage),
-    [pageText, wikiRoot, pageId, resolveImage],
+    () => modules?.readView.renderReadView(pageText, wikiRoot, pageId ?? undefined, resolveImage) ?? "",
+    [modules, pageText, wikiRoot, pageId, resolveImage],
   );
   const onClick = (event: React.MouseEvent) => {
     if (!(event.target instanceof Element)) return;

@@ -1,8 +1,15 @@
-// The drop-down of search results under the search row.
+// The drop-down of search results under the search row. Results are drawn a
+// batch at a time, the next batch once the list is scrolled near its end.
 import { FileText, X } from "lucide-react";
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { Page, SearchHit } from "../wikiClient";
 import { searchHitContext, searchSnippet } from "./search";
+
+/** Results drawn at first, and added each time the list nears its end. */
+export const RESULTS_BATCH = 100;
+/** How near the end, in pixels, the next batch is drawn. */
+const NEAR_END_PX = 200;
 
 interface SearchResultsProps {
   pageHits: readonly Page[];
@@ -21,10 +28,21 @@ export function SearchResults(props: SearchResultsProps) {
   const { t } = useTranslation();
   const hits = props.blockHits;
   const atMax = props.searchNextLimit === null;
+  const [drawn, setDrawn] = useState(RESULTS_BATCH);
+  useEffect(() => setDrawn(RESULTS_BATCH), [props.pageHits, props.blockHits]);
+  const pageHits = props.pageHits.slice(0, drawn);
+  const blockHits = hits.slice(0, Math.max(0, drawn - pageHits.length));
+  const total = props.pageHits.length + hits.length;
+  const onScroll = (event: React.UIEvent<HTMLDivElement>) => {
+    const list = event.currentTarget;
+    if (drawn < total && list.scrollTop + list.clientHeight >= list.scrollHeight - NEAR_END_PX) {
+      setDrawn((count) => count + RESULTS_BATCH);
+    }
+  };
   return (
-    <div className="wiki-search-results" data-testid="wiki-search-results">
+    <div className="wiki-search-results" data-testid="wiki-search-results" onScroll={onScroll}>
       <div className="wiki-search-results-head">
-        <span>{t("wiki.resultsCount", { count: props.pageHits.length + hits.length })}</span>
+        <span>{t("wiki.resultsCount", { count: total })}</span>
         <button type="button" title={t("wiki.closeSearchResults")} onClick={props.onClose}>
           <X size={14} />
         </button>
@@ -32,7 +50,7 @@ export function SearchResults(props: SearchResultsProps) {
       {props.pageHits.length > 0 && (
         <>
           <h3>{t("wiki.pages")}</h3>
-          {props.pageHits.map((page) => (
+          {pageHits.map((page) => (
             <button
               type="button"
               key={page.id}
@@ -50,10 +68,10 @@ export function SearchResults(props: SearchResultsProps) {
           ))}
         </>
       )}
-      {hits.length > 0 && (
+      {blockHits.length > 0 && (
         <>
           <h3>{t("wiki.blocks")}</h3>
-          {hits.map((hit) => {
+          {blockHits.map((hit) => {
             const context = searchHitContext(hit, t);
             return (
               <button
@@ -82,7 +100,7 @@ export function SearchResults(props: SearchResultsProps) {
           })}
         </>
       )}
-      {props.searchHasMore && (
+      {props.searchHasMore && drawn >= total && (
         <div className="wiki-search-more">
           <button type="button" data-testid="wiki-search-load-more" disabled={atMax} onClick={props.onLoadMore}>
             {t("wiki.loadMoreResults", {

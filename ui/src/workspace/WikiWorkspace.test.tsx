@@ -4,6 +4,7 @@
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { serializeTopLevelBlock, serializeWikiBlocks } from "../dialect/fromBlocks";
 import { i18n } from "../i18n";
 import type { Shell } from "../shell";
 import type { PageKind } from "../wikiClient";
@@ -15,6 +16,23 @@ import { stand } from "./standInEditor";
 configure({ asyncUtilTimeout: 10_000 });
 
 vi.mock("./WorkspaceEditor", () => import("./standInEditor"));
+// The Markdown writer, watched: typing must not write the whole page.
+vi.mock("../dialect/fromBlocks", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("../dialect/fromBlocks")>();
+  return {
+    ...actual,
+    serializeWikiBlocks: vi.fn(actual.serializeWikiBlocks),
+    serializeTopLevelBlock: vi.fn(actual.serializeTopLevelBlock),
+  };
+});
+
+/** Edits the document as the editor would, and reports the change. */
+function editDocument(edit: (blocks: typeof stand.document) => void) {
+  act(() => {
+    edit(stand.document);
+    stand.onChange();
+  });
+}
 
 /** Changes the first block's text as typing would, and reports it. */
 function typeInFirstBlock(text: string) {
@@ -162,7 +180,7 @@ describe("start-up", () => {
 });
 
 describe("change tracking and the unsaved-changes guard", () => {
-  it("marks the first edit dirty and an edit back to the loaded text clean", async () => {
+  it("marks the first edit dirty at once, and an edit back to the loaded text clean once the user pauses", async () => {
     renderWorkspace(twoPages());
     await opened("pages/a.md");
     const loaded = stand.document[0].content;
@@ -170,8 +188,48 @@ describe("change tracking and the unsaved-changes guard", () => {
     expect(badge()).not.toBeNull();
     expect(screen.getByTestId("wiki-save-state").textContent).toBe("Unsaved changes");
     typeInFirstBlock(loaded as string);
-    expect(badge()).toBeNull();
+    await waitFor(() => expect(badge()).toBeNull());
     expect(screen.getByTestId("wiki-save-state").textContent).toBe("Saved");
+  });
+
+  it("writes no Markdown per keystroke, and the whole page once when the user pauses", async () => {
+    renderWorkspace(twoPages());
+    await opened("pages/a.md");
+    vi.mocked(serializeWikiBlocks).mockClear();
+    vi.mocked(serializeTopLevelBlock).mockClear();
+    for (const text of ["C", "Ch", "Cha"]) typeInFirstBlock(text);
+    expect(serializeWikiBlocks).not.toHaveBeenCalled();
+    expect(serializeTopLevelBlock).not.toHaveBeenCalled();
+    expect(badge()).not.toBeNull();
+    await waitFor(() => expect(serializeWikiBlocks).toHaveBeenCalledTimes(1));
+    expect(badge()).not.toBeNull();
+  });
+
+  it.each([
+    ["an empty paragraph added", false, (blocks: typeof stand.document) => void blocks.push({ type: "paragraph", content: [] })],
+    ["the last block removed", true, (blocks: typeof stand.document) => void blocks.pop()],
+    ["two blocks swapped", true, (blocks: typeof stand.document) => void blocks.reverse()],
+    ["a block copied", true, (blocks: typeof stand.document) => void blocks.push({ ...blocks[1] })],
+  ])("a page with %s is marked at once, and after the pause is dirty: %s", async (_, dirty, edit) => {
+    renderWorkspace(twoPages());
+    await opened("pages/a.md");
+    vi.mocked(serializeWikiBlocks).mockClear();
+    editDocument(edit);
+    expect(badge()).not.toBeNull();
+    await waitFor(() => expect(serializeWikiBlocks).toHaveBeenCalled());
+    await waitFor(() => expect(badge() !== null).toBe(dirty));
+  });
+
+  it("an edit undone just before another page is opened asks nothing: the guard compares at once", async () => {
+    const backEnd = twoPages();
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    const loaded = stand.document[0].content;
+    typeInFirstBlock("Changed");
+    typeInFirstBlock(loaded as string);
+    fireEvent.click(screen.getByTitle("pages/b.md"));
+    await opened("pages/b.md");
+    expect(dialog()).toBeNull();
   });
 
   it("asks before another page replaces unsaved edits, and keeps them when declined", async () => {

@@ -1,17 +1,25 @@
 // The block editor of the open page. Mounted afresh for every page load (the
 // workspace keys it by its editor revision), so a new editor is built only
 // then; it reports itself, every content change and every selection change.
+// A long page is built with its first blocks, so they show at once; the rest
+// follow in slices between other work, outside the undo history, and the
+// editor reports itself ready once it holds the whole page.
 import "@blocknote/mantine/style.css";
 import "katex/dist/katex.min.css";
 import "../styles/wiki-blocknote.css";
 import { BlockNoteView } from "@blocknote/mantine";
 import { SideMenu, SideMenuController } from "@blocknote/react";
-import { useEffect, useMemo } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
+import { appendInSlices } from "../editor/appendInSlices";
 import { createWikiEditor } from "../editor/createWikiEditor";
 import type { WikiEditor } from "../editor/schema";
+import { dropStillMouseMoves } from "../editor/stillPointer";
 import type { EditorToolContext } from "../editorTools/editorToolContext";
 import { EditorSuggestionMenus } from "../editorTools/WikiSuggestionMenus";
+
+/** Blocks the editor is built with; a first screen and more. */
+const FIRST_BLOCKS = 40;
 
 interface WorkspaceEditorProps {
   blocks: EditorBlock[];
@@ -24,12 +32,46 @@ interface WorkspaceEditorProps {
 
 export default function WorkspaceEditor({ blocks, sourceById, onReady, onChange, onSelectionChange, tools }: WorkspaceEditorProps) {
   // Built once per mount; the workspace mounts a new editor for every page load.
-  const editor = useMemo(() => createWikiEditor(blocks, sourceById), []);
+  const editor = useMemo(
+    () => createWikiEditor(blocks.length > FIRST_BLOCKS ? blocks.slice(0, FIRST_BLOCKS) : blocks, sourceById),
+    [],
+  );
+  const ready = useRef(false);
+  const appending = useRef(false);
+  const editedEarly = useRef(false);
+  // A page the editor cannot take whole is thrown to the panel's boundary, which shows it as text.
+  const [failure, setFailure] = useState<unknown>(null);
+  if (failure !== null) throw failure instanceof Error ? failure : new Error(String(failure));
+  // Keeps the side menu hidden while the user types under a resting pointer.
+  useEffect(() => dropStillMouseMoves(), []);
   useEffect(() => {
-    onReady(editor);
-    return () => onReady(null);
+    let gone = false;
+    const report = () => {
+      ready.current = true;
+      onReady(editor);
+      // An edit made while the page was still arriving counts once it is whole.
+      if (editedEarly.current) onChange();
+    };
+    if (blocks.length <= FIRST_BLOCKS) report();
+    else {
+      const after = blocks[FIRST_BLOCKS - 1].id ?? editor.document[FIRST_BLOCKS - 1].id;
+      // Until the page is whole the editor is not reported, so a part of it is never saved.
+      appendInSlices(editor, blocks.slice(FIRST_BLOCKS), sourceById, after, () => gone, appending).then(
+        (whole) => whole && report(),
+        (error) => gone || setFailure(error),
+      );
+    }
+    return () => {
+      gone = true;
+      onReady(null);
+    };
     // The editor is built once per mount.
   }, [editor]);
+  const changed = () => {
+    if (appending.current) return;
+    if (ready.current) onChange();
+    else editedEarly.current = true;
+  };
 
   return (
     <BlockNoteView
@@ -37,7 +79,7 @@ export default function WorkspaceEditor({ blocks, sourceById, onReady, onChange,
       theme="light"
       slashMenu={false}
       sideMenu={false}
-      onChange={onChange}
+      onChange={changed}
       onSelectionChange={onSelectionChange}
     >
       <SideMenuController

@@ -1,9 +1,9 @@
 // The main column's view tabs, and the views other than the editor, each
 // shown for its tab: the read view, the graph and the review queue.
 import { BookOpenText, GitBranch, ListChecks, PanelLeftOpen, PenLine } from "lucide-react";
+import { lazy, Suspense } from "react";
 import { useTranslation } from "react-i18next";
 import { resolvePageLink } from "../dialect/pageLinks";
-import { GraphTab } from "../graph/GraphTab";
 import type { GraphView } from "../graph/useGraphView";
 import { ReviewPanel } from "../review/ReviewPanel";
 import type { WikiClient } from "../wikiClient";
@@ -15,6 +15,9 @@ import { useLayout, useLayoutPart, type View } from "./state/layoutState";
 import { usePageSession, useResolveImage } from "./state/pageSession";
 import { useWikiListing, useWikiListingPart } from "./state/wikiListing";
 import type { PageLifecycle } from "./usePageLifecycle";
+
+// The graph (and the formula renderer of its side panel) loads with its first use.
+const GraphTab = lazy(() => import("../graph/GraphTab").then((module) => ({ default: module.GraphTab })));
 
 const viewTabs: { key: View; icon: typeof PenLine; label: string }[] = [
   { key: "editor", icon: PenLine, label: "wiki.tabs.editor" },
@@ -109,7 +112,9 @@ export function GraphArea({ client, graphView }: { client: WikiClient; graphView
   if (view !== "graph") return null;
   return (
     <PanelBoundary resetKey={graphFocusId}>
-      <GraphTab view={graphView} client={client} />
+      <Suspense fallback={null}>
+        <GraphTab view={graphView} client={client} />
+      </Suspense>
     </PanelBoundary>
   );
 }

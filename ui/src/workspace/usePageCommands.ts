@@ -216,7 +216,7 @@ export function usePageCommands(client: WikiClient, page: PageLifecycle, shell: 
   const renameSelectedPage = async () => {
     const pageId = session.get().selectedPage;
     if (pageId === null) return;
-    if (session.get().dirty && !(await page.savePage())) return;
+    if (page.settleChanges() && !(await page.savePage())) return;
     const answer = await page.promptDialog(t("wiki.dialogs.renamePage"), pageId, "", "pages/topic.md");
     const trimmed = answer?.trim() ?? "";
     if (trimmed === "" || trimmed === pageId) return;
@@ -277,7 +277,7 @@ export function usePageCommands(client: WikiClient, page: PageLifecycle, shell: 
   };
 
   const reindexWiki = async (full: boolean) => {
-    if (session.get().dirty && !(await page.savePage())) return;
+    if (page.settleChanges() && !(await page.savePage())) return;
     activity.setBusy(true);
     (full ? activity.setReindexing : activity.setSyncing)(true);
     page.clearBanners();

@@ -2,16 +2,18 @@
 // external-change check, the unsaved-changes guard, the shared dialogs and
 // the banners. Every failure becomes one banner naming the action and ending
 // with the back end's text.
-import { useRef } from "react";
+import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { EditorBlock } from "../dialect/blockTypes";
 import { reattachFrontMatter } from "../dialect/frontMatter";
 import { serializeWikiBlocks } from "../dialect/fromBlocks";
+import { convertPage, type ConvertedPage } from "./convertPage";
 import { hasExternalChange } from "../dialect/pageLinks";
-import { parseWikiMarkdown, type ParsedPage } from "../dialect/toBlocks";
 import type { WikiEditor } from "../editor/schema";
 import { isMissingPageFile, type Page, type WikiClient } from "../wikiClient";
+import { createEditorText } from "./editorText";
 import { loadImageUrls, resolveImageUrl, type ImageUrls } from "./images";
+import { loadPageModules } from "./pageModules";
 import {
   blocksByKindAndText,
   codeLanguageOf,
@@ -21,6 +23,7 @@ import {
   indexKind,
   kindAndTextKey,
   type EditorBlockLike,
+  type OutlineNode,
 } from "./outline";
 import { useActivityPart } from "./state/activityState";
 import { useBannersPart } from "./state/bannersState";
@@ -31,12 +34,26 @@ import { useWikiListingPart } from "./state/wikiListing";
 import { useWorkflowsStatePart } from "./state/workflowsState";
 
 export const NOTICE_LIFETIME_MS = 3000;
+/** The pause in editing after which the page's Markdown is written again. */
+export const MARKDOWN_PAUSE_MS = 400;
 export const EXTERNAL_CHANGE_TITLE = "External wiki change detected";
 
 /** The folders on a page's path: "a/b/c.md" gives "a" and "a/b". */
 export function foldersOf(pageId: string): string[] {
   const segments = pageId.split("/").slice(0, -1);
   return segments.map((_, k) => segments.slice(0, k + 1).join("/"));
+}
+
+// Built once per loaded outline: the cursor's block is looked up on every keystroke.
+const keysByOutline = new WeakMap<OutlineNode, ReturnType<typeof blocksByKindAndText>>();
+function outlineKeys(outline: OutlineNode | null): ReturnType<typeof blocksByKindAndText> {
+  if (outline === null) return new Map();
+  let keys = keysByOutline.get(outline);
+  if (keys === undefined) {
+    keys = blocksByKindAndText(flattenOutline(outline));
+    keysByOutline.set(outline, keys);
+  }
+  return keys;
 }
 
 export function usePageLifecycle(client: WikiClient) {
@@ -53,6 +70,9 @@ export function usePageLifecycle(client: WikiClient) {
   const noticeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const selectionFrame = useRef<number | null>(null);
   const pointerDown = useRef(false);
+  const markdownTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // Written when the user pauses, and at once by whoever needs it sooner.
+  const [editorText] = useState(() => createEditorText(() => (markdownTimer.current === null ? null : writeMarkdown())));
 
   const fail = (key: string, error: unknown) => banners.setErrorMessage(t(key, { error: String(error) }));
 
@@ -146,6 +166,8 @@ export function usePageLifecycle(client: WikiClient) {
         client.outline(pageId),
         client.listAttachments(pageId).catch((): Attachment[] => []),
         client.getPage(pageId).catch((): Page | null => null),
+        // The read view's renderer loads beside the page's first requests.
+        loadPageModules(),
       ]);
       const root = listing.get().wikiRoot;
       const urls: ImageUrls = await loadImageUrls(
@@ -156,15 +178,15 @@ export function usePageLifecycle(client: WikiClient) {
         attachments.map((attachment) => attachment.relative_path),
       );
       // A page the editor cannot read still opens: as text, with the cause named.
-      let parsed: ParsedPage = { blocks: [], sourceById: {} };
-      let baseline = "";
+      let parsed: ConvertedPage = { blocks: [], sourceById: {}, baseline: "" };
       let failure: string | null = null;
       try {
-        parsed = parseWikiMarkdown(text, root, pageId, (path) => resolveImageUrl(urls, path));
-        baseline = serializeWikiBlocks(parsed.blocks, parsed.sourceById);
+        parsed = await convertPage({ text, wikiRoot: root, pageId, imageUrls: urls });
       } catch (error) {
         failure = String(error);
       }
+      const { baseline } = parsed;
+      cancelMarkdown();
       session.setSelectedPage(pageId);
       layout.setExpandedDirs((dirs) => new Set([...dirs, ...foldersOf(pageId)]));
       session.setPageText(text);
@@ -173,7 +195,7 @@ export function usePageLifecycle(client: WikiClient) {
       session.setInitialBlocks(parsed.blocks);
       session.setContentHash(record?.content_hash ?? "");
       session.setBaselineMarkdown(baseline);
-      session.setCurrentMarkdown(baseline);
+      editorText.set(baseline);
       session.setDirty(false);
       session.setOutline(outline);
       session.setAttachments(attachments);
@@ -200,23 +222,25 @@ export function usePageLifecycle(client: WikiClient) {
     reportEditorFailure(session.get().selectedPage ?? "", cause);
   };
 
-  const confirmDiscardChanges = async () => {
-    if (!session.get().dirty) return true;
-    return confirmDialog(
+  const askToDiscard = () =>
+    confirmDialog(
       t("wiki.dialogs.unsavedTitle"),
       t("wiki.dialogs.discardChanges", { page: session.get().selectedPage ?? "" }),
       true,
     );
-  };
+
+  const confirmDiscardChanges = async () => !settleChanges() || askToDiscard();
 
   const openPage = async (pageId: string) => {
-    const { selectedPage, dirty } = session.get();
+    const { selectedPage } = session.get();
+    // Settled once, before either question: a pending comparison may clear the flag.
+    const dirty = settleChanges();
     if (pageId === selectedPage && dirty) {
       // Reopening the page being edited must not drop the edits.
       layout.setView("editor");
       return true;
     }
-    if (pageId !== selectedPage && !(await confirmDiscardChanges())) return false;
+    if (pageId !== selectedPage && dirty && !(await askToDiscard())) return false;
     await loadPage(pageId);
     layout.setView("editor");
     return true;
@@ -234,17 +258,44 @@ export function usePageLifecycle(client: WikiClient) {
 
   const editorDocument = () => (editorRef.current?.document ?? []) as unknown as EditorBlock[];
 
+  // A change costs no more on a long page than on a short one: the first
+  // edit marks the page at once (it is never swallowed), and the whole
+  // Markdown is written and compared with the loaded text once the user
+  // pauses, which is when an edit back to the loaded text clears the mark.
   const onEditorChange = () => {
     scheduleSelectionSync();
+    if (editorRef.current === null) return;
+    // Set only when it changes: a keystroke then renders nothing of the workspace.
+    if (!session.get().dirty) session.setDirty(true);
+    cancelMarkdown();
+    markdownTimer.current = setTimeout(writeMarkdown, MARKDOWN_PAUSE_MS);
+  };
+
+  function cancelMarkdown() {
+    if (markdownTimer.current !== null) clearTimeout(markdownTimer.current);
+    markdownTimer.current = null;
+  }
+
+  /** The editor's Markdown now; `dirty` := it differs from what was loaded. Null when it cannot be written. */
+  function writeMarkdown(): string | null {
+    cancelMarkdown();
     try {
       const markdown = serializeWikiBlocks(editorDocument(), session.get().sourceById);
-      session.setCurrentMarkdown(markdown);
-      // Compared with what was loaded, so the first edit counts and undoing back is clean.
+      editorText.set(markdown);
       session.setDirty(markdown !== session.get().baselineMarkdown);
+      return markdown;
     } catch {
-      session.setCurrentMarkdown("");
+      editorText.set("");
+      return null;
     }
-  };
+  }
+
+  /** Whether the page has unsaved changes, with a pending comparison done first. */
+  function settleChanges(): boolean {
+    if (markdownTimer.current === null) return session.get().dirty;
+    writeMarkdown();
+    return session.get().dirty;
+  }
 
   const savePage = async () => {
     const { selectedPage: page, outline } = session.get();
@@ -319,7 +370,7 @@ export function usePageLifecycle(client: WikiClient) {
       return;
     }
     const text = editorPlainText(block).trim();
-    const byKey = blocksByKindAndText(flattenOutline(session.get().outline));
+    const byKey = outlineKeys(session.get().outline);
     session.setSelectedBlockId(text === "" ? null : (byKey.get(kindAndTextKey(indexKind(block.type), text))?.id ?? null));
   };
 
@@ -346,6 +397,7 @@ export function usePageLifecycle(client: WikiClient) {
   }
 
   const dispose = () => {
+    cancelMarkdown();
     if (noticeTimer.current !== null) clearTimeout(noticeTimer.current);
     if (selectionFrame.current !== null) cancelAnimationFrame(selectionFrame.current);
   };
@@ -371,6 +423,8 @@ export function usePageLifecycle(client: WikiClient) {
     focusBlock,
     openBlock,
     onEditorChange,
+    settleChanges,
+    editorText,
     onEditorFailure,
     savePage,
     syncSelectedBlockFromEditor,

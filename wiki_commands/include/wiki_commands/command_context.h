@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "wiki_engine/indexer/open_index.h"
 #include "wiki_engine/store/engine.h"
 #include "wiki_engine/util/result.h"
 #include "wiki_engine/wiki_error.h"

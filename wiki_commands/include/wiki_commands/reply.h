@@ -32,7 +32,16 @@ inline std::string ipc_null_response() { return "null"; }
 // as a JSON string, each maximal invalid UTF-8 subpart replaced by U+FFFD.
 std::string ipc_error_from_text(std::string_view text);
 
-// as_message (wiki_engine/wiki_error.h) turns an engine result's error into
-// its display text.
+// An engine result with its error turned into the error's display text:
+// the one place where an engine failure becomes the text a reply carries.
+template <typename T>
+Result<T, std::string> as_message(WikiResult<T> result) {
+  if (!result.ok()) return failure(result.error().display());
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(result).value();
+  }
+}
 
 }  // namespace wiki

@@ -1,4 +1,4 @@
-// WikiError: the engine's error value. Every index, query and edit operation
+// WikiError: the engine's error value. Every operation of the engine
 // returns a WikiResult<T>. The display texts are the ones users see.
 #pragma once
 
@@ -23,6 +23,11 @@ enum class WikiErrorKind {
   RefCycle,       // "ref cycle detected: {}" (list)
   Migration,      // "schema migration failed: {}"
   Other,          // "other: {}"
+  // A step with the language model failed: the provider's own text, a reply
+  // that could not be read, or a plan that does not hold. "{}"
+  Model,
+  // Bringing a source into the raw area failed, in the import's own words. "{}"
+  Import,
 };
 
 struct WikiError {
@@ -58,6 +63,8 @@ struct WikiError {
     return {WikiErrorKind::Migration, std::move(m), {}, {}};
   }
   static WikiError other(std::string m) { return {WikiErrorKind::Other, std::move(m), {}, {}}; }
+  static WikiError model(std::string m) { return {WikiErrorKind::Model, std::move(m), {}, {}}; }
+  static WikiError import(std::string m) { return {WikiErrorKind::Import, std::move(m), {}, {}}; }
   // A JSON reading or writing error: "json: {}" behind "other: ".
   static WikiError json(const std::string& m) { return other("json: " + m); }
 
@@ -70,11 +77,11 @@ struct WikiError {
 template <typename T>
 using WikiResult = Result<T, WikiError>;
 
-// An engine result with its error turned into the error's display text,
-// for the layers whose failures are message texts.
+// A result whose failure is a text, with that text made an error by `make`
+// (WikiError::model, WikiError::import), for the steps that speak in texts.
 template <typename T>
-Result<T, std::string> as_message(WikiResult<T> result) {
-  if (!result.ok()) return failure(result.error().display());
+WikiResult<T> as_wiki_error(Result<T, std::string> result, WikiError (*make)(std::string)) {
+  if (!result.ok()) return failure(make(std::move(result).error()));
   if constexpr (std::is_void_v<T>) {
     return {};
   } else {

@@ -1,4 +1,4 @@
-#include "assist/ask_answer.h"
+#include "wiki_engine/assist/ask_answer.h"
 
 #include <set>
 #include <utility>
@@ -56,15 +56,16 @@ std::vector<AskCitation> chosen_citations(std::vector<AskCitation> citations,
 
 }  // namespace
 
-Result<AskAnswer, std::string> answer_question(const WikiIndex& index, std::string_view question,
-                                               std::optional<uint32_t> limit) {
-  WIKI_ASSIGN_OR_RETURN(AskContext context, as_message(gather_ask_context(index, question, limit)));
+WikiResult<AskAnswer> answer_question(const WikiIndex& index, std::string_view question,
+                                      std::optional<uint32_t> limit) {
+  WIKI_ASSIGN_OR_RETURN(AskContext context, gather_ask_context(index, question, limit));
   // After the search, so that a failing index is reported first.
-  if (context.question.empty()) return failure(std::string("question is empty"));
+  if (context.question.empty()) return failure(WikiError::model("question is empty"));
   if (context.citations.empty()) return no_context_answer(std::move(context.question));
 
   LlmRequest request{std::string(kAskSystemPrompt), build_ask_prompt(context), LlmTaskKind::Ask};
-  WIKI_ASSIGN_OR_RETURN(LlmCompletion completion, call_llm_provider(std::move(request)));
+  WIKI_ASSIGN_OR_RETURN(LlmCompletion completion,
+                        as_wiki_error(call_llm_provider(std::move(request)), WikiError::model));
   LlmAskAnswer reply = read_reply(completion.content, context.citations);
 
   AskAnswer answer;

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "query/outline.h"
-#include "query/query_pages.h"
-#include "query/unified_search.h"
 #include "wiki_engine/assist/text_helpers.h"
+#include "wiki_engine/query/outline.h"
+#include "wiki_engine/query/query_pages.h"
+#include "wiki_engine/query/unified_search.h"
 #include "wiki_engine/records/enums.h"
 #include "wiki_engine/records/search.h"
 #include "wiki_engine/util/unicode.h"

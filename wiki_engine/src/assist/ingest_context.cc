@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "query/query_pages.h"
 #include "sqlite/collect_rows.h"
+#include "wiki_engine/query/query_pages.h"
 #include "wiki_engine/util/unicode.h"
 #include "wiki_engine/util/unicode_words.h"
 

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "assist/ingest_context.h"
-#include "health/health_report.h"
-#include "query/query_pages.h"
+#include "wiki_engine/health/health_report.h"
+#include "wiki_engine/query/query_pages.h"
 #include "wiki_engine/records/enums.h"
 #include "wiki_engine/util/unicode.h"
 

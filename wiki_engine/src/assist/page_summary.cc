@@ -1,7 +1,7 @@
 #include <string>
 
-#include "query/outline.h"
 #include "wiki_engine/assist/text_helpers.h"
+#include "wiki_engine/query/outline.h"
 
 namespace wiki {
 namespace {

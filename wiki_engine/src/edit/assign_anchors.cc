@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "block_edits.h"
 #include "block_lines.h"
-#include "edit/commit.h"
+#include "wiki_engine/edit/block_edits.h"
+#include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/parser/page_parser.h"

@@ -1,4 +1,4 @@
-#include "edit/attachments.h"
+#include "wiki_engine/edit/attachments.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "edit/attachment_refs.h"
-#include "edit/commit.h"
+#include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"

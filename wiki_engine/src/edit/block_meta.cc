@@ -1,4 +1,4 @@
-#include "block_meta.h"
+#include "wiki_engine/edit/block_meta.h"
 
 #include <optional>
 #include <string>

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "edit/commit.h"
-#include "indexer/page_text.h"
-#include "query/query_pages.h"
+#include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/lines.h"
+#include "wiki_engine/indexer/page_text.h"
 #include "wiki_engine/parser/page_parser.h"
+#include "wiki_engine/query/query_pages.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"
 

@@ -1,4 +1,4 @@
-#include "edit/commit.h"
+#include "wiki_engine/edit/commit.h"
 
 #include <utility>
 

@@ -2,9 +2,9 @@
 #include <utility>
 #include <vector>
 
-#include "block_edits.h"
 #include "block_lines.h"
 #include "block_page.h"
+#include "wiki_engine/edit/block_edits.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/util/lines.h"
 

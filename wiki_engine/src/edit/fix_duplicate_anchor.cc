@@ -1,3 +1,5 @@
+#include "wiki_engine/edit/fix_duplicate_anchor.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -5,9 +7,9 @@
 #include <string>
 
 #include "block_lines.h"
-#include "edit/commit.h"
-#include "health/duplicate_anchors.h"
+#include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/page_file_lock.h"
+#include "wiki_engine/health/duplicate_anchors.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"

@@ -1,9 +1,10 @@
-#include "edit/page_rename.h"
+#include "wiki_engine/edit/page_rename.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -12,15 +13,16 @@
 #include <system_error>
 #include <vector>
 
-#include "edit/ref_rewrite.h"
 #include "indexer/ingest.h"
 #include "indexer/page_file.h"
 #include "indexer/page_move.h"
 #include "indexer/page_rows.h"
 #include "indexer/pending_moves.h"
-#include "query/page_links.h"
 #include "sqlite/scoped_pragma.h"
+#include "util/side_by_side.h"
 #include "wiki_engine/edit/page_file_lock.h"
+#include "wiki_engine/edit/ref_rewrite.h"
+#include "wiki_engine/query/page_links.h"
 #include "wiki_engine/sqlite/transaction.h"
 #include "wiki_engine/util/clock.h"
 #include "wiki_engine/util/file_io.h"
@@ -128,6 +130,7 @@ void crash_point(int step) {
 struct StagedPage {
   StagedFile file;
   PageRows rows;
+  uint64_t rewritten = 0;  // links to the renamed page in a linking page
 };
 
 WikiResult<StagedPage> stage_page(const fs::path& file, const fs::path& path_for_rows,
@@ -145,6 +148,31 @@ WikiResult<StagedPage> stage_page(const fs::path& file, const fs::path& path_for
   PageRows rows = build_page_rows(path_for_rows, std::move(page_id), page, now);
   return StagedPage{std::move(staged), std::move(rows)};
 }
+
+// A linking page with its links to the renamed page rewritten and staged;
+// none when it has none, or when it is gone, unreadable or outside the
+// root: the references it held are no longer there to follow.
+WikiResult<std::optional<StagedPage>> stage_linking_page(const fs::path& root,
+                                                         const std::string& page_id,
+                                                         const std::vector<std::string>& forms,
+                                                         std::string_view target, int64_t now) {
+  WikiResult<fs::path> file = page_file_inside_root(root, page_id);
+  if (!file.ok()) return std::optional<StagedPage>();
+  WikiResult<std::string> text = read_text_file(*file);
+  if (!text.ok()) return std::optional<StagedPage>();
+  TextRewrite rewritten = rewrite_page_links_in_text(*text, forms, target);
+  if (rewritten.count == 0) return std::optional<StagedPage>();
+  WIKI_ASSIGN_OR_RETURN(StagedPage page,
+                        stage_page(*file, *file, page_id, std::move(rewritten.text), now));
+  page.rewritten = rewritten.count;
+  return std::optional<StagedPage>(std::move(page));
+}
+
+// What staging one linking page gave, filled in by whichever thread staged it.
+struct LinkingSlot {
+  std::optional<StagedPage> page;
+  std::optional<WikiError> error;
+};
 
 fs::path inside(const fs::path& root, const fs::path& path) {
   return path.lexically_relative(root);
@@ -218,19 +246,25 @@ WikiResult<RenamePlan> plan_rename(const WikiIndex& index, const RenameNames& n,
     plan.moved_rows = build_page_rows(n.new_file, n.new_id, *file, now);
   }
 
-  // Every other linking page. One that is gone, unreadable or outside the
-  // root is skipped: the references it held are no longer there to follow.
-  for (const std::string& page_id : linking) {
-    if (page_id == n.old_id) continue;
-    WikiResult<fs::path> file = page_file_inside_root(root, page_id);
-    if (!file.ok()) continue;
-    WikiResult<std::string> text = read_text_file(*file);
-    if (!text.ok()) continue;
-    TextRewrite rewritten = rewrite_page_links_in_text(*text, forms, target);
-    if (rewritten.count == 0) continue;
-    plan.rewritten += rewritten.count;
-    WIKI_ASSIGN_OR_RETURN(StagedPage page,
-                          stage_page(*file, *file, page_id, std::move(rewritten.text), now));
+  // Every other linking page, side by side: each one's staging waits for
+  // its own fsync. The plan lists them in the order of `linking` all the
+  // same, and the first failure in that order is the one returned.
+  std::vector<LinkingSlot> slots(linking.size());
+  run_side_by_side(linking.size(), kDiskWaitThreads, [&](size_t i) {
+    if (linking[i] == n.old_id) return;
+    WikiResult<std::optional<StagedPage>> staged =
+        stage_linking_page(root, linking[i], forms, target, now);
+    if (!staged.ok()) {
+      slots[i].error = std::move(staged).error();
+    } else if (staged->has_value()) {
+      slots[i].page.emplace(std::move(**staged));
+    }
+  });
+  for (LinkingSlot& slot : slots) {
+    if (slot.error) return failure(std::move(*slot.error));
+    if (!slot.page) continue;
+    StagedPage& page = *slot.page;
+    plan.rewritten += page.rewritten;
     plan.moves.push_back({inside(root, page.file.temp()), inside(root, page.file.target()), true});
     plan.pages.push_back(std::move(page));
   }
@@ -247,6 +281,9 @@ WikiResult<void> commit_rename_rows(Connection& conn, const RenameNames& n, Rena
   // cache a rename of many linking pages spills them to the log and reads
   // them back again and again. The cache grows only to what is touched.
   ScopedPragma whole_rename_cached(conn, "cache_size", kRenameCacheKiB);
+  // The log this commit writes is copied into the database while the files
+  // move (rename_page), not by the commit itself before they can.
+  ScopedPragma no_checkpoint_at_commit(conn, "wal_autocheckpoint", 0);
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
   WIKI_TRY(record_moves(conn, plan.moves));
   // The moved page first: the links rewritten to it then resolve at once.
@@ -301,8 +338,21 @@ WikiResult<RenamePageResult> rename_page(const WikiIndex& index, std::string_vie
   crash_point(1);
   WIKI_TRY(commit_rename_rows(conn.get(), n, plan));
   crash_point(2);
-  int step = 2;
-  WIKI_TRY(carry_out_moves(conn.get(), root, plan.moves, [&] { crash_point(++step); }));
+  // The files move while the commit's log is copied into the database: the
+  // two wait on different files. A checkpoint that cannot finish now is
+  // left to a later commit, as the automatic one would be. The list goes
+  // once the moves are durable.
+  std::atomic<int> step = 2;  // moves side by side count their steps together
+  WikiResult<void> moved;
+  run_side_by_side(2, 2, [&](size_t job) {
+    if (job == 0) {
+      moved = make_moves(root, plan.moves, [&] { crash_point(++step); });
+    } else {
+      (void)conn.get().exec("PRAGMA wal_checkpoint(PASSIVE)");
+    }
+  });
+  WIKI_TRY(std::move(moved));
+  WIKI_TRY(clear_moves(conn.get()));
   for (StagedPage& page : plan.pages) page.file.moved_away();
   return RenamePageResult{std::string(from), std::string(to), plan.moved_assets, plan.rewritten};
 }

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "block_edits.h"
 #include "block_lines.h"
-#include "edit/commit.h"
 #include "store/blocks_table.h"
+#include "wiki_engine/edit/block_edits.h"
+#include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/util/file_io.h"

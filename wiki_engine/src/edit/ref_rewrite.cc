@@ -1,14 +1,14 @@
-#include "edit/ref_rewrite.h"
+#include "wiki_engine/edit/ref_rewrite.h"
 
 #include <algorithm>
 #include <functional>
 #include <optional>
 
 #include "edit/code_spans.h"
-#include "edit/commit.h"
-#include "query/page_links.h"
 #include "syntax/pattern.h"
+#include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/page_file_lock.h"
+#include "wiki_engine/query/page_links.h"
 #include "wiki_engine/syntax/inline_refs.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "block_edits.h"
 #include "block_lines.h"
-#include "block_meta.h"
 #include "block_render.h"
-#include "edit/commit.h"
+#include "wiki_engine/edit/block_edits.h"
+#include "wiki_engine/edit/block_meta.h"
+#include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/parser/front_matter.h"

@@ -1,4 +1,4 @@
-#include "health/ambiguous_links.h"
+#include "wiki_engine/health/ambiguous_links.h"
 
 #include <unordered_map>
 #include <utility>

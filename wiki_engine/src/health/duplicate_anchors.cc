@@ -1,4 +1,4 @@
-#include "health/duplicate_anchors.h"
+#include "wiki_engine/health/duplicate_anchors.h"
 
 #include <algorithm>
 #include <cstdint>

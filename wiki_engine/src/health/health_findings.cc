@@ -1,4 +1,4 @@
-#include "health/health_findings.h"
+#include "wiki_engine/health/health_findings.h"
 
 #include <algorithm>
 #include <string>

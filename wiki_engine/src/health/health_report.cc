@@ -1,9 +1,9 @@
-#include "health/health_report.h"
+#include "wiki_engine/health/health_report.h"
 
-#include "health/ambiguous_links.h"
-#include "health/duplicate_anchors.h"
-#include "health/health_findings.h"
-#include "query/review_queue.h"
+#include "wiki_engine/health/ambiguous_links.h"
+#include "wiki_engine/health/duplicate_anchors.h"
+#include "wiki_engine/health/health_findings.h"
+#include "wiki_engine/query/review_queue.h"
 
 namespace wiki {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "edit/block_meta.h"
 #include "store/blocks_table.h"
 #include "store/pages_table.h"
+#include "wiki_engine/edit/block_meta.h"
 #include "wiki_engine/records/block_ops.h"
 #include "wiki_engine/util/unicode.h"
 

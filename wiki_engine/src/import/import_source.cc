@@ -7,7 +7,6 @@
 #include <optional>
 #include <system_error>
 
-#include "edit/block_edits.h"
 #include "extract/extract_document.h"
 #include "extract/extract_log.h"
 #include "import/extracted_page.h"
@@ -17,6 +16,7 @@
 #include "indexer/ingest.h"
 #include "store/raw_imports_table.h"
 #include "util/unicode_case.h"
+#include "wiki_engine/edit/block_edits.h"
 #include "wiki_engine/records/upsert_outcome.h"
 #include "wiki_engine/util/clock.h"
 #include "wiki_engine/util/file_io.h"
@@ -38,16 +38,18 @@ bool is_within(const fs::path& inner, const fs::path& outer) {
 
 // A source holding the wiki root would copy the raw area into itself; one
 // inside the index folder would copy the database.
-Result<void, std::string> check_source_place(const fs::path& source, const fs::path& root) {
+WikiResult<void> check_source_place(const fs::path& source, const fs::path& root) {
   std::error_code ec;
   const fs::path real_source = fs::canonical(source, ec);
   if (ec) return {};
   const fs::path real_root = fs::canonical(root, ec);
   if (ec) return {};
   if (is_within(real_root, real_source))
-    return failure("source contains the wiki root: " + utf8_lossy(source.string()));
+    return failure(
+        WikiError::import("source contains the wiki root: " + utf8_lossy(source.string())));
   if (is_within(real_source, real_root / ".index"))
-    return failure("source is inside the index folder: " + utf8_lossy(source.string()));
+    return failure(
+        WikiError::import("source is inside the index folder: " + utf8_lossy(source.string())));
   return {};
 }
 
@@ -63,16 +65,12 @@ std::optional<std::string> earlier_import(const WikiIndex& index, const std::str
   return *path;
 }
 
-Result<void, std::string> insert_raw_import(const WikiIndex& index, const std::string& raw_path,
-                                            const std::string& source, const std::string& hash) {
-  auto conn = index.connection();
-  if (!conn.ok()) return failure(conn.error().display());
-  auto stmt = conn->get().prepare(raw_imports_table::kWrite);
-  if (!stmt.ok()) return failure(stmt.error().display());
-  auto bound = stmt->bind_all(raw_path, source, hash, now_unix_seconds());
-  if (!bound.ok()) return failure(bound.error().display());
-  auto ran = stmt->step();
-  if (!ran.ok()) return failure(ran.error().display());
+WikiResult<void> insert_raw_import(const WikiIndex& index, const std::string& raw_path,
+                                   const std::string& source, const std::string& hash) {
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.get().prepare(raw_imports_table::kWrite));
+  WIKI_TRY(stmt.bind_all(raw_path, source, hash, now_unix_seconds()));
+  WIKI_TRY(stmt.step());
   return {};
 }
 
@@ -100,39 +98,38 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   return text;
 }
 
-Result<WikiImportResult, std::string> finish(const WikiIndex& index, WikiImportResult result) {
+WikiResult<WikiImportResult> finish(const WikiIndex& index, WikiImportResult result) {
   const ImportedPageSummary summary = imported_page_summary(index, result.page_id);
   result.blocks = summary.blocks;
   result.title_guess = summary.title_guess;
   return result;
 }
 
-Result<void, std::string> index_with_provenance(const WikiIndex& index, const fs::path& file,
-                                                const std::string& page_id,
-                                                const std::string& source_name) {
-  if (auto up = upsert_page(index, file); !up.ok()) return failure(up.error().display());
-  if (auto rec = record_import_provenance(index, page_id, source_name); !rec.ok())
-    return failure(rec.error().display());
+WikiResult<void> index_with_provenance(const WikiIndex& index, const fs::path& file,
+                                       const std::string& page_id, const std::string& source_name) {
+  WIKI_TRY(upsert_page(index, file));
+  WIKI_TRY(record_import_provenance(index, page_id, source_name));
   return {};
 }
 
 }  // namespace
 
-Result<WikiImportResult, std::string> import_source(const WikiIndex& index,
-                                                    std::string_view source_path,
-                                                    const Doc2mdSearch& search) {
+WikiResult<WikiImportResult> import_source(const WikiIndex& index, std::string_view source_path,
+                                           const Doc2mdSearch& search) {
   const fs::path root = index.root();
   const fs::path source{std::string(source_path)};
   struct stat st;
   if (::stat(source.c_str(), &st) != 0)
-    return failure("source not found: " + std::string(source_path));
+    return failure(WikiError::import("source not found: " + std::string(source_path)));
   WIKI_TRY(check_source_place(source, root));
   const fs::path raw_dir = root / "raw";
-  if (auto made = create_dirs(raw_dir); !made.ok()) return failure(made.error().message);
+  if (auto made = create_dirs(raw_dir); !made.ok())
+    return failure(WikiError::import(made.error().message));
 
   const bool is_file = S_ISREG(st.st_mode);
-  WIKI_ASSIGN_OR_RETURN(std::string hash,
-                        is_file ? file_content_hash(source) : folder_content_hash(source));
+  WIKI_ASSIGN_OR_RETURN(std::string hash, as_wiki_error(is_file ? file_content_hash(source)
+                                                                : folder_content_hash(source),
+                                                        WikiError::import));
 
   WikiImportResult result;
   if (std::optional<std::string> earlier = earlier_import(index, hash)) {
@@ -140,8 +137,7 @@ Result<WikiImportResult, std::string> import_source(const WikiIndex& index,
     std::error_code ec;
     if (fs::exists(wiki_file_path(root, candidate), ec)) result.extracted_path = candidate;
     result.page_id = result.extracted_path.value_or(*earlier);
-    if (auto rec = record_import_provenance(index, *result.page_id, *earlier); !rec.ok())
-      return failure(rec.error().display());
+    WIKI_TRY(record_import_provenance(index, *result.page_id, *earlier));
     result.raw_path = *earlier;
     result.duplicate = true;
     return finish(index, std::move(result));
@@ -149,20 +145,21 @@ Result<WikiImportResult, std::string> import_source(const WikiIndex& index,
 
   const fs::path name_part = source.filename();
   if (name_part.empty() || name_part == "." || name_part == "..")
-    return failure(std::string("invalid file name"));
+    return failure(WikiError::import("invalid file name"));
   const std::string name = raw_safe_name(name_part.string());
   const std::string stamp = import_stamp(std::time(nullptr));
   // The copy waits in the work folder until its record is written: a
   // killed import leaves it there, for the sweep at start, and not in the
   // raw area without a record.
-  WIKI_ASSIGN_OR_RETURN(ImportWorkDir work, ImportWorkDir::make(root));
+  WIKI_ASSIGN_OR_RETURN(ImportWorkDir work,
+                        as_wiki_error(ImportWorkDir::make(root), WikiError::import));
   const fs::path staged = work.path() / "copy";
   if (is_file) {
     std::error_code ec;
     fs::copy_file(source, staged, fs::copy_options::overwrite_existing, ec);
-    if (ec) return failure(os_error_text(ec.value()));
+    if (ec) return failure(WikiError::import(os_error_text(ec.value())));
   } else {
-    WIKI_TRY(copy_dir_recursive(source, staged));
+    WIKI_TRY(as_wiki_error(copy_dir_recursive(source, staged), WikiError::import));
   }
   const std::string source_text = utf8_lossy(std::string(source_path));
 
@@ -171,7 +168,9 @@ Result<WikiImportResult, std::string> import_source(const WikiIndex& index,
   const bool markdown_copy = extension.size() == 2 && equals_ignoring_ascii_case(extension, "md");
   Leftovers leftovers;
   if (!is_file || format == DocumentFormat::Unsupported || markdown_copy) {
-    WIKI_ASSIGN_OR_RETURN(RawCopyName claimed, place_raw_copy(staged, raw_dir, stamp, name));
+    WIKI_ASSIGN_OR_RETURN(
+        RawCopyName claimed,
+        as_wiki_error(place_raw_copy(staged, raw_dir, stamp, name), WikiError::import));
     leftovers.add(claimed.copy);
     result.raw_path = "raw/" + claimed.stored_name;
     WIKI_TRY(insert_raw_import(index, result.raw_path, source_text, hash));
@@ -187,9 +186,11 @@ Result<WikiImportResult, std::string> import_source(const WikiIndex& index,
   auto extracted = extract_document(source, work.path() / "out.md", work_media, search);
   if (!extracted.ok()) {
     extract_logger()->warn("import of {} failed: {}", source_text, extracted.error());
-    return failure(std::move(extracted).error());
+    return failure(WikiError::import(std::move(extracted).error()));
   }
-  WIKI_ASSIGN_OR_RETURN(RawCopyName claimed, place_raw_copy(staged, raw_dir, stamp, name));
+  WIKI_ASSIGN_OR_RETURN(
+      RawCopyName claimed,
+      as_wiki_error(place_raw_copy(staged, raw_dir, stamp, name), WikiError::import));
   leftovers.add(claimed.copy);
   result.raw_path = "raw/" + claimed.stored_name;
 
@@ -198,9 +199,10 @@ Result<WikiImportResult, std::string> import_source(const WikiIndex& index,
   if (fs::is_directory(work_media, ec) && !fs::is_empty(work_media, ec)) {
     const fs::path media = raw_dir / (claimed.stored_name + "_media");
     auto moved = rename_no_replace(work_media, media);
-    if (!moved.ok()) return failure(moved.error().message);
+    if (!moved.ok()) return failure(WikiError::import(moved.error().message));
     if (*moved != RenameOutcome::Renamed)
-      return failure("media folder already exists: " + utf8_lossy(media.string()));
+      return failure(
+          WikiError::import("media folder already exists: " + utf8_lossy(media.string())));
     leftovers.add(media);
     markdown = replace_all(std::move(markdown), work_media.string(), media.string());
   }
@@ -216,7 +218,7 @@ Result<WikiImportResult, std::string> import_source(const WikiIndex& index,
   }
   leftovers.add(note);
   if (auto written = write_file_atomic(note, page); !written.ok())
-    return failure(written.error().message);
+    return failure(WikiError::import(written.error().message));
   WIKI_TRY(insert_raw_import(index, result.raw_path, source_text, hash));
   // From here on the copy is recorded; what follows leaves it in place.
   leftovers.keep();
@@ -224,6 +226,10 @@ Result<WikiImportResult, std::string> import_source(const WikiIndex& index,
   result.extracted_path = note_id;
   result.page_id = note_id;
   return finish(index, std::move(result));
+}
+
+WikiResult<WikiImportResult> import_source(const WikiIndex& index, std::string_view source_path) {
+  return import_source(index, source_path, Doc2mdSearch::for_this_process());
 }
 
 }  // namespace wiki

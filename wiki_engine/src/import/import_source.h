@@ -1,24 +1,21 @@
-// Bringing one outside file or folder into the wiki: copied once per
-// content into the raw area under a time-stamped name, recorded in
-// `raw_imports`, and, for a document, converted and written as an
-// extracted page beside the copy whose blocks carry their provenance.
+// The import of a source with the doc2md search named by the caller, so
+// tests can point it at a stand-in.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "extract/converters.h"
+#include "wiki_engine/import/import_source.h"
 #include "wiki_engine/records/import_result.h"
 #include "wiki_engine/store/engine.h"
-#include "wiki_engine/util/result.h"
+#include "wiki_engine/wiki_error.h"
 
 namespace wiki {
 
-// Failures are message texts. A failed extraction fails the import and
-// leaves no copy, record, page or media behind; so does a source that
-// holds the wiki root or lies in its index folder.
-Result<WikiImportResult, std::string> import_source(const WikiIndex& index,
-                                                    std::string_view source_path,
-                                                    const Doc2mdSearch& search);
+// import_source (wiki_engine/import/import_source.h) with `search` in place
+// of this process's.
+WikiResult<WikiImportResult> import_source(const WikiIndex& index, std::string_view source_path,
+                                           const Doc2mdSearch& search);
 
 }  // namespace wiki

@@ -1,5 +1,6 @@
 // Page indexing: brings the index rows of one page file into line with the
-// file. Every change of a page's content goes through upsert_page.
+// file; the parts of upsert_page (wiki_engine/indexer/page_upsert.h) the
+// other indexer steps share.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "indexer/page_rows.h"
+#include "wiki_engine/indexer/page_upsert.h"
 #include "wiki_engine/records/block.h"
 #include "wiki_engine/records/page.h"
 #include "wiki_engine/records/upsert_outcome.h"
@@ -19,11 +21,6 @@
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {
-
-// Indexes the file `path` below the wiki root: all rows of the page are
-// replaced in one transaction, the kept block state is written back and
-// the references the change can affect are resolved again before the commit.
-WikiResult<UpsertOutcome> upsert_page(const WikiIndex& index, const std::filesystem::path& path);
 
 // upsert_page's write of rows already built, on the caller's transaction:
 // the page's rows replaced, the tags of its new fts rows filled in and the

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <set>
 
 #include "sqlite/collect_rows.h"
 #include "store/pending_moves_table.h"
+#include "util/side_by_side.h"
 #include "wiki_engine/store/engine.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/staged_file.h"
@@ -38,6 +41,37 @@ WikiResult<void> carry_out(const fs::path& root, const FileMove& move) {
   WIKI_ASSIGN_OR_RETURN(RenameOutcome moved, rename_no_replace(from, to));
   (void)moved;  // a name taken meanwhile keeps what took it
   return {};
+}
+
+// The moves [begin, end) side by side: the staged files of many pages put
+// in place at once, as each rename over a page waits for the old file's
+// space to be freed. The first failure in list order is returned.
+WikiResult<void> carry_out_side_by_side(const fs::path& root, const std::vector<FileMove>& moves,
+                                        size_t begin, size_t end,
+                                        const std::function<void()>& after_each) {
+  std::vector<std::optional<WikiError>> failed(end - begin);
+  run_side_by_side(end - begin, kDiskWaitThreads, [&](size_t i) {
+    WikiResult<void> done = carry_out(root, moves[begin + i]);
+    if (!done.ok()) {
+      failed[i] = std::move(done).error();
+      return;
+    }
+    if (after_each) after_each();
+  });
+  for (std::optional<WikiError>& error : failed) {
+    if (error) return failure(std::move(*error));
+  }
+  return {};
+}
+
+// The end of the run of moves from `begin` that may go side by side: moves
+// that put a staged file over a page, each over a different one. Every
+// other move keeps its place in the order.
+size_t side_by_side_run_end(const std::vector<FileMove>& moves, size_t begin) {
+  std::set<fs::path> targets;
+  size_t end = begin;
+  while (end < moves.size() && moves[end].replace && targets.insert(moves[end].to).second) ++end;
+  return std::max(end, begin + 1);
 }
 
 WikiResult<FileMove> move_from_row(const Row& row) {
@@ -83,16 +117,29 @@ WikiResult<void> record_moves(Connection& tx, const std::vector<FileMove>& moves
 WikiResult<void> carry_out_moves(Connection& conn, const fs::path& root,
                                  const std::vector<FileMove>& moves,
                                  const std::function<void()>& after_each) {
+  WIKI_TRY(make_moves(root, moves, after_each));
+  return clear_moves(conn);
+}
+
+WikiResult<void> make_moves(const fs::path& root, const std::vector<FileMove>& moves,
+                            const std::function<void()>& after_each) {
+  for (size_t begin = 0; begin < moves.size();) {
+    const size_t end = side_by_side_run_end(moves, begin);
+    WIKI_TRY(carry_out_side_by_side(root, moves, begin, end, after_each));
+    begin = end;
+  }
   std::set<fs::path> folders;
   for (const FileMove& move : moves) {
-    WIKI_TRY(carry_out(root, move));
     folders.insert((root / move.from).parent_path());
     folders.insert((root / move.to).parent_path());
-    if (after_each) after_each();
   }
   for (const fs::path& folder : folders) {
     if (exists_at(folder)) WIKI_TRY(sync_folder(folder));
   }
+  return {};
+}
+
+WikiResult<void> clear_moves(Connection& conn) {
   return conn.exec(pending_moves_table::kDeleteAll);
 }
 

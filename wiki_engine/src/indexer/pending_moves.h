@@ -48,11 +48,20 @@ WikiResult<void> record_moves(Connection& tx, const std::vector<FileMove>& moves
 
 // Carries the moves out in order, each one skipped when it is already done
 // (its source is gone) or can no longer be done (a name it must not replace
-// was taken), makes them durable and empties the list. `after_each` runs
-// after every move. Under the moves lock.
+// was taken), makes them durable and empties the list. A run of moves that
+// put staged files over different pages goes side by side, as their order
+// among themselves does not matter. `after_each` runs after every move, on
+// whichever thread made it. Under the moves lock.
 WikiResult<void> carry_out_moves(Connection& conn, const std::filesystem::path& root,
                                  const std::vector<FileMove>& moves,
                                  const std::function<void()>& after_each = {});
+
+// carry_out_moves in two halves, for a caller with other work on the
+// connection while the files move: the moves made and made durable, which
+// needs no connection, then the list emptied.
+WikiResult<void> make_moves(const std::filesystem::path& root, const std::vector<FileMove>& moves,
+                            const std::function<void()>& after_each = {});
+WikiResult<void> clear_moves(Connection& conn);
 
 // Carries out a list a crash left behind, if any; the caller holds the lock.
 // A rescan holds it throughout, so that it never walks the files of a rename

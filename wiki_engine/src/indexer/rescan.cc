@@ -1,4 +1,4 @@
-#include "indexer/rescan.h"
+#include "wiki_engine/indexer/rescan.h"
 
 #include <spdlog/spdlog.h>
 
@@ -562,7 +562,5 @@ WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
 }
 
 WikiResult<ReindexReport> rebuild_index(const WikiIndex& index) { return rescan_wiki(index, true); }
-
-WikiResult<ReindexReport> sync_index(const WikiIndex& index) { return rescan_wiki(index, false); }
 
 }  // namespace wiki

@@ -1,4 +1,4 @@
-#include "query/backlinks.h"
+#include "wiki_engine/query/backlinks.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "query/block_search.h"
+#include "wiki_engine/query/block_search.h"
 
 #include <fmt/format.h>
 

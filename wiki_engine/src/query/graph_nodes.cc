@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "query/query_pages.h"
 #include "store/blocks_table.h"
 #include "store/pages_table.h"
+#include "wiki_engine/query/query_pages.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {

@@ -1,4 +1,4 @@
-#include "query/neighbourhood.h"
+#include "wiki_engine/query/neighbourhood.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "query/outline.h"
+#include "wiki_engine/query/outline.h"
 
 #include <map>
 #include <optional>
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "query/query_pages.h"
 #include "sqlite/collect_rows.h"
 #include "store/blocks_table.h"
+#include "wiki_engine/query/query_pages.h"
 
 namespace wiki {
 namespace {

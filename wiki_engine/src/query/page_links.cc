@@ -1,4 +1,4 @@
-#include "query/page_links.h"
+#include "wiki_engine/query/page_links.h"
 
 #include <algorithm>
 #include <set>
@@ -15,6 +15,14 @@ namespace {
 constexpr char kPagesByTarget[] =
     "SELECT DISTINCT b.page_id FROM refs r JOIN blocks b ON b.id = r.src_block "
     "WHERE r.target = ?1 OR r.target LIKE ?2 ESCAPE '\\'";
+// A target in the range from "<form>#" to "<form>$" is exactly one that
+// starts with "<form>#": two ranges of the target index, where a LIKE
+// (which ignores case) would read every reference of the wiki. A link
+// whose text names the page gives a stored target that begins with one of
+// its forms in the same letter case, so no page with such a link is lost.
+constexpr char kPagesByFormOrFragment[] =
+    "SELECT DISTINCT b.page_id FROM refs r JOIN blocks b ON b.id = r.src_block "
+    "WHERE r.target = ?1 OR (r.target >= ?1 || '#' AND r.target < ?1 || '$')";
 constexpr char kCountByTarget[] =
     "SELECT COUNT(*) FROM refs WHERE target = ?1 OR target LIKE ?2 ESCAPE '\\'";
 
@@ -72,8 +80,8 @@ WikiResult<std::vector<std::string>> pages_linking_to(Connection& conn,
   StatementCache statements(conn);
   std::set<std::string> pages;
   for (const std::string& form : forms) {
-    WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(kPagesByTarget));
-    WIKI_TRY(stmt->bind_all(form, like_literal(form) + "#%"));
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(kPagesByFormOrFragment));
+    WIKI_TRY(stmt->bind(1, form));
     WIKI_TRY(add_pages(*stmt, pages));
   }
   return std::vector<std::string>(pages.begin(), pages.end());

@@ -1,4 +1,4 @@
-#include "query/property_query.h"
+#include "wiki_engine/query/property_query.h"
 
 #include <string>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "query/query_pages.h"
+#include "wiki_engine/query/query_pages.h"
 
 #include <optional>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "query/reference_graph.h"
+#include "wiki_engine/query/reference_graph.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
-#include "query/review_queue.h"
+#include "wiki_engine/query/review_queue.h"
 
 #include <string>
 
-#include "query/query_pages.h"
 #include "sqlite/collect_rows.h"
 #include "store/review_history_table.h"
+#include "wiki_engine/query/query_pages.h"
 
 namespace wiki {
 namespace {

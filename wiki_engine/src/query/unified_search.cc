@@ -1,4 +1,4 @@
-#include "query/unified_search.h"
+#include "wiki_engine/query/unified_search.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,10 +6,10 @@
 #include <string_view>
 #include <utility>
 
-#include "query/block_search.h"
 #include "query/page_search.h"
 #include "store/properties_table.h"
 #include "store/refs_table.h"
+#include "wiki_engine/query/block_search.h"
 #include "wiki_engine/query/fts_query.h"
 #include "wiki_engine/query/search_limits.h"
 #include "wiki_engine/records/enums.h"

@@ -1,4 +1,4 @@
-#include "query/wiki_stats.h"
+#include "wiki_engine/query/wiki_stats.h"
 
 #include <cstdint>
 #include <optional>

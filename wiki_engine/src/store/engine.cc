@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "store/index_recovery.h"
 #include "store/search_rank.h"
 #include "store/speed_indexes.h"
 #include "wiki_engine/store/planner_stats.h"
@@ -71,23 +70,17 @@ WikiResult<void> ensure_wiki_dirs() {
   return ensure_wiki_dirs_at(root);
 }
 
-WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index() {
-  WIKI_ASSIGN_OR_RETURN(std::filesystem::path root, resolve_wiki_root());
-  return open_wiki_index_at(root);
-}
-
-WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index_at(const std::filesystem::path& root,
-                                                          const PoolSettings& settings) {
+WikiResult<void> make_index_folders(const std::filesystem::path& root) {
   // A page folder that cannot be made (say a file named "daily") must not
   // keep the wiki from opening.
   (void)ensure_wiki_dirs_at(root);
   WIKI_TRY(create_folder(root));
-  WIKI_TRY(create_folder(root / ".index"));
+  return create_folder(root / ".index");
+}
 
+WikiResult<std::unique_ptr<WikiIndex>> open_index_handle(const std::filesystem::path& root,
+                                                         const PoolSettings& settings) {
   const std::filesystem::path db_path = index_db_path(root);
-  // A file that is no database would keep every connection from opening;
-  // it is recognised here at once and mended below.
-  const std::optional<DamagedIndex> damaged = set_aside_damaged_index(db_path);
   // Switching a new file to WAL takes an exclusive lock; when the pool's
   // connections race to do it, SQLite refuses some of them at once (busy
   // without waiting), which would cost a retry delay and an error in the
@@ -105,9 +98,7 @@ WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index_at(const std::filesystem:
     (void)ensure_speed_indexes(*conn);
     WIKI_TRY(set_meta(*conn, "wiki_root", utf8_lossy(root.string())));
   }
-  auto index = std::make_unique<WikiIndex>(root, std::move(pool).value());
-  if (damaged) recover_index(*index, *damaged);
-  return index;
+  return std::make_unique<WikiIndex>(root, std::move(pool).value());
 }
 
 }  // namespace wiki

@@ -18,9 +18,4 @@ Result<const WikiIndex*, std::string> WikiIndexCell::get() {
   return owned_.get();
 }
 
-Result<const WikiIndex*, std::string> wiki_index() {
-  static WikiIndexCell* const process_cell = new WikiIndexCell([] { return open_wiki_index(); });
-  return process_cell->get();
-}
-
 }  // namespace wiki

@@ -1,4 +1,4 @@
-#include "store/metadata_backup.h"
+#include "wiki_engine/store/metadata_backup.h"
 
 #include <vector>
 

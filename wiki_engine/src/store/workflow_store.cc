@@ -1,4 +1,4 @@
-#include "store/workflow_store.h"
+#include "wiki_engine/store/workflow_store.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "workflow/apply_workflow.h"
+#include "wiki_engine/workflow/apply_workflow.h"
 
 #include <cstdint>
 #include <optional>
@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "health/health_report.h"
-#include "store/workflow_store.h"
+#include "wiki_engine/health/health_report.h"
+#include "wiki_engine/store/workflow_store.h"
 #include "wiki_engine/util/clock.h"
 #include "workflow/run_lock.h"
 #include "workflow/workflow_operation.h"

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "query/query_pages.h"
 #include "wiki_engine/assist/text_helpers.h"
+#include "wiki_engine/query/query_pages.h"
 #include "wiki_engine/records/block_ops.h"
 #include "wiki_engine/records/page.h"
 #include "wiki_engine/util/file_io.h"

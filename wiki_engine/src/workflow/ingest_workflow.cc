@@ -1,14 +1,14 @@
-#include "workflow/ingest_workflow.h"
+#include "wiki_engine/workflow/ingest_workflow.h"
 
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "store/workflow_store.h"
+#include "wiki_engine/store/workflow_store.h"
 #include "wiki_engine/util/clock.h"
 #include "wiki_engine/util/paths.h"
 #include "wiki_engine/util/unicode.h"
-#include "workflow/apply_workflow.h"
+#include "wiki_engine/workflow/apply_workflow.h"
 #include "workflow/ingest_plan.h"
 #include "workflow/task_id.h"
 

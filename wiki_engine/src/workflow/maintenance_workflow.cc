@@ -1,16 +1,16 @@
-#include "workflow/maintenance_workflow.h"
+#include "wiki_engine/workflow/maintenance_workflow.h"
 
 #include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "health/health_report.h"
-#include "indexer/rescan.h"
-#include "store/workflow_store.h"
 #include "wiki_engine/assist/text_helpers.h"
+#include "wiki_engine/health/health_report.h"
+#include "wiki_engine/indexer/rescan.h"
+#include "wiki_engine/store/workflow_store.h"
 #include "wiki_engine/util/clock.h"
-#include "workflow/apply_workflow.h"
+#include "wiki_engine/workflow/apply_workflow.h"
 #include "workflow/ingest_plan.h"
 #include "workflow/task_id.h"
 

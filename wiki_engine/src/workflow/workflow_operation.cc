@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "edit/block_edits.h"
-#include "edit/ref_rewrite.h"
-#include "health/duplicate_anchors.h"
+#include "wiki_engine/edit/block_edits.h"
+#include "wiki_engine/edit/fix_duplicate_anchor.h"
+#include "wiki_engine/edit/ref_rewrite.h"
 #include "wiki_engine/records/block_ops.h"
 
 namespace wiki {

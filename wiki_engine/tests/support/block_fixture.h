@@ -9,6 +9,7 @@
 
 #include "indexer/ingest.h"
 #include "support/index_fixture.h"
+#include "wiki_engine/indexer/page_upsert.h"
 #include "wiki_engine/util/file_io.h"
 
 namespace wiki::testing {
@@ -18,7 +19,7 @@ class BlockFixture : public IndexFixture {
   // Writes a page file and indexes it.
   void page(const std::string& rel, const std::string& text) {
     write(rel, text);
-    auto indexed = index().upsert_page(path(rel));
+    auto indexed = upsert_page(index(), path(rel));
     ASSERT_TRUE(indexed.ok()) << indexed.error().display();
   }
 

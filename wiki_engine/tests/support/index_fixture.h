@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "wiki_engine/indexer/open_index.h"
 #include "wiki_engine/store/engine.h"
 
 namespace wiki::testing {

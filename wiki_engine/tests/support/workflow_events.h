@@ -10,12 +10,13 @@
 
 #include "wiki_engine/records/workflow.h"
 #include "wiki_engine/store/engine.h"
+#include "wiki_engine/store/workflow_store.h"
 
 namespace wiki::testing {
 
 inline std::vector<std::string> event_lines(const WikiIndex& index, std::string_view task_id) {
   std::vector<std::string> out;
-  auto listed = index.list_workflow_events(task_id);
+  auto listed = list_workflow_events(index, task_id);
   EXPECT_TRUE(listed.ok()) << listed.error().display();
   if (!listed.ok()) return out;
   for (const WikiWorkflowEvent& e : *listed) {

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "wiki_engine/handle/sync_index.h"
 #include "wiki_engine/records/reindex_report.h"
 
 namespace wiki {
@@ -27,7 +28,7 @@ void hold_for_tests() {
 Result<void, std::string> run_startup_sync_with(const CommandContext& context) {
   Result<const WikiIndex*, std::string> index = context.index();
   if (!index.ok()) return failure(WikiError::other(index.error()).display());
-  WikiResult<ReindexReport> synced = (*index)->sync_index();
+  WikiResult<ReindexReport> synced = sync_index(**index);
   if (!synced.ok()) return failure(synced.error().display());
   return {};
 }

@@ -15,7 +15,6 @@ export interface PageSession {
   outline: OutlineNode | null;
   pageText: string;
   initialBlocks: EditorBlock[];
-  currentMarkdown: string;
   baselineMarkdown: string;
   sourceById: SourceMap;
   imageUrls: ImageUrls;
@@ -39,7 +38,6 @@ export const pageSession = definePart(
     outline: null,
     pageText: "",
     initialBlocks: [],
-    currentMarkdown: "",
     baselineMarkdown: "",
     sourceById: {},
     imageUrls: {},

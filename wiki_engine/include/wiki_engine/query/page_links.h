@@ -26,7 +26,7 @@ WikiResult<std::vector<std::string>> pages_referring_to_block(Connection& conn,
                                                               std::string_view block_id);
 
 // The pages holding a reference whose target is one of `forms`, or one of
-// them followed by "#" and a fragment, in byte order.
+// them followed by "#" and a fragment, letter case as given; in byte order.
 WikiResult<std::vector<std::string>> pages_linking_to(Connection& conn,
                                                       const std::vector<std::string>& forms);
 

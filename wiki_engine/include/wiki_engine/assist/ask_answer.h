@@ -10,15 +10,15 @@
 
 #include "wiki_engine/records/ask.h"
 #include "wiki_engine/store/engine.h"
-#include "wiki_engine/util/result.h"
+#include "wiki_engine/wiki_error.h"
 
 namespace wiki {
 
-// The failure is a message text: an index error's display text, "question
-// is empty", or the provider's text unchanged. A wiki without any matching
+// The failure is the index's error, or a Model error: "question is empty",
+// or the provider's text unchanged. A wiki without any matching
 // context is answered without asking a model; a reply that is not the JSON
 // asked for becomes the answer as it stands, citing all the context.
-Result<AskAnswer, std::string> answer_question(const WikiIndex& index, std::string_view question,
-                                               std::optional<uint32_t> limit);
+WikiResult<AskAnswer> answer_question(const WikiIndex& index, std::string_view question,
+                                      std::optional<uint32_t> limit);
 
 }  // namespace wiki

@@ -1,4 +1,4 @@
-#include "store/index_recovery.h"
+#include "indexer/index_recovery.h"
 
 #include <sys/stat.h>
 
@@ -13,6 +13,7 @@
 
 #include "sqlite/damage_mark.h"
 #include "store/log_targets.h"
+#include "wiki_engine/indexer/rescan.h"
 #include "wiki_engine/log_targets.h"
 #include "wiki_engine/records/reindex_report.h"
 #include "wiki_engine/sqlite/transaction.h"
@@ -217,7 +218,7 @@ void recover_index(const WikiIndex& index, const DamagedIndex& damaged) {
   const std::string kept = utf8_lossy(damaged.kept.string());
   // A failure here leaves a usable, empty index: the start-up sync fills
   // it, and the damaged file stays where it was put.
-  WikiResult<ReindexReport> rebuilt = index.rebuild_index();
+  WikiResult<ReindexReport> rebuilt = rebuild_index(index);
   if (!rebuilt.ok()) {
     log->error("wiki index was damaged ({}); kept as {}; the rebuild failed: {}", damaged.reason,
                kept, rebuilt.error().display());

@@ -1,13 +1,11 @@
 // Block ids whose anchor stands on more than one line of the wiki, read
-// from the page files themselves (the index holds one row per id), and the
-// repair that gives every later occurrence a fresh id.
+// from the page files themselves (the index holds one row per id). The
+// repair is edit/fix_duplicate_anchor.h.
 #pragma once
 
-#include <string_view>
 #include <vector>
 
 #include "wiki_engine/records/health.h"
-#include "wiki_engine/records/plan.h"
 #include "wiki_engine/store/engine.h"
 #include "wiki_engine/wiki_error.h"
 
@@ -21,12 +19,5 @@ namespace wiki {
 // A page that is not valid UTF-8 is left out and named in a warning; an
 // unlistable folder or an unreadable page fails the scan.
 WikiResult<std::vector<DuplicateAnchor>> find_duplicate_anchors(const WikiIndex& index);
-
-// Keeps the first location of `anchor` and gives each later one a fresh id,
-// replacing only the anchor that ends the line; line endings and links
-// that mention the id stay as they are. Other "duplicate anchor not found:
-// {}" when the id is not duplicated.
-WikiResult<FixDuplicateAnchorWorkflowResult> fix_duplicate_anchor(const WikiIndex& index,
-                                                                  std::string_view anchor);
 
 }  // namespace wiki

@@ -1,7 +1,7 @@
 // The model step of an ingest: the prompt from the wiki's context, one
 // call of the provider slot, the reply read and turned into operations,
-// and the task's plan replaced by them. Every failure is one text; the
-// caller keeps the deterministic plan then.
+// and the task's plan replaced by them. A failure is the index's error or a
+// Model error; the caller keeps the deterministic plan then.
 #pragma once
 
 #include <optional>
@@ -10,7 +10,7 @@
 
 #include "wiki_engine/records/workflow.h"
 #include "wiki_engine/store/engine.h"
-#include "wiki_engine/util/result.h"
+#include "wiki_engine/wiki_error.h"
 
 namespace wiki {
 
@@ -19,8 +19,9 @@ inline constexpr std::string_view kIngestSystemPrompt =
 
 // The task as stored after the model's plan replaced the deterministic one
 // (status awaiting_confirmation, event "LLM ingest plan ready").
-Result<WikiWorkflowTask, std::string> plan_ingest_with_llm(
-    const WikiIndex& index, const WikiWorkflowTask& task, std::string_view source_page,
-    const std::optional<std::string>& instructions);
+WikiResult<WikiWorkflowTask> plan_ingest_with_llm(const WikiIndex& index,
+                                                  const WikiWorkflowTask& task,
+                                                  std::string_view source_page,
+                                                  const std::optional<std::string>& instructions);
 
 }  // namespace wiki

@@ -20,8 +20,8 @@ std::string reindex_report_json(const ReindexReport& report);
 
 WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full);
 
-// The engine operations: the rescan with the full flag set or cleared.
+// The rescan with the full flag set. The sync without it is the handle's
+// (handle/sync_index.h), which sweeps what killed imports left first.
 WikiResult<ReindexReport> rebuild_index(const WikiIndex& index);
-WikiResult<ReindexReport> sync_index(const WikiIndex& index);
 
 }  // namespace wiki

@@ -11,20 +11,21 @@
 #include "wiki_engine/records/maintenance_request.h"
 #include "wiki_engine/records/workflow.h"
 #include "wiki_engine/store/engine.h"
-#include "wiki_engine/util/result.h"
+#include "wiki_engine/wiki_error.h"
 
 namespace wiki {
 
-// The task as stored after the model plan and its event, or the failure
-// text of the first step that failed (nothing is recorded for it here).
-Result<WikiWorkflowTask, std::string> plan_maintenance_with_llm(
+// The task as stored after the model plan and its event, or the error of
+// the first step that failed, a Model error for the model's own steps
+// (nothing is recorded for it here).
+WikiResult<WikiWorkflowTask> plan_maintenance_with_llm(
     const WikiIndex& index, const WikiWorkflowTask& task,
     const std::optional<std::string>& instructions);
 
 // Creates the task (never applying it there: the stored auto_apply stays
 // false), plans it with the model, and applies it when asked. Fails only
 // when creating, recording the planner's failure, or applying fails.
-Result<WikiWorkflowTask, std::string> run_maintenance(const WikiIndex& index,
-                                                      const MaintenanceWorkflowRequest& request);
+WikiResult<WikiWorkflowTask> run_maintenance(const WikiIndex& index,
+                                             const MaintenanceWorkflowRequest& request);
 
 }  // namespace wiki

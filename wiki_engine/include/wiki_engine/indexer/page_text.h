@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "wiki_engine/store/engine.h"
 #include "wiki_engine/wiki_error.h"
@@ -15,5 +16,9 @@ namespace wiki {
 // leaves the index and the read fails with `Io` ("No such file or
 // directory").
 WikiResult<std::string> read_page_text(const WikiIndex& index, const std::filesystem::path& file);
+
+// The page file's text as it is on disk; the index is not asked. `page_id`
+// must have passed the page-path rule.
+WikiResult<std::string> read_page_file(const WikiIndex& index, std::string_view page_id);
 
 }  // namespace wiki

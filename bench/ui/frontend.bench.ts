@@ -1,0 +1,177 @@
+// The front end at speed, in Debian's chromium against the real `serve` on a
+// generated wiki of 10,000 pages with one long page of 1,000 blocks. Each
+// figure stands beside a plain page doing the same with the same text, so a
+// busy machine shows in both. Prints a table; asserts nothing about time.
+// The tab measured is brought to the front first: a tab behind another has
+// its timers held to one a second, which would be measured instead.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import type { Page } from "playwright-core";
+import { test } from "vitest";
+import { launchChromium } from "../../ui/e2e/browser";
+import { binaryPath, startServe } from "../../ui/e2e/serve";
+
+const PAGES = 10_000;
+const LONG_PAGE_BLOCKS = 1_000;
+const LONG_PAGE_ID = "pages/Long Page.md";
+const TYPED = "the quick brown fox jumps over the lazy dog again ";
+const WAIT_LIMIT_MS = 600_000;
+const genWiki = process.env.GEN_WIKI ?? path.resolve(__dirname, "../../build/bench/gen_wiki");
+
+// Main-thread tasks longer than 50 ms, collected from the first script on.
+const LONG_TASKS = `
+  window.__longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.__longTasks.push(entry.duration);
+  }).observe({ type: "longtask", buffered: true });
+`;
+
+interface Row {
+  figure: string;
+  app: number;
+  reference: number;
+  target: string;
+}
+
+const now = () => performance.now();
+
+/** Resolves once the page has handled what came before and painted a frame. */
+const settled = (page: Page) =>
+  page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0))));
+
+async function longestTask(page: Page, since: number): Promise<number> {
+  const tasks = await page.evaluate(() => (window as unknown as { __longTasks: number[] }).__longTasks);
+  return Math.max(0, ...tasks.slice(since));
+}
+const taskCount = (page: Page) =>
+  page.evaluate(() => (window as unknown as { __longTasks: number[] }).__longTasks.length);
+
+function percentile(values: number[], p: number): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
+}
+
+/** Per-key time of typing TYPED where the caret is: key press to the next frame. */
+async function typeTimed(page: Page): Promise<number[]> {
+  const times: number[] = [];
+  for (const key of TYPED) {
+    const start = now();
+    await page.keyboard.press(key === " " ? "Space" : key);
+    await settled(page);
+    times.push(now() - start);
+  }
+  return times;
+}
+
+/** The page's blocks as the plain page shows them: one paragraph each. */
+function plainBlocks(markdown: string): string[] {
+  const body = markdown.replace(/^---\n[\s\S]*?\n---\n/, "");
+  return body
+    .split(/\n\s*\n/)
+    .map((block) => block.trim())
+    .filter((block) => block !== "");
+}
+
+const escapeHtml = (text: string) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+
+test("front end at speed", async () => {
+  const base = mkdtempSync(path.join(tmpdir(), "ui-bench-"));
+  const root = path.join(base, "wiki");
+  execFileSync(genWiki, [root, String(PAGES), "1", String(LONG_PAGE_BLOCKS)]);
+  const longText = readFileSync(path.join(root, LONG_PAGE_ID), "utf8");
+  const lastAnchor = [...longText.matchAll(/\^(b-[A-Za-z0-9]+)/g)].pop()![1];
+  const blocks = plainBlocks(longText);
+  const env = { XDG_CONFIG_HOME: path.join(base, "config") };
+  // The index is built first, so that `serve` starts on it as on a wiki in use.
+  execFileSync(binaryPath, ["call", "--root", root, "wiki_stats"], { env: { ...process.env, ...env }, stdio: "ignore" });
+  const server = await startServe(root, env);
+  const browser = await launchChromium();
+  const rows: Row[] = [];
+  const measured = (row: Row) => {
+    rows.push(row);
+    console.log(`${row.figure}: ${row.app.toFixed(1)} ms (plain ${row.reference.toFixed(1)} ms)`);
+  };
+  try {
+    await browser.context.addInitScript(LONG_TASKS);
+    // Waits end on conditions; on a loaded machine they may take minutes.
+    browser.context.setDefaultTimeout(WAIT_LIMIT_MS);
+
+    // First page list: navigation to the first entry of the page tree.
+    const app = await browser.context.newPage();
+    let start = now();
+    await app.goto(server.url);
+    await app.locator(".wiki-tree-page").first().waitFor();
+    const listMs = now() - start;
+    const treeEntries = await app.locator(".wiki-tree-page, .wiki-tree-dir").count();
+
+    const plain = await browser.context.newPage();
+    const titles = JSON.stringify(Array.from({ length: PAGES + 2 }, (_, k) => `Topic ${String(k).padStart(5, "0")}`));
+    start = now();
+    await plain.setContent(
+      `<ul id="list"></ul><script>const ul = document.getElementById("list");
+       for (const title of ${titles}) { const li = document.createElement("li"); li.textContent = title; ul.append(li); }</script>`,
+    );
+    await plain.locator("#list li").first().waitFor();
+    await settled(plain);
+    measured({ figure: `first page list (${treeEntries} tree entries in DOM)`, app: listMs, reference: now() - start, target: "<= 1500" });
+
+    // Open of the long page, from a click on its search result to its last block in the editor.
+    await app.bringToFront();
+    await app.locator("[data-testid=wiki-editor-page-id]").waitFor();
+    await app.fill("[data-testid=wiki-search-input]", "Long Page");
+    await app.click("[data-testid=wiki-search-button]");
+    const result = app.locator("[data-testid=wiki-search-page-result]", { hasText: "Long Page" }).first();
+    await result.waitFor();
+    await settled(app);
+    let tasksBefore = await taskCount(app);
+    start = now();
+    await result.click();
+    const last = app.locator(`.wiki-blocknote .bn-block-outer[data-id="${lastAnchor}"]`);
+    await last.waitFor({ state: "attached" });
+    await settled(app);
+    const openMs = now() - start;
+    const openTask = await longestTask(app, tasksBefore);
+
+    const paragraphs = blocks.map((block) => `<p>${escapeHtml(block)}</p>`).join("");
+    await plain.bringToFront();
+    tasksBefore = await taskCount(plain);
+    start = now();
+    await plain.setContent(`<div id="doc" contenteditable="true">${paragraphs}</div>`);
+    await plain.locator("#doc p").last().waitFor({ state: "attached" });
+    await settled(plain);
+    measured({ figure: `open of a ${LONG_PAGE_BLOCKS}-block page`, app: openMs, reference: now() - start, target: "<= 1000" });
+    measured({ figure: "  longest main-thread task while opening", app: openTask, reference: await longestTask(plain, tasksBefore), target: "~100" });
+
+    // Typing at the end of the last block.
+    await app.bringToFront();
+    await last.scrollIntoViewIfNeeded();
+    await last.locator(".bn-inline-content").click();
+    await app.keyboard.press("End");
+    await settled(app);
+    tasksBefore = await taskCount(app);
+    const appKeys = await typeTimed(app);
+    const appTask = await longestTask(app, tasksBefore);
+
+    await plain.bringToFront();
+    await plain.locator("#doc p").last().click();
+    await plain.keyboard.press("End");
+    await settled(plain);
+    tasksBefore = await taskCount(plain);
+    const plainKeys = await typeTimed(plain);
+    const plainTask = await longestTask(plain, tasksBefore);
+    const p95 = percentile(plainKeys, 95);
+    measured({ figure: `keystroke p50 (${TYPED.length} keys)`, app: percentile(appKeys, 50), reference: percentile(plainKeys, 50), target: "" });
+    measured({ figure: "keystroke p95", app: percentile(appKeys, 95), reference: p95, target: `<= 50 and <= ${(2 * p95).toFixed(0)}` });
+    measured({ figure: "  longest main-thread task while typing", app: appTask, reference: plainTask, target: "" });
+  } finally {
+    await browser.close();
+    await server.stop();
+    rmSync(base, { recursive: true, force: true });
+  }
+
+  const line = (cells: string[]) => cells[0].padEnd(48) + cells.slice(1).map((cell) => cell.padStart(12)).join("  ");
+  console.log(["", line(["figure", "app ms", "plain ms", "target ms"]),
+    ...rows.map((row) => line([row.figure, row.app.toFixed(1), row.reference.toFixed(1), row.target]))].join("\n"));
+});

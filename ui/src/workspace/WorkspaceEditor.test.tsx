@@ -1,0 +1,89 @@
+// @vitest-environment jsdom
+// A long page reaches the real editor in slices: the editor reports itself
+// only once it holds the whole page in order, the slices are no edit the
+// user could undo, and an edit made while they arrive is reported.
+import { cleanup, configure, render, waitFor } from "@testing-library/react";
+import { afterEach, expect, it, vi } from "vitest";
+import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
+import type { WikiEditor } from "../editor/schema";
+import WorkspaceEditor from "./WorkspaceEditor";
+
+// The suggestion menus are drawn with the editor from its first moment: they hand it to the test.
+let built: WikiEditor | null = null;
+vi.mock("../editorTools/WikiSuggestionMenus", () => ({
+  EditorSuggestionMenus: ({ tools }: { tools: { editor: WikiEditor } }) => {
+    built = tools.editor;
+    return null;
+  },
+}));
+
+// A loaded machine can take seconds to build an editor of 300 blocks.
+configure({ asyncUtilTimeout: 10_000 });
+
+// jsdom has no media queries; the editor's component kit asks for one.
+window.matchMedia ??= (query: string) =>
+  ({ matches: false, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as never;
+
+const paragraphs = (count: number): EditorBlock[] =>
+  Array.from({ length: count }, (_, k) => ({ id: `b-para${String(k).padStart(4, "0")}`, type: "paragraph", content: `line ${k}` }));
+
+const tools = { pageId: "pages/long.md" } as never;
+
+function mount(blocks: EditorBlock[], sourceById: SourceMap = {}) {
+  const ready = vi.fn<(editor: WikiEditor | null) => void>();
+  const changed = vi.fn();
+  render(
+    <WorkspaceEditor
+      blocks={blocks}
+      sourceById={sourceById}
+      onReady={ready}
+      onChange={changed}
+      onSelectionChange={() => {}}
+      tools={tools}
+    />,
+  );
+  return { ready, changed };
+}
+
+const readyEditor = (ready: ReturnType<typeof mount>["ready"]) => ready.mock.calls.find(([editor]) => editor !== null)?.[0];
+const ids = (editor: WikiEditor) => editor.document.map((block) => block.id).filter((id) => id.startsWith("b-"));
+
+afterEach(() => {
+  cleanup();
+  built = null;
+});
+
+it.each([3, 300])("reports itself once it holds all %i blocks, in order, with nothing to undo", async (count) => {
+  const blocks = paragraphs(count);
+  const { ready, changed } = mount(blocks);
+  await waitFor(() => expect(readyEditor(ready)).toBeDefined());
+  const editor = readyEditor(ready)!;
+  expect(ids(editor)).toEqual(blocks.map((block) => block.id));
+  editor.undo();
+  expect(ids(editor)).toHaveLength(count);
+  expect(changed).not.toHaveBeenCalled();
+});
+
+it("reports an edit made while the page was still arriving, once it is whole", async () => {
+  const { ready, changed } = mount(paragraphs(300));
+  await waitFor(() => expect(built).not.toBeNull());
+  expect(readyEditor(ready)).toBeUndefined();
+  built!.updateBlock("b-para0000", { content: "edited early" } as never);
+  expect(changed).not.toHaveBeenCalled();
+  await waitFor(() => expect(readyEditor(ready)).toBe(built));
+  expect(changed).toHaveBeenCalledTimes(1);
+  expect(ids(built!)).toHaveLength(300);
+  expect(built!.document[0].content).toMatchObject([{ text: "edited early" }]);
+});
+
+it("holds a block it refuses far down a long page as its loaded Markdown, the blocks around it kept", async () => {
+  const blocks = paragraphs(120);
+  // A table row without cells is what the editor cannot hold.
+  blocks[90] = { id: "b-badtable", type: "table", content: { type: "tableContent", rows: [{ cells: [] }] } } as never;
+  const raw = "| a |\n| --- |\n|  ^b-badtable";
+  const { ready } = mount(blocks, { "b-badtable": { raw } } as never);
+  await waitFor(() => expect(readyEditor(ready)).toBeDefined());
+  const editor = readyEditor(ready)!;
+  expect(ids(editor)).toEqual(blocks.map((block) => block.id));
+  expect(editor.getBlock("b-badtable")).toMatchObject({ type: "wikiRawMarkdown", props: { raw } });
+});

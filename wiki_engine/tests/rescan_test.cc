@@ -175,9 +175,9 @@ TEST_F(RescanTest, FullRescanKeepsBlockStateOfBlocksThatStillExist) {
             (std::vector<std::vector<std::string>>{{"b-keepkeep", "note"}}));
 }
 
-// A block without an anchor keeps its row while its place in the page
-// stays, but its block state is not carried over: neither a full rescan
-// nor a save of its changed page writes it back.
+// A block without an anchor gets a fresh id at every parse, so its block
+// state is not carried over: neither a full rescan nor a save of its
+// changed page writes it back.
 TEST_F(RescanTest, BlockStateOfAnUnanchoredBlockIsNotKept) {
   const std::function<void()> reindexes[] = {
       [&] { rescan(true); },
@@ -204,7 +204,7 @@ TEST_F(RescanTest, BlockStateOfAnUnanchoredBlockIsNotKept) {
           b + "', 'review_note', 'note')");
     }
     reindex();
-    EXPECT_EQ(value("SELECT id FROM blocks WHERE content = 'Loose'"), loose);
+    EXPECT_NE(value("SELECT id FROM blocks WHERE content = 'Loose'"), loose);
     for (const char* table : {"block_meta", "review_history"}) {
       EXPECT_EQ(rows(std::string("SELECT DISTINCT block_id FROM ") + table),
                 (std::vector<std::vector<std::string>>{{"b-keepkeep"}}))

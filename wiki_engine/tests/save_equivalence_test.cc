@@ -1,34 +1,47 @@
 // A save re-indexes one page by writing only the rows that changed. After
-// any run of saves the index must be the one a full rebuild makes of the
-// same files: every table, every full-text match, the kept block state.
+// any run of saves the index must be the one that deleting each saved page
+// and inserting its rows anew makes: every table, every full-text match,
+// the kept block state, the times of writing and the order of references.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "indexer/anchor_claims.h"
 #include "indexer/ingest.h"
-#include "indexer/rescan.h"
+#include "indexer/page_file.h"
+#include "indexer/page_rows.h"
+#include "store/blocks_table.h"
+#include "store/pages_table.h"
 #include "support/index_fixture.h"
+#include "wiki_engine/indexer/rescan.h"
+#include "wiki_engine/indexer/resolve.h"
+#include "wiki_engine/sqlite/transaction.h"
 
 namespace wiki {
 namespace {
 
 using testing::IndexFixture;
+using testing::TestWiki;
 
-// Every derived row but the times of writing, and the order a block's
-// properties and references are read in.
+// Every derived row and the block state, rowids aside. A block's
+// properties and a page's references are listed in row order: the order
+// they are read in.
 constexpr const char* kDumps[] = {
     "SELECT id, title, kind, frontmatter, size_bytes, content_hash, has_unanchored_blocks, "
-    "parse_error FROM pages ORDER BY id",
+    "parse_error, indexed_at FROM pages ORDER BY id",
     "SELECT id, page_id, parent_id, position, depth, kind, heading_level, code_lang, media_path, "
-    "content, src_line FROM blocks ORDER BY id",
-    "SELECT src_block, target, kind, raw_text, src_offset, resolved FROM refs "
-    "ORDER BY src_block, src_offset, kind, raw_text",
-    "SELECT src_block, GROUP_CONCAT(raw_text, '|') FROM (SELECT * FROM refs ORDER BY id) "
-    "GROUP BY src_block ORDER BY src_block",
+    "content, src_line, created_at, updated_at FROM blocks ORDER BY id",
+    "SELECT b.page_id, GROUP_CONCAT(r.src_block || ' ' || r.target || ' ' || r.kind || ' ' || "
+    "r.raw_text || ' ' || r.src_offset || ' ' || r.resolved, '|') "
+    "FROM (SELECT * FROM refs ORDER BY id) r JOIN blocks b ON b.id = r.src_block "
+    "GROUP BY b.page_id ORDER BY b.page_id",
     "SELECT block_id, GROUP_CONCAT(key || '=' || value, '|') FROM "
     "(SELECT * FROM properties ORDER BY rowid) GROUP BY block_id ORDER BY block_id",
     "SELECT * FROM block_meta ORDER BY block_id",
@@ -65,7 +78,8 @@ struct Wiki {
 
 // Random saves of a small wiki: block texts, links, tags and properties
 // changed, blocks inserted, deleted, moved inside a page and to another
-// page, anchors added and removed, titles changed.
+// page, anchors added and removed, anchors given twice (in one page or in
+// two), titles changed.
 class Saves {
  public:
   explicit Saves(uint32_t seed) : rng_(seed) {}
@@ -85,7 +99,7 @@ class Saves {
     const std::string page = page_id(pick(6));
     std::vector<std::string>& blocks = wiki.pages[page];
     const size_t at = 1 + pick(std::max<size_t>(blocks.size(), 2) - 1);
-    switch (pick(8)) {
+    switch (pick(11)) {
       case 0:
         if (at < blocks.size()) blocks[at] = with_anchor_of(block(wiki, false), blocks[at]);
         break;
@@ -113,6 +127,23 @@ class Saves {
       case 6:
         if (at < blocks.size()) blocks[at] = without_anchor(blocks[at]);
         break;
+      case 7:
+        if (at < blocks.size() && anchor_of(blocks[at]).empty() &&
+            blocks[at].find("::") == std::string::npos) {
+          blocks[at] += " " + anchor();
+        }
+        break;
+      case 8:
+        // The same anchor twice in one page: the later block yields it.
+        if (at < blocks.size()) blocks.push_back(blocks[at]);
+        break;
+      case 9: {
+        // The same anchor in two pages: the page first in walk order keeps it.
+        const std::string to = page_id(pick(6));
+        if (to == page || at >= blocks.size()) break;
+        wiki.pages[to].push_back(blocks[at]);
+        return {to};
+      }
       default:
         blocks.push_back(block(wiki));
         break;
@@ -205,92 +236,207 @@ class Saves {
   int next_anchor_ = 0;
 };
 
-class SaveEquivalenceTest : public IndexFixture {
+// A save as deleting the page and inserting its rows anew: the old rows
+// and the block state written back for every id the new rows have.
+WikiResult<void> delete_and_insert(Connection& conn, PageRows& rows) {
+  WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
+  {
+    StatementCache statements(conn);
+    WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(statements, rows.id));
+    WIKI_TRY(settle_held_block_ids(statements, rows, kept));
+    for (const char* sql : {blocks_table::kDeleteByPage, pages_table::kDeleteById}) {
+      WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(sql));
+      WIKI_TRY(stmt->bind(1, rows.id));
+      WIKI_TRY(stmt->run());
+    }
+    WIKI_TRY(insert_page_rows(statements, rows));
+    WIKI_TRY(restore_block_meta(statements, kept));
+    WIKI_TRY(refresh_fts_tags(statements, rows.id));
+  }
+  WIKI_TRY(resolve_refs(conn));
+  return tx.commit();
+}
+
+WikiResult<void> save_rows(Connection& conn, PageRows& rows) {
+  WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
+  WIKI_TRY(write_page_rows(conn, rows));
+  return tx.commit();
+}
+
+class SaveEquivalenceTest : public ::testing::Test {
  protected:
-  std::vector<std::vector<std::vector<std::string>>> dump() const {
-    std::vector<std::vector<std::vector<std::string>>> out;
-    for (const char* sql : kDumps) out.push_back(rows(sql));
-    for (const char* query : kQueries) out.push_back(rows(search_sql(query)));
+  // Both indexes take the same rows, so the blocks without an anchor
+  // have the same fresh ids in both.
+  void save(const Wiki& wiki, const std::string& page, int64_t now) {
+    const std::filesystem::path path = saved_.root() / page;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << wiki.text(page);
+    auto file = read_page_file(path);
+    ASSERT_TRUE(file.ok() && file->has_value());
+    PageRows rows = build_page_rows(path, page, **file, now);
+    PageRows copy = rows;
+    for (auto [wiki_index, write] :
+         {std::pair{&saved_, &save_rows}, std::pair{&reference_, &delete_and_insert}}) {
+      auto conn = wiki_index->index().connection();
+      ASSERT_TRUE(conn.ok());
+      auto written = write(conn->get(), wiki_index == &saved_ ? rows : copy);
+      ASSERT_TRUE(written.ok()) << written.error().display();
+    }
+    EXPECT_EQ(saved_.rows(fmt::format("SELECT DISTINCT created_at, updated_at FROM blocks "
+                                      "WHERE page_id = '{}'",
+                                      page)),
+              (std::vector<std::string>{fmt::format("{}|{}", now, now)}))
+        << page;
+  }
+
+  // Block state that lives only in the index, on the same block of both.
+  void review(const std::string& id, int n) {
+    if (id.empty()) return;
+    for (const TestWiki* w : {&saved_, &reference_}) {
+      w->exec(fmt::format(
+          "INSERT OR REPLACE INTO block_meta (block_id, source, verification, created_at) "
+          "VALUES ('{0}', 'user_created', 'verified', {1});"
+          "INSERT INTO review_history (block_id, to_verification, reviewed_at, created_at) "
+          "VALUES ('{0}', 'verified', {1}, {1});"
+          "INSERT INTO properties (block_id, key, value) VALUES ('{0}', 'review_note', 'n{1}') "
+          "ON CONFLICT(block_id, key) DO UPDATE SET value = excluded.value",
+          id, n));
+    }
+  }
+
+  // A block of the index that has no anchor, or "".
+  std::string some_unanchored(size_t pick) const {
+    const auto ids = saved_.rows("SELECT id FROM blocks ORDER BY id");
+    std::vector<std::string> loose;
+    for (const std::string& id : ids) {
+      if (!anchored_.count(id)) loose.push_back(id);
+    }
+    return loose.empty() ? std::string() : loose[pick % loose.size()];
+  }
+
+  // Each dump and each full-text query with the rows it gives.
+  std::map<std::string, std::vector<std::string>> dump(const TestWiki& w) const {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const char* sql : kDumps) out[sql] = w.rows(sql);
+    for (const char* query : kQueries) out[query] = w.rows(search_sql(query));
     return out;
   }
 
-  void save(const Wiki& wiki, const std::string& page) {
-    auto saved = upsert_page(index(), write(page, wiki.text(page)));
-    ASSERT_TRUE(saved.ok()) << saved.error().display();
-  }
-
-  // Block state that lives only in the index, on a block a file anchors.
-  void review(const std::string& id, int n) {
-    if (id.empty()) return;
-    exec(fmt::format(
-        "INSERT OR REPLACE INTO block_meta (block_id, source, verification, created_at) "
-        "VALUES ('{0}', 'user_created', 'verified', {1});"
-        "INSERT INTO review_history (block_id, to_verification, reviewed_at, created_at) "
-        "VALUES ('{0}', 'verified', {1}, {1});"
-        "INSERT INTO properties (block_id, key, value) VALUES ('{0}', 'review_note', 'n{1}') "
-        "ON CONFLICT(block_id, key) DO UPDATE SET value = excluded.value",
-        id, n));
-  }
+  TestWiki saved_;
+  TestWiki reference_;
+  std::set<std::string> anchored_;
 };
 
-TEST_F(SaveEquivalenceTest, AnyRunOfSavesLeavesTheIndexARebuildMakes) {
-  for (uint32_t seed : {1u, 2u, 3u}) {
+TEST_F(SaveEquivalenceTest, AnyRunOfSavesLeavesTheIndexADeleteAndInsertMakes) {
+  for (uint32_t seed : {1u, 2u, 3u, 4u}) {
     SCOPED_TRACE(seed);
+    for (const TestWiki* w : {&saved_, &reference_}) w->exec("DELETE FROM pages");
     Saves saves(seed);
     Wiki wiki = saves.initial();
-    for (const auto& [page, blocks] : wiki.pages) write(page, wiki.text(page));
-    ASSERT_TRUE(rebuild_index(index()).ok());
-    for (int round = 0; round < 4; ++round) {
-      for (int i = 0; i < 40; ++i) {
-        for (const std::string& page : saves.step(wiki)) save(wiki, page);
-        if (saves.pick(5) == 0) review(saves.some_anchor(wiki), round * 100 + i);
+    int64_t now = 1000;
+    for (const auto& [page, blocks] : wiki.pages) save(wiki, page, ++now);
+    for (int i = 0; i < 160; ++i) {
+      for (const std::string& page : saves.step(wiki)) save(wiki, page, ++now);
+      anchored_.clear();
+      for (const auto& [page, blocks] : wiki.pages) {
+        for (const std::string& b : blocks) {
+          if (const size_t at = b.rfind(" ^b-"); at != std::string::npos) {
+            anchored_.insert(b.substr(at + 2, 10));
+          }
+        }
       }
-      const auto saved = dump();
-      ASSERT_FALSE(saved[1].empty());
-      EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
-      exec("INSERT INTO fts (fts) VALUES ('integrity-check')");
-      exec("INSERT INTO fts_pages (fts_pages) VALUES ('integrity-check')");
-      auto rebuilt = rebuild_index(index());
-      ASSERT_TRUE(rebuilt.ok()) << rebuilt.error().display();
-      const auto fresh = dump();
-      for (size_t i = 0; i < fresh.size(); ++i) {
-        EXPECT_EQ(saved[i], fresh[i]) << (i < std::size(kDumps) ? kDumps[i] : kQueries[i - 12]);
+      switch (saves.pick(6)) {
+        case 0:
+          review(saves.some_anchor(wiki), i);
+          break;
+        case 1:
+          // Gone with the next save of its page, whatever that changes.
+          review(some_unanchored(saves.pick(1000)), i);
+          break;
+        default:
+          break;
+      }
+      if (i % 40 != 39) continue;
+      ASSERT_FALSE(saved_.rows("SELECT id FROM blocks").empty());
+      EXPECT_TRUE(saved_.rows("PRAGMA foreign_key_check").empty());
+      EXPECT_EQ(saved_.rows("PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+      saved_.exec("INSERT INTO fts (fts) VALUES ('integrity-check')");
+      saved_.exec("INSERT INTO fts_pages (fts_pages) VALUES ('integrity-check')");
+      const auto saved = dump(saved_);
+      const auto reference = dump(reference_);
+      for (const auto& [sql, rows] : reference) {
+        EXPECT_EQ(saved.at(sql), rows) << sql << "\nafter save " << i;
       }
     }
   }
 }
 
+class SaveRowsTest : public IndexFixture {};
+
 // What a save leaves alone is written nowhere: rows keep their rowids (and
-// with them their places in every b-tree) and a block that did not change
-// keeps its times.
-TEST_F(SaveEquivalenceTest, ASaveWritesOnlyTheRowsThatChanged) {
+// with them their places in every b-tree), the references before the first
+// one that changed keep theirs, and a block whose text stays gets no new
+// full-text rows. Every block of the page takes the save's time, and a
+// block without an anchor a fresh id.
+TEST_F(SaveRowsTest, ASaveWritesOnlyTheRowsThatChanged) {
   const std::string before =
       "# Title ^b-title000\n\nfirst [[Other]] #t1 ^b-first000\n\nkey:: v\n\n"
-      "second ((b-first000)) ^b-second00\n\nloose [[Other]]\n\nlast #t2\n";
+      "second ((b-first000)) [[Other]] ^b-second00\n\nloose [[Other]]\n\nlast #t2 ^b-last0000\n";
   write("pages/a.md", before);
   write("pages/Other.md", "# Other\n");
   ASSERT_TRUE(rebuild_index(index()).ok());
-  exec("UPDATE blocks SET updated_at = 0");
-  constexpr char kRows[] =
-      "SELECT 'block', rowid, id, updated_at FROM blocks WHERE content NOT LIKE 'second%' "
-      "UNION ALL SELECT 'ref', id, src_block, raw_text FROM refs "
-      "WHERE src_block <> 'b-second00' "
-      "UNION ALL SELECT 'property', rowid, block_id, key FROM properties "
-      "UNION ALL SELECT 'page', rowid, id, title FROM pages ORDER BY 1, 2";
-  const auto kept = rows(kRows);
-  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE id IN ('b-title000', 'b-first000')"), "2");
-  EXPECT_EQ(value("SELECT COUNT(*) FROM properties"), "1");
-  const std::string edited_id = "b-second00";
-  const auto edited_rowid = value("SELECT rowid FROM blocks WHERE id = 'b-second00'");
+  exec("UPDATE blocks SET created_at = 0, updated_at = 0");
+  constexpr char kKept[] =
+      "SELECT 'block', rowid, id FROM blocks WHERE content <> 'loose [[Other]]' "
+      "UNION ALL SELECT 'ref', id, src_block || ' ' || raw_text FROM refs "
+      "WHERE src_block IN ('b-title000', 'b-first000') "
+      "UNION ALL SELECT 'property', rowid, block_id || ' ' || key FROM properties "
+      "UNION ALL SELECT 'label', block_rowid, page_title || ' ' || tags FROM fts_labels "
+      "WHERE block_rowid IN (SELECT rowid FROM blocks WHERE id <> 'b-second00' "
+      "AND content <> 'loose [[Other]]') "
+      "UNION ALL SELECT 'page', rowid, id FROM pages ORDER BY 1, 2";
+  constexpr char kRefs[] =
+      "SELECT CASE WHEN b.content = 'loose [[Other]]' THEN 'loose' ELSE b.id END, r.raw_text "
+      "FROM refs r JOIN blocks b ON b.id = r.src_block WHERE b.page_id = 'pages/a.md' "
+      "ORDER BY r.id";
+  const auto kept = rows(kKept);
+  const std::string loose = value("SELECT id FROM blocks WHERE content = 'loose [[Other]]'");
+  const auto refs = rows(kRefs);
+  ASSERT_EQ(refs.size(), 6u);
 
+  // Blank lines move every block's line; only the second block's text
+  // changes.
   std::string after = before;
   after.replace(after.find("second"), 6, "second, edited");
+  after.insert(0, "\n\n");
   ASSERT_TRUE(upsert_page(index(), write("pages/a.md", after)).ok());
 
-  EXPECT_EQ(rows(kRows), kept);
-  EXPECT_EQ(value("SELECT rowid FROM blocks WHERE id = 'b-second00'"), edited_rowid);
-  EXPECT_NE(value("SELECT updated_at FROM blocks WHERE id = 'b-second00'"), "0");
-  EXPECT_EQ(value("SELECT block_id FROM fts WHERE fts MATCH 'edited'"), edited_id);
+  EXPECT_EQ(rows(kKept), kept);
+  const auto times =
+      rows("SELECT DISTINCT created_at, updated_at FROM blocks WHERE page_id = 'pages/a.md'");
+  ASSERT_EQ(times.size(), 1u);
+  EXPECT_EQ(times[0][0], times[0][1]);
+  EXPECT_NE(times[0][0], "0");
+  EXPECT_NE(value("SELECT id FROM blocks WHERE content = 'loose [[Other]]'"), loose);
+  // Within the page, reference ids still ascend in page order.
+  EXPECT_EQ(rows(kRefs), refs);
+  EXPECT_EQ(value("SELECT block_id FROM fts WHERE fts MATCH 'edited'"), "b-second00");
+}
+
+// A save that changes no block's text or labels (blank lines only) writes
+// nothing to the full-text index.
+TEST_F(SaveRowsTest, MovedLinesLeaveTheFullTextIndexAlone) {
+  const std::string text = "# Title ^b-title000\n\nfirst #t1 ^b-first000\n\nsecond ^b-second00\n";
+  write("pages/a.md", text);
+  ASSERT_TRUE(rebuild_index(index()).ok());
+  constexpr char kIndex[] =
+      "SELECT 'data', id, hex(block) FROM fts_data UNION ALL "
+      "SELECT 'size', id, hex(sz) FROM fts_docsize UNION ALL "
+      "SELECT 'label', block_rowid, page_title || tags FROM fts_labels ORDER BY 1, 2";
+  const auto stored = rows(kIndex);
+  ASSERT_TRUE(upsert_page(index(), write("pages/a.md", "\n\n" + text + "\n")).ok());
+  EXPECT_EQ(value("SELECT src_line FROM blocks WHERE id = 'b-title000'"), "3");
+  EXPECT_EQ(rows(kIndex), stored);
 }
 
 }  // namespace

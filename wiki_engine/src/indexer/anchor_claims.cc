@@ -66,81 +66,51 @@ std::string yielded_block_id(std::string_view page_id, std::string_view id, int 
   return "b-" + digest.substr(0, 8);
 }
 
-std::string unanchored_block_id(std::string_view page_id, int place,
-                                const std::function<bool(const std::string&)>& taken) {
-  for (int attempt = 0;; ++attempt) {
-    // "@" keeps these inputs apart from those of yielded ids, which hold a
-    // block id where this holds the place.
-    std::string id = "b-" + content_hash(std::string(page_id) + "\n@" + std::to_string(place) +
-                                         "\n" + std::to_string(attempt))
-                                .substr(0, 8);
-    if (!taken(id)) return id;
-  }
-}
-
-void yield_block_ids(PageRows& rows, const std::function<bool(const std::string&)>& claimed,
-                     const std::function<bool(const std::string&)>& taken) {
-  std::unordered_map<std::string, std::string> renamed;
-  std::unordered_set<std::string> anchored;
+void yield_block_ids(PageRows& rows, const std::function<bool(const std::string&)>& taken) {
+  std::unordered_set<std::string> yielded;
   for (const std::string& id : rows.anchored_ids) {
-    if (claimed(id)) {
-      renamed.emplace(id, yielded_block_id(rows.id, id, 1));
-    } else {
-      anchored.insert(id);
-    }
+    if (taken(id)) yielded.insert(id);
   }
-  int place = 0;
-  for (size_t i = 0; i < rows.blocks.size(); ++i) {
-    if (!rows.unanchored[i]) continue;
-    const std::string& id = rows.blocks[i].id;
-    if (taken(id)) {
-      renamed.emplace(id, unanchored_block_id(rows.id, place, [&](const std::string& other) {
-                        return other == id || anchored.count(other) > 0 || taken(other);
-                      }));
-    }
-    ++place;
-  }
-  if (renamed.empty()) return;
-  // The page's ids are its own by now, so an id names one block.
+  if (yielded.empty()) return;
+  // The page's ids are its own by now, so an anchored id names one block.
+  std::unordered_map<std::string, std::string> renamed;
   for (Block& block : rows.blocks) {
     // A parent precedes its children, so it was renamed first.
     if (block.parent_id) {
       auto parent = renamed.find(*block.parent_id);
       if (parent != renamed.end()) block.parent_id = parent->second;
     }
-    auto fresh = renamed.find(block.id);
-    if (fresh == renamed.end()) continue;
-    for (Ref& ref : block.refs) ref.src_block = fresh->second;
-    block.id = fresh->second;
+    if (!yielded.count(block.id)) continue;
+    std::string fresh = yielded_block_id(rows.id, block.id, 1);
+    for (Ref& ref : block.refs) ref.src_block = fresh;
+    renamed.emplace(block.id, fresh);
+    block.id = std::move(fresh);
   }
-  std::erase_if(rows.anchored_ids, [&](const std::string& id) { return renamed.count(id) > 0; });
+  std::erase_if(rows.anchored_ids, [&](const std::string& id) { return yielded.count(id) > 0; });
 }
 
 WikiResult<void> settle_held_block_ids(StatementCache& tx, PageRows& rows, KeptBlockState& kept) {
-  WIKI_ASSIGN_OR_RETURN(Statement * owner, tx.get(blocks_table::kSelectPageOfBlock));
-  // The page other than this one that holds `id`, if any; a failing
-  // lookup counts as none, and the write then reports the clash.
-  auto holder_of = [&](const std::string& id) -> std::optional<std::string> {
-    if (!owner->bind(1, id).ok()) return std::nullopt;
-    WikiResult<bool> has_row = owner->step();
-    std::optional<std::string> page_id;
-    if (has_row.ok() && *has_row) {
-      if (auto text = owner->row().text(0); text.ok() && *text != rows.id) page_id = *text;
-    }
-    owner->reset();
-    return page_id;
-  };
-  // Each anchored id another page holds, with that page.
+  // Each id another page holds, with that page.
   std::unordered_map<std::string, std::string> holders;
+  WIKI_ASSIGN_OR_RETURN(Statement * owner, tx.get(blocks_table::kSelectPageOfBlock));
   for (const std::string& id : rows.anchored_ids) {
-    if (auto page_id = holder_of(id)) holders.emplace(id, std::move(*page_id));
+    WIKI_TRY(owner->bind(1, id));
+    WIKI_ASSIGN_OR_RETURN(bool has_row, owner->step());
+    if (!has_row) {
+      owner->reset();
+      continue;
+    }
+    WikiResult<std::string> page_id = owner->row().text(0);
+    owner->reset();
+    WIKI_TRY(page_id);
+    if (*page_id != rows.id) holders.emplace(id, std::move(page_id).value());
   }
+  if (holders.empty()) return {};
   auto kept_by_holder = [&](const std::string& id) {
     auto holder = holders.find(id);
     return holder != holders.end() && precedes_in_walk(holder->second, rows.id);
   };
-  yield_block_ids(rows, kept_by_holder,
-                  [&](const std::string& id) { return holder_of(id).has_value(); });
+  yield_block_ids(rows, kept_by_holder);
   for (const auto& [id, page_id] : holders) {
     if (!precedes_in_walk(page_id, rows.id)) WIKI_TRY(give_up_in_place(tx, page_id, id, kept));
   }

@@ -26,27 +26,15 @@ namespace wiki {
 // ids and a re-index of an unchanged page gives the block its id again.
 std::string yielded_block_id(std::string_view page_id, std::string_view id, int occurrence);
 
-// The id of the `place`-th block of the page that has no anchor (the first
-// is 0): derived from the page and the place, so that every index of the
-// same files holds the same ids and an edit elsewhere in the page leaves
-// the block's row alone. A file can give any id as an anchor, so it is the
-// first of a row of such ids that `taken` does not name.
-std::string unanchored_block_id(std::string_view page_id, int place,
-                                const std::function<bool(const std::string&)>& taken);
-
-// Gives each anchored block of `rows` whose id `claimed` names a fresh id,
-// as if the block had no anchor, and each block without an anchor whose id
-// `taken` names the next id of its place; their children and references
-// follow them.
-void yield_block_ids(PageRows& rows, const std::function<bool(const std::string&)>& claimed,
-                     const std::function<bool(const std::string&)>& taken);
+// Gives each anchored block of `rows` whose id `taken` names a fresh id,
+// as if the block had no anchor; its children and references follow it.
+void yield_block_ids(PageRows& rows, const std::function<bool(const std::string&)>& taken);
 
 // Settles, on the caller's transaction, the ids of `rows` (a page about to
 // replace its rows) that another page of the index holds: a page before it
 // in walk order keeps its id and `rows` yields it; a page after it gives
 // the id up in place (its block keeps everything but the id), and the id's
 // block state is added to `kept`, to be written back onto the new holder.
-// An id `rows` derived for a block without an anchor always yields.
 WikiResult<void> settle_held_block_ids(StatementCache& tx, PageRows& rows, KeptBlockState& kept);
 
 }  // namespace wiki

@@ -2,7 +2,6 @@
 
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "indexer/anchor_claims.h"
 #include "indexer/ingest.h"
@@ -42,18 +41,9 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
 
   rows.blocks.reserve(parsed.blocks.size());
   rows.block_tags.reserve(parsed.blocks.size());
-  std::unordered_set<std::string> anchor_ids;
-  for (const ParsedBlock& pb : parsed.blocks) {
-    if (pb.anchored) anchor_ids.insert(pb.id);
-  }
   std::unordered_map<std::string, int> anchors;  // id -> occurrences so far
-  int places = 0;
   for (ParsedBlock& pb : parsed.blocks) {
-    rows.unanchored.push_back(!pb.anchored);
-    if (!pb.anchored) {
-      pb.id = unanchored_block_id(page_id, places++,
-                                  [&](const std::string& id) { return anchor_ids.count(id) > 0; });
-    } else {
+    if (pb.anchored) {
       if (const int seen = ++anchors[pb.id]; seen > 1) {
         pb.id = yielded_block_id(page_id, pb.id, seen);
         pb.anchored = false;

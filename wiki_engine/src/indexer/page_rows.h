@@ -35,11 +35,6 @@ struct PageRows {
   // reference in any file can name, as the other blocks get fresh ids at
   // every parse.
   std::vector<std::string> anchored_ids;
-  // In block order: whether the file gives the block no anchor. Its id is
-  // then derived from its place among such blocks (unanchored_block_id),
-  // so an edit elsewhere in the page leaves its row alone; the id names a
-  // place, not a block, and carries no kept state from one text to the next.
-  std::vector<bool> unanchored;
   // Each block's tag_targets(), in block order: the tags of its fts row.
   std::vector<std::string> block_tags;
 };
@@ -69,8 +64,8 @@ std::vector<const Ref*> page_refs(const PageRows& rows);
 // Replaces the page's rows on the caller's transaction: keeps the block
 // state, settles the ids other pages hold (settle_held_block_ids, which
 // may change `rows`), and brings the old rows into line with the new ones
-// (update_page_rows), the kept state written back. Tags of the new fts rows and reference flags are
-// left to the caller.
+// (update_page_rows), the kept state written back. Tags of the new fts rows
+// and reference flags are left to the caller.
 WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows);
 
 }  // namespace wiki

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,11 +29,9 @@ constexpr char kSelectRefs[] =
     "SELECT r.* FROM refs r JOIN blocks b ON b.id = r.src_block WHERE b.page_id = ? "
     "ORDER BY r.id";
 constexpr char kDeleteBlock[] = "DELETE FROM blocks WHERE id = ?";
-constexpr char kDeleteRefs[] = "DELETE FROM refs WHERE src_block = ?";
+constexpr char kDeleteRef[] = "DELETE FROM refs WHERE id = ?";
 constexpr char kDeleteProperties[] = "DELETE FROM properties WHERE block_id = ?";
 constexpr char kUpdateProperty[] = "UPDATE properties SET value = ? WHERE block_id = ? AND key = ?";
-constexpr char kDeleteMeta[] = "DELETE FROM block_meta WHERE block_id = ?";
-constexpr char kDeleteHistory[] = "DELETE FROM review_history WHERE block_id = ?";
 // Only labels that differ are written: an UPDATE writes its rows even when
 // their values stay.
 constexpr char kRefreshTitles[] =
@@ -46,11 +45,17 @@ struct OldPage {
   std::optional<std::string> frontmatter;
 };
 
-// The page's rows as the index holds them, by block id.
+struct StoredRef {
+  int64_t id = 0;
+  Ref ref;
+};
+
+// The page's rows as the index holds them: blocks and properties by block
+// id, references in id order.
 struct OldRows {
   std::unordered_map<std::string, Block> blocks;
   std::unordered_map<std::string, PropertyRows> properties;
-  std::unordered_map<std::string, std::vector<Ref>> refs;
+  std::vector<StoredRef> refs;
 };
 
 template <typename... Values>
@@ -101,8 +106,13 @@ WikiResult<OldRows> read_old_rows(StatementCache& tx, const std::string& page_id
   }
   WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(kSelectRefs));
   WIKI_TRY(stmt->bind(1, page_id));
-  WIKI_ASSIGN_OR_RETURN(std::vector<Ref> refs, collect_rows(*stmt, ref_from_row));
-  for (Ref& ref : refs) old.refs[ref.src_block].push_back(std::move(ref));
+  // `id` is the table's first column.
+  WIKI_ASSIGN_OR_RETURN(old.refs, collect_rows(*stmt, [](const Row& row) -> WikiResult<StoredRef> {
+                          StoredRef stored;
+                          WIKI_ASSIGN_OR_RETURN(stored.id, row.int64(0));
+                          WIKI_ASSIGN_OR_RETURN(stored.ref, ref_from_row(row));
+                          return stored;
+                        }));
   return old;
 }
 
@@ -133,10 +143,12 @@ WikiResult<void> update_page_row(StatementCache& tx, const PageRows& rows, const
   return stmt->run();
 }
 
-// The columns of a block row that differ, set in place; false when none
-// does. The text is named only when it changed, as its update trigger
-// rewrites the block's fts row.
-WikiResult<bool> update_block_row(StatementCache& tx, const Block& now, const Block& old) {
+// The columns of a block row that differ, set in place; nothing when none
+// does. Both times are those of this indexing for every block of the page.
+// The text is named only when it changed, as its update trigger rewrites
+// the block's fts row; the times and the tree columns are in no full-text
+// row, and an index that holds neither keeps its pages.
+WikiResult<void> update_block_row(StatementCache& tx, const Block& now, const Block& old) {
   const bool differs[] = {now.parent_id != old.parent_id,
                           now.position != old.position,
                           now.depth != old.depth,
@@ -145,35 +157,47 @@ WikiResult<bool> update_block_row(StatementCache& tx, const Block& now, const Bl
                           now.code_lang != old.code_lang,
                           now.media_path != old.media_path,
                           now.src_line != old.src_line,
-                          now.content != old.content};
-  constexpr const char* kColumns[] = {"parent_id",  "position",      "depth",
-                                      "kind",       "heading_level", "code_lang",
-                                      "media_path", "src_line",      "content"};
-  std::string sql = "UPDATE blocks SET updated_at = ?1";
-  bool any = false;
+                          now.content != old.content,
+                          now.created_at != old.created_at,
+                          now.updated_at != old.updated_at};
+  constexpr const char* kColumns[] = {"parent_id",     "position",   "depth",      "kind",
+                                      "heading_level", "code_lang",  "media_path", "src_line",
+                                      "content",       "created_at", "updated_at"};
+  static_assert(std::size(kColumns) == std::size(differs));
+  std::string set;
   for (size_t i = 0; i < std::size(kColumns); ++i) {
     if (!differs[i]) continue;
-    any = true;
-    sql += ", " + std::string(kColumns[i]) + " = ?" + std::to_string(i + 2);
+    set += std::string(set.empty() ? "" : ", ") + kColumns[i] + " = ?" + std::to_string(i + 1);
   }
-  if (!any) return false;
-  sql += " WHERE id = ?11";
+  if (set.empty()) return {};
   std::optional<int64_t> heading_level;
   if (now.heading_level) heading_level = *now.heading_level;
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
-  WIKI_TRY(stmt->bind_all(now.updated_at, now.parent_id, static_cast<int64_t>(now.position),
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get("UPDATE blocks SET " + set + " WHERE id = ?12"));
+  WIKI_TRY(stmt->bind_all(now.parent_id, static_cast<int64_t>(now.position),
                           static_cast<int64_t>(now.depth), to_text(now.kind), heading_level,
                           now.code_lang, now.media_path, static_cast<int64_t>(now.src_line),
-                          now.content, now.id));
-  WIKI_TRY(stmt->run());
-  return true;
+                          now.content, now.created_at, now.updated_at, now.id));
+  return stmt->run();
 }
 
-bool same_refs(const std::vector<Ref>& now, const std::vector<Ref>& old) {
-  return std::equal(now.begin(), now.end(), old.begin(), old.end(), [](const Ref& a, const Ref& b) {
-    return a.target == b.target && a.kind == b.kind && a.raw_text == b.raw_text &&
-           a.src_offset == b.src_offset;
-  });
+// Every column the page's text gives a reference; `resolved` is the
+// resolution's.
+bool same_ref(const Ref& a, const Ref& b) {
+  return a.src_block == b.src_block && a.target == b.target && a.kind == b.kind &&
+         a.raw_text == b.raw_text && a.src_offset == b.src_offset;
+}
+
+// The page's references from the first one that differs from the stored
+// list to the end are written anew; those before it keep their rows. The
+// stored list is in id order and new rows take ids above every existing
+// one, so within a page the ids of references ascend in page order, as
+// a delete and insert of the page would leave them.
+WikiResult<void> update_refs(StatementCache& tx, const std::vector<const Ref*>& now,
+                             const std::vector<StoredRef>& old) {
+  size_t same = 0;
+  while (same < now.size() && same < old.size() && same_ref(*now[same], old[same].ref)) ++same;
+  for (size_t i = same; i < old.size(); ++i) WIKI_TRY(run(tx, kDeleteRef, old[i].id));
+  return insert_ref_rows(tx, std::span<const Ref* const>(now).subspan(same));
 }
 
 void set_property(PropertyRows& list, const std::string& key, const std::string& value) {
@@ -222,12 +246,6 @@ WikiResult<void> update_properties(StatementCache& tx, const std::string& block_
   return {};
 }
 
-template <typename T>
-bool names_block(const std::vector<T>& items, const std::string& block_id) {
-  return std::any_of(items.begin(), items.end(),
-                     [&](const T& item) { return item.block_id == block_id; });
-}
-
 // The kept rows of the blocks the page did not have: those another page
 // gave up to it. The blocks that stay have theirs in place.
 KeptBlockState state_of_new_blocks(const KeptBlockState& kept,
@@ -262,6 +280,8 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
   for (const Block& block : rows.blocks) {
     if (old.blocks.count(block.id)) staying.insert(block.id);
   }
+  // A block that goes takes its references, properties and kept state with
+  // it; a block without an anchor has a fresh id, so it always goes.
   for (const auto& [id, block] : old.blocks) {
     if (!staying.count(id)) WIKI_TRY(run(tx, kDeleteBlock, id));
   }
@@ -274,41 +294,26 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
   }
   // A parent precedes its children here too, so each finds its parent.
   WIKI_TRY(insert_block_rows(tx, inserted));
+  std::erase_if(old.refs, [&](const StoredRef& r) { return !staying.count(r.ref.src_block); });
+  WIKI_TRY(update_refs(tx, page_refs(rows), old.refs));
 
   std::unordered_map<std::string, std::string> notes;
   for (const KeptReviewNote& note : kept.notes) notes.emplace(note.block_id, note.value);
-  std::vector<const Ref*> new_refs;
   WrittenCounts counts;
   counts.blocks = rows.blocks.size();
-  for (size_t i = 0; i < rows.blocks.size(); ++i) {
-    const Block& block = rows.blocks[i];
+  for (const Block& block : rows.blocks) {
     counts.refs += block.refs.size();
     if (!staying.count(block.id)) {
       for (const auto& [key, value] : wanted_properties(block, nullptr)) {
         WIKI_TRY(upsert_property_row(tx, block.id, key, value));
       }
-      for (const Ref& ref : block.refs) new_refs.push_back(&ref);
       continue;
     }
-    // An id derived from the block's place carries nothing over: the
-    // block it names may be another one now.
-    const bool placed = rows.unanchored[i];
     const auto note = notes.find(block.id);
-    const std::string* kept_note = !placed && note != notes.end() ? &note->second : nullptr;
-    WIKI_TRY(update_properties(tx, block.id, wanted_properties(block, kept_note),
-                               old.properties[block.id]));
-    const std::vector<Ref>& old_refs = old.refs[block.id];
-    if (!same_refs(block.refs, old_refs)) {
-      // A block's references are read in row order, so they go in anew.
-      if (!old_refs.empty()) WIKI_TRY(run(tx, kDeleteRefs, block.id));
-      for (const Ref& ref : block.refs) new_refs.push_back(&ref);
-    }
-    if (placed && names_block(kept.meta, block.id)) WIKI_TRY(run(tx, kDeleteMeta, block.id));
-    if (placed && names_block(kept.history, block.id)) {
-      WIKI_TRY(run(tx, kDeleteHistory, block.id));
-    }
+    WIKI_TRY(update_properties(
+        tx, block.id, wanted_properties(block, note != notes.end() ? &note->second : nullptr),
+        old.properties[block.id]));
   }
-  WIKI_TRY(insert_ref_rows(tx, new_refs));
   // After the references, so that a changed text's new fts row takes the
   // block's tags as they are now.
   for (const Block& block : rows.blocks) {

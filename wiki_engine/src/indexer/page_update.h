@@ -14,12 +14,12 @@ namespace wiki {
 
 // On the caller's transaction, for a page that has its `pages` row: leaves
 // the rows that are already as `rows` gives them, updates the columns that
-// changed, deletes the rows that went and inserts those that came. What
-// it leaves equals what deleting the page and inserting `rows` leaves,
-// with `kept` written back, but for the times: a block row that stays as
-// it was keeps its times, a changed one its `created_at`. Tags of the
-// fts rows and reference flags are left to the caller, as for
-// replace_page_rows.
+// changed, deletes the rows that went and inserts those that came. What it
+// leaves equals what deleting the page and inserting `rows` leaves, with
+// `kept` written back, but for the rowids and reference ids it keeps (the
+// order of a page's reference ids is kept too). A page without a row is
+// inserted. Tags of the fts rows and reference flags are left to the
+// caller, as for replace_page_rows.
 WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& rows,
                                            const KeptBlockState& kept);
 

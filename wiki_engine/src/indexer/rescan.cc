@@ -204,14 +204,6 @@ class WriteBatch {
     return {};
   }
 
-  // The state of a block without an anchor is not written back by commit:
-  // its id names a place in the page, not the block the state was for.
-  void watch_unanchored(const KeptBlockState& kept) {
-    for (const auto& m : kept.meta) watched_.insert(m.block_id);
-    for (const auto& h : kept.history) watched_.insert(h.block_id);
-    for (const auto& n : kept.notes) watched_.insert(n.block_id);
-  }
-
   // `kept` is written back last, for the block ids that exist by then.
   WikiResult<void> commit(const KeptBlockState* kept = nullptr) {
     if (!open_) return {};
@@ -223,7 +215,7 @@ class WriteBatch {
       }
       WIKI_TRY(resolve_refs(cache_.connection()));
     }
-    if (kept) WIKI_TRY(restore_block_meta(cache_, without_placed(*kept)));
+    if (kept) WIKI_TRY(restore_block_meta(cache_, *kept));
     WIKI_TRY(exec_waiting_for_lock(cache_.connection(), "COMMIT"));
     open_ = false;
     bulk_.reset();
@@ -296,8 +288,7 @@ class WriteBatch {
 
   WikiResult<Collision> find_collision(PageRows& rows) {
     if (bulk_) {
-      auto loaded = [&](const std::string& id) { return bulk_->holds_block(id); };
-      yield_block_ids(rows, loaded, loaded);
+      yield_block_ids(rows, [&](const std::string& id) { return bulk_->holds_block(id); });
       return Collision::None;
     }
     std::unordered_set<std::string> owners;
@@ -342,14 +333,6 @@ class WriteBatch {
     return {};
   }
 
-  KeptBlockState without_placed(KeptBlockState kept) const {
-    auto placed = [&](const auto& item) { return placed_.count(item.block_id) > 0; };
-    std::erase_if(kept.meta, placed);
-    std::erase_if(kept.history, placed);
-    std::erase_if(kept.notes, placed);
-    return kept;
-  }
-
   void count_updated(const WrittenCounts& c, const PageRows& rows) {
     // A bulk load writes every fts row, tags included, at its end.
     if (!bulk_) {
@@ -360,11 +343,6 @@ class WriteBatch {
             break;
           }
         }
-      }
-    }
-    for (size_t i = 0; i < rows.blocks.size(); ++i) {
-      if (rows.unanchored[i] && watched_.count(rows.blocks[i].id)) {
-        placed_.insert(rows.blocks[i].id);
       }
     }
     report_.updated += 1;
@@ -382,10 +360,6 @@ class WriteBatch {
   JsonValue tagged_blocks_ = JsonValue::array();
   std::optional<BulkLoad> bulk_;
   CarriedBlockState carried_;
-  // The block ids of `kept` (watch_unanchored), and those of them the
-  // batch wrote for a block without an anchor.
-  std::unordered_set<std::string> watched_;
-  std::unordered_set<std::string> placed_;
   std::vector<Waiting> waiting_;
 };
 
@@ -481,7 +455,6 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
   WriteBatch batch(cache, report);
   WIKI_TRY(batch.begin());
   WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_index_block_meta(cache));
-  batch.watch_unanchored(kept);
   WIKI_TRY(batch.begin_bulk());
   // With the usual cache, pages leave for the log before the load ends,
   // are read back when changed again and logged once more: most b-trees

@@ -131,6 +131,40 @@ bool table_row_ends_with_anchor(std::string_view line) {
          ends_with_anchor(trim_end(line.substr(0, line.size() - 1)));
 }
 
+// The column a line's text starts at, tabs stopping every four columns.
+size_t indent_columns(std::string_view line) {
+  size_t column = 0;
+  for (char c : leading_whitespace(line)) column = c == '\t' ? column + 4 - column % 4 : column + 1;
+  return column;
+}
+
+// The column after a list marker that is all its line holds ("-", "2."),
+// where text written after it would start; none for any other line.
+std::optional<size_t> bare_marker_end(std::string_view line) {
+  const std::string_view rest = trim_end(trim_start(line));
+  const bool bullet = rest == "-" || rest == "*" || rest == "+";
+  const size_t digits = rest.find_first_not_of("0123456789");
+  const bool ordered = digits > 0 && digits <= 9 && digits + 1 == rest.size() &&
+                       (rest[digits] == '.' || rest[digits] == ')');
+  if (!bullet && !ordered) return std::nullopt;
+  return indent_columns(line) + rest.size() + 1;
+}
+
+// Whether an anchor on an empty item's marker line would change what the
+// lines below it are. An item holding only its marker ends at the blank
+// line after it, but with text it takes in the lines indented to its text,
+// and with no blank line between, a line of plain text as a continuation:
+// a code block would turn into the item's paragraph, a sibling item into
+// its child.
+bool anchor_takes_in_lines_below(const Lines& lines, size_t s) {
+  const std::optional<size_t> text_column = bare_marker_end(lines[s]);
+  if (!text_column) return false;
+  size_t n = s + 1;
+  if (n < lines.size() && !is_blank_line(lines[n])) return !starts_other_line(lines[n]);
+  while (n < lines.size() && is_blank_line(lines[n])) ++n;
+  return n < lines.size() && indent_columns(lines[n]) >= *text_column;
+}
+
 }  // namespace
 
 AnchoredText anchor_unanchored_blocks(std::string_view text) {
@@ -182,6 +216,12 @@ AnchoredText anchor_unanchored_blocks(std::string_view text) {
                    container_indent(block, lines[s]) + "^" + id);
       ++inserted;
       added.push_back(std::move(id));
+      continue;
+    }
+
+    // Such an item stays unanchored: the page keeps what it means.
+    if (block.kind == BlockKind::ListItem && block.content.empty() &&
+        anchor_takes_in_lines_below(lines, s)) {
       continue;
     }
 

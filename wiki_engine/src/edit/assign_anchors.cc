@@ -1,5 +1,6 @@
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "block_lines.h"
@@ -150,19 +151,30 @@ std::optional<size_t> bare_marker_end(std::string_view line) {
   return indent_columns(line) + rest.size() + 1;
 }
 
-// Whether an anchor on an empty item's marker line would change what the
-// lines below it are. An item holding only its marker ends at the blank
-// line after it, but with text it takes in the lines indented to its text,
-// and with no blank line between, a line of plain text as a continuation:
-// a code block would turn into the item's paragraph, a sibling item into
-// its child.
-bool anchor_takes_in_lines_below(const Lines& lines, size_t s) {
+// The first line below an empty item that an anchor on its marker line
+// would take into the item. An item holding only its marker ends at the
+// blank line after it, but with text it takes in the lines indented to its
+// text, and with no blank line between, a line of plain text as a
+// continuation.
+std::optional<size_t> line_taken_in_by_anchor(const Lines& lines, size_t s) {
   const std::optional<size_t> text_column = bare_marker_end(lines[s]);
-  if (!text_column) return false;
+  if (!text_column) return std::nullopt;
   size_t n = s + 1;
-  if (n < lines.size() && !is_blank_line(lines[n])) return !starts_other_line(lines[n]);
+  if (n < lines.size() && !is_blank_line(lines[n])) {
+    return starts_other_line(lines[n]) ? std::nullopt : std::optional<size_t>(n);
+  }
   while (n < lines.size() && is_blank_line(lines[n])) ++n;
-  return n < lines.size() && indent_columns(lines[n]) >= *text_column;
+  if (n < lines.size() && indent_columns(lines[n]) >= *text_column) return n;
+  return std::nullopt;
+}
+
+// Each block's kind and text in page order: what the page says, anchors aside.
+std::vector<std::pair<BlockKind, std::string>> block_meanings(const Lines& lines) {
+  std::vector<std::pair<BlockKind, std::string>> meanings;
+  for (const ParsedBlock& block : parse_page(join_lines(lines, true)).blocks) {
+    meanings.emplace_back(block.kind, block.content);
+  }
+  return meanings;
 }
 
 }  // namespace
@@ -219,10 +231,15 @@ AnchoredText anchor_unanchored_blocks(std::string_view text) {
       continue;
     }
 
-    // Such an item stays unanchored: the page keeps what it means.
+    // An anchor on an empty item may take the lines below into it; the
+    // page keeps it only where every block stays the kind and text it was
+    // (a sibling item may become a child, as when the user writes into the
+    // empty item), else the item stays unanchored.
     if (block.kind == BlockKind::ListItem && block.content.empty() &&
-        anchor_takes_in_lines_below(lines, s)) {
-      continue;
+        line_taken_in_by_anchor(lines, s)) {
+      Lines tentative = lines;
+      tentative[s] = std::string(trim_end(lines[s])) + " ^" + new_block_id();
+      if (block_meanings(tentative) != block_meanings(lines)) continue;
     }
 
     const std::string_view first = trim_start(lines[s]);

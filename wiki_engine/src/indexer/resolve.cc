@@ -63,7 +63,10 @@ std::string update_sql(std::string_view with, std::string_view filter) {
 // The references a change to the pages in the JSON array ?1 can affect:
 // their own, those whose page part is one of the names in the array ?2,
 // and the block references whose fragment is one of the block ids in the
-// array ?3. A target in the range from "<name>#" to "<name>$" is exactly
+// array ?3. Of the pages' own references only the unresolved ones: a row
+// the change wrote anew starts unresolved, and a row it kept, resolved
+// before, stays so unless what it names changed, which the other parts
+// find. A target in the range from "<name>#" to "<name>$" is exactly
 // one starting with "<name>#". Each part is an index lookup per element:
 // the fragment one writes the expression and the kind test of
 // idx_refs_block_fragment.
@@ -72,7 +75,7 @@ WITH changed(page_id) AS (SELECT value FROM json_each(?1)),
 names(name) AS (SELECT value FROM json_each(?2)),
 touched(id) AS (
   SELECT refs.id FROM changed JOIN blocks ON blocks.page_id = changed.page_id
-  JOIN refs ON refs.src_block = blocks.id
+  JOIN refs ON refs.src_block = blocks.id WHERE +refs.resolved = 0
   UNION ALL
   SELECT refs.id FROM names JOIN refs ON refs.target = names.name
   UNION ALL
@@ -151,15 +154,20 @@ WikiResult<void> resolve_changed_pages(Connection& conn, std::span<const PageRef
   for (const PageRefChange& change : changes) {
     const std::string_view id = change.page_id;
     pages.emplace_back(id);
-    // The names a page part can give the page: the id as written, the id
-    // without ".md" (".md" is added to a path without it), the file name
-    // without ".md" (a name without "/" is looked up in the folders) and
-    // the titles. A name that cannot reach the page only costs a lookup.
-    for (std::string_view name : {id, without_md(id), without_md(file_name(id))}) {
-      names.emplace_back(name);
-    }
-    for (const PageRefTargets* targets : {&change.before, &change.after}) {
-      if (targets->title) names.push_back(*targets->title);
+    // A page that was there before and after under the same title names
+    // the same as before: only its own references and its blocks count.
+    // Otherwise the names a page part can give the page count too: the id
+    // as written, the id without ".md" (".md" is added to a path without
+    // it), the file name without ".md" (a name without "/" is looked up in
+    // the folders) and the titles. A name that cannot reach the page only
+    // costs a lookup.
+    if (!change.before.title || change.before.title != change.after.title) {
+      for (std::string_view name : {id, without_md(id), without_md(file_name(id))}) {
+        names.emplace_back(name);
+      }
+      for (const PageRefTargets* targets : {&change.before, &change.after}) {
+        if (targets->title) names.push_back(*targets->title);
+      }
     }
     std::vector<std::string> changed =
         changed_block_ids(change.before.block_ids, change.after.block_ids);

@@ -38,6 +38,7 @@
 #include "wiki_engine/records/reindex_report.h"
 #include "wiki_engine/sqlite/statement.h"
 #include "wiki_engine/store/engine.h"
+#include "wiki_engine/util/clock.h"
 #include "wiki_engine/util/file_io.h"
 
 namespace fs = std::filesystem;
@@ -154,9 +155,63 @@ uint64_t file_size_or_zero(const fs::path& path) {
   return ec ? 0 : size;
 }
 
-void bench_save(const wiki::WikiIndex& index, const fs::path& root, int pages) {
-  const std::string page_id = wiki::bench::synthetic_page_id(pages / 3);
-  const std::string text = read_all(root / page_id);
+// The page as the editor saves it: every block carries an anchor (the
+// synthetic page leaves its table, its code and its last paragraph
+// without one), and so does the block an edit appends.
+std::string anchored(const std::string& text) {
+  std::string out;
+  size_t from = 0;
+  int n = 0;
+  bool in_code = false;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(from, end - from);
+    const bool fence = line.starts_with("```");
+    const bool next_blank = end + 1 >= text.size() || text[end + 1] == '\n';
+    const bool ends_block = next_blank && !line.empty() && !in_code &&
+                            line.find(" ^b-") == std::string::npos && !line.starts_with("---") &&
+                            !line.starts_with("tags:");
+    if (fence) in_code = !in_code;
+    // A closing fence takes no text: the anchor goes on the line below.
+    if (ends_block) line += fmt::format(" ^b-bench{:03d}", n++);
+    if (fence && !in_code) line += fmt::format("\n^b-bench{:03d}", n++);
+    out += line + "\n";
+    from = end + 1;
+  }
+  return out;
+}
+
+// The page with no anchor at all.
+std::string unanchored(std::string text) {
+  for (size_t at = text.find(" ^b-"); at != std::string::npos; at = text.find(" ^b-", at)) {
+    text.erase(at, 12);
+  }
+  return text;
+}
+
+// Saves made by a person are seconds apart, and every block of a saved page
+// takes the save's time: each measured save waits for the clock's next
+// second, or its blocks would keep the times they have.
+void wait_for_next_second() {
+  const int64_t now = wiki::now_unix_seconds();
+  while (wiki::now_unix_seconds() == now) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+struct SavedPage {
+  std::string label;
+  std::string page_id;
+  std::string text;
+  std::string edit_anchor;  // "" for an unanchored edit
+};
+
+void bench_save(const wiki::WikiIndex& index, const fs::path& root, int pages,
+                const SavedPage& page) {
+  const std::string& page_id = page.page_id;
+  const std::string& text = page.text;
+  const auto edit = [&](const std::string& words) {
+    return text + "\n" + words + page.edit_anchor + "\n";
+  };
   const fs::path wal = wiki::index_db_path(root).string() + "-wal";
   uint32_t page_size = 8192;
   {
@@ -173,19 +228,28 @@ void bench_save(const wiki::WikiIndex& index, const fs::path& root, int pages) {
     }
   }
 
-  // One save alone, for where its frames go.
-  const uint64_t log_before = file_size_or_zero(wal);
-  if (auto r = write_page(index, page_id, text + "\nFirst edit.\n"); !r.ok())
-    fail("save", r.error());
-  const uint64_t one_save = file_size_or_zero(wal) - log_before;
-  const std::string trees = log_frames_by_tree(wal, log_before, page_size, page_owners(index));
+  // One save alone, for where its frames go: the first save of the page
+  // (its text as the page now has it), and one edit after the rounds below.
+  const auto save_alone = [&](const std::string& edited) {
+    wait_for_next_second();
+    const uint64_t log_before = file_size_or_zero(wal);
+    if (auto r = write_page(index, page_id, edited); !r.ok()) fail("save", r.error());
+    const uint64_t bytes = file_size_or_zero(wal) - log_before;
+    return std::make_pair(bytes,
+                          log_frames_by_tree(wal, log_before, page_size, page_owners(index)));
+  };
+  const auto [first_save, first_trees] = save_alone(edit("First edit."));
+  // The rounds' checkpoint below is theirs alone: it does not write the
+  // first save's pages once more.
+  if (auto c = index.connection(); c.ok()) (void)(*c)->exec("PRAGMA wal_checkpoint(TRUNCATE)");
 
   std::vector<double> rounds;
   uint64_t page_bytes = 0;
   const uint64_t before = written_bytes();
   for (int i = 0; i < kSaveRounds; ++i) {
-    const std::string edited = text + fmt::format("\nEdited paragraph {}.\n", i);
+    const std::string edited = edit(fmt::format("Edited paragraph {}.", i));
     page_bytes += edited.size();
+    wait_for_next_second();
     rounds.push_back(timed([&] {
       if (auto r = write_page(index, page_id, edited); !r.ok()) fail("save", r.error());
     }));
@@ -193,10 +257,44 @@ void bench_save(const wiki::WikiIndex& index, const fs::path& root, int pages) {
   // The log's pages are written once more into the database file.
   if (auto c = index.connection(); c.ok()) (void)(*c)->exec("PRAGMA wal_checkpoint(TRUNCATE)");
   const uint64_t db_bytes = (written_bytes() - before - page_bytes) / kSaveRounds;
-  print_row(pages, fmt::format("save one page ({} B)", text.size()), median(rounds), 0,
+  print_row(pages, fmt::format("save {} page ({} B)", page.label, text.size()), median(rounds), 0,
             fmt::format("{} KB/save", db_bytes / 1024));
-  std::printf("%7d  one save's log: %llu KB, pages by b-tree:%s\n", pages,
-              static_cast<unsigned long long>(one_save / 1024), trees.c_str());
+  const auto [later_save, later_trees] = save_alone(edit("Last edit."));
+  std::printf("%7d  %s: first save's log: %llu KB, pages by b-tree:%s\n", pages, page.label.c_str(),
+              static_cast<unsigned long long>(first_save / 1024), first_trees.c_str());
+  std::printf("%7d  %s: later save's log: %llu KB, pages by b-tree:%s\n", pages, page.label.c_str(),
+              static_cast<unsigned long long>(later_save / 1024), later_trees.c_str());
+}
+
+bool has_unanchored_blocks(const wiki::WikiIndex& index, const std::string& page_id) {
+  auto conn = index.connection();
+  if (!conn.ok()) fail("connection", conn.error());
+  auto stmt = (*conn)->prepare("SELECT has_unanchored_blocks FROM pages WHERE id = ?");
+  if (!stmt.ok()) fail("query", stmt.error());
+  if (auto b = stmt->bind(1, page_id); !b.ok()) fail("query", b.error());
+  auto row = stmt->step();
+  if (!row.ok() || !*row) return true;
+  auto flag = stmt->row().int64(0);
+  return !flag.ok() || *flag != 0;
+}
+
+// Each page is first written as the bench saves it, so that the figures
+// show the edit alone.
+void bench_saves(const wiki::WikiIndex& index, const fs::path& root, int pages) {
+  const std::string anchored_id = wiki::bench::synthetic_page_id(pages / 3);
+  const std::string loose_id = wiki::bench::synthetic_page_id(pages / 3 + 1);
+  const SavedPage saved[] = {
+      {"anchored", anchored_id, anchored(read_all(root / anchored_id)), " ^b-benchedt"},
+      {"unanchored", loose_id, unanchored(read_all(root / loose_id)), ""},
+  };
+  for (const SavedPage& page : saved) {
+    if (auto r = write_page(index, page.page_id, page.text); !r.ok()) fail("save", r.error());
+    if (!page.edit_anchor.empty() && has_unanchored_blocks(index, page.page_id)) {
+      std::fprintf(stderr, "the anchored page has blocks without an anchor\n");
+      std::exit(1);
+    }
+    bench_save(index, root, pages, page);
+  }
 }
 
 // What a script does to the same files: read, replace the link text,
@@ -277,7 +375,7 @@ void run_size(const fs::path& base, int pages) {
   }
   print_row(pages, "warm open (unchanged)", median(warm), stat_floor);
 
-  bench_save(*index, root, pages);
+  bench_saves(*index, root, pages);
   bench_rename(*index, pages, target, linking);
 
   reset_peak_resident();

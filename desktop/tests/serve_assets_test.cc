@@ -108,8 +108,6 @@ TEST_F(ServeAssets, EveryFileGoesPlainToAClientThatNamesNoCoding) {
   const std::string host = "127.0.0.1:" + std::to_string(serve_.port);
   for (const EmbeddedAsset& asset : embedded_assets()) {
     const std::string built = built_asset(asset.path);
-    // Read byte by byte: the bundles are checked in the case above.
-    if (built.size() > 256 * 1024) continue;
     browser.send("GET /" + std::string(asset.path) + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
     const std::string reply = browser.read_reply(20s);
     const std::size_t head_end = reply.find("\r\n\r\n");

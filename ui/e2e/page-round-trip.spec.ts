@@ -15,26 +15,13 @@ import { parseWikiMarkdown } from "../src/dialect/toBlocks";
 import { wikiEditorSchema } from "../src/editor/schema";
 import { createInvoke } from "../src/ipc";
 import { createWikiClient, type WikiClient } from "../src/wikiClient";
-import { pagePieces, type Random } from "./pagePieces";
+import { pagePieces, seededRandom, type Random } from "./pagePieces";
 import { startServe, type Server } from "./serve";
 import { writeWiki } from "./wikiFixture";
 
 const seed = Number(process.env.DIALECT_SEED ?? Date.now() % 2 ** 31);
 const pageCount = Number(process.env.DIALECT_PAGES ?? 200);
 const parallel = 4;
-
-// mulberry32: small, seeded, the same sequence for the same seed.
-function seededRandom(start: number): Random {
-  let state = start >>> 0;
-  const next = () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 2 ** 32;
-  };
-  return { next, below: (n) => Math.floor(next() * n), pick: (items) => items[Math.floor(next() * items.length)] };
-}
 
 function generatePage(random: Random): string {
   const count = 1 + random.below(7);

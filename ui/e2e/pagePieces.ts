@@ -8,6 +8,19 @@ export interface Random {
 
 export type Piece = (random: Random) => string;
 
+// mulberry32: small, seeded, the same sequence for the same seed.
+export function seededRandom(start: number): Random {
+  let state = start >>> 0;
+  const next = () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 2 ** 32;
+  };
+  return { next, below: (n) => Math.floor(next() * n), pick: (items) => items[Math.floor(next() * items.length)] };
+}
+
 const letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 const words = ["alpha", "beta", "gamma", "delta", "**bold**", "*it*", "`code`", "[link](pages/x.md)", "$x^2$", "[[Other page]]"];
 

@@ -272,7 +272,7 @@ TEST_F(FtsRowsTest, OpenMigratesOlderIndexesWithTheSameAnswers) {
 
     auto reopened = open_wiki_index_at(root());
     ASSERT_TRUE(reopened.ok()) << reopened.error().display();
-    EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "8");
+    EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "9");
     EXPECT_EQ(rows("SELECT block_id, page_id, content, page_title, tags FROM fts "
                    "ORDER BY block_id"),
               stored);
@@ -286,6 +286,58 @@ TEST_F(FtsRowsTest, OpenMigratesOlderIndexesWithTheSameAnswers) {
     // The page whose title changed alone is written again.
     write("concepts/B.md", "# B ^b-bbbbbbb1\n\nplain words again ^b-bbbbbbb2\n");
     r = upsert_page(**reopened, path("concepts/B.md"));
+    ASSERT_TRUE(r.ok()) << r.error().display();
+    expect_fts_matches_blocks();
+  }
+}
+
+// The update trigger of an index of version 8: it wrote a block's labels
+// row again whenever the block's text changed.
+constexpr char kVersion8BlocksUpdate[] = R"sql(
+DROP TRIGGER blocks_au;
+CREATE TRIGGER blocks_au AFTER UPDATE OF id, page_id, content ON blocks BEGIN
+    INSERT INTO fts (fts, rowid, block_id, page_id, content, page_title, tags)
+    SELECT 'delete', old.rowid, old.id, old.page_id, old.content, page_title, tags
+    FROM fts_labels WHERE block_rowid = old.rowid;
+    DELETE FROM fts_labels WHERE block_rowid = old.rowid;
+    INSERT INTO fts_labels (block_rowid, page_title, tags)
+    VALUES (
+        new.rowid,
+        (SELECT title FROM pages WHERE id = new.page_id),
+        (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs WHERE src_block = new.id AND kind = 'tag')
+    );
+    INSERT INTO fts (rowid, block_id, page_id, content, page_title, tags)
+    SELECT new.rowid, new.id, new.page_id, new.content, page_title, tags
+    FROM fts_labels WHERE block_rowid = new.rowid;
+END;
+UPDATE meta SET value = '8' WHERE key = 'schema_version';
+)sql";
+
+// An index of version 8 takes the update trigger that leaves unchanged
+// labels alone and its index merged into one segment, with the same
+// answers before and after edits of block texts, tags and titles.
+TEST_F(FtsRowsTest, OpenOfVersionEightKeepsTheAnswers) {
+  write_wiki();
+  ASSERT_TRUE(rebuild_index(index()).ok());
+  exec(kVersion8BlocksUpdate);
+  const auto before = rows(kActualRows);
+  auto reopened = open_wiki_index_at(root());
+  ASSERT_TRUE(reopened.ok()) << reopened.error().display();
+  EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "9");
+  EXPECT_NE(value("SELECT sql FROM sqlite_schema WHERE name = 'blocks_au'").find("OR IGNORE"),
+            std::string::npos);
+  EXPECT_EQ(rows(kActualRows), before);
+  expect_index_holds_its_rows();
+  const char* const edits[][2] = {
+      {"pages/a.md", "# Alpha title ^b-aaaaaaa1\n\nfirst words #zeta ^b-aaaaaaa2\n"},
+      {"pages/a.md", "# Alpha title ^b-aaaaaaa1\n\nfirst words #mid #zeta ^b-aaaaaaa2\n"},
+      {"pages/a.md", "# Renamed ^b-aaaaaaa1\n\nfirst words #mid #zeta ^b-aaaaaaa2\n"},
+      {"concepts/B.md", "# B ^b-bbbbbbb1\n\nplain words again ^b-bbbbbbb2\n"},
+  };
+  for (const auto& [page, text] : edits) {
+    SCOPED_TRACE(text);
+    write(page, text);
+    auto r = upsert_page(**reopened, path(page));
     ASSERT_TRUE(r.ok()) << r.error().display();
     expect_fts_matches_blocks();
   }

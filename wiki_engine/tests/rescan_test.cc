@@ -175,6 +175,46 @@ TEST_F(RescanTest, FullRescanKeepsBlockStateOfBlocksThatStillExist) {
             (std::vector<std::vector<std::string>>{{"b-keepkeep", "note"}}));
 }
 
+// A block without an anchor gets a fresh id at every parse, so its block
+// state is not carried over: neither a full rescan nor a save of its
+// changed page writes it back.
+TEST_F(RescanTest, BlockStateOfAnUnanchoredBlockIsNotKept) {
+  const std::function<void()> reindexes[] = {
+      [&] { rescan(true); },
+      [&] {
+        write("pages/a.md", "Kept, edited ^b-keepkeep\n\nLoose\n");
+        ASSERT_TRUE(upsert_page(index(), path("pages/a.md")).ok());
+      },
+  };
+  for (const auto& reindex : reindexes) {
+    write("pages/a.md", "Kept ^b-keepkeep\n\nLoose\n");
+    rescan(true);
+    const std::string loose = value("SELECT id FROM blocks WHERE content = 'Loose'");
+    for (const std::string& b : {std::string("b-keepkeep"), loose}) {
+      exec(
+          "INSERT OR REPLACE INTO block_meta (block_id, source, verification, created_at) "
+          "VALUES ('" +
+          b +
+          "', 'direct_extract', 'flagged', 3);"
+          "INSERT INTO review_history (block_id, to_verification, reviewed_at, created_at) "
+          "VALUES ('" +
+          b +
+          "', 'flagged', 1, 1);"
+          "INSERT OR REPLACE INTO properties (block_id, key, value) VALUES ('" +
+          b + "', 'review_note', 'note')");
+    }
+    reindex();
+    EXPECT_NE(value("SELECT id FROM blocks WHERE content = 'Loose'"), loose);
+    for (const char* table : {"block_meta", "review_history"}) {
+      EXPECT_EQ(rows(std::string("SELECT DISTINCT block_id FROM ") + table),
+                (std::vector<std::vector<std::string>>{{"b-keepkeep"}}))
+          << table;
+    }
+    EXPECT_EQ(rows("SELECT block_id FROM properties WHERE key = 'review_note'"),
+              (std::vector<std::vector<std::string>>{{"b-keepkeep"}}));
+  }
+}
+
 TEST_F(RescanTest, UnreadableFolderDoesNotCountItsPagesAsGone) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   write("pages/sub/a.md", "text\n");

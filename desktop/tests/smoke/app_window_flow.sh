@@ -36,6 +36,13 @@ page_holds "document.querySelector('[data-testid=\"wiki-editor-page-id\"]')?.tex
   document.querySelector('[data-testid=\"settings-button\"]')?.textContent === '设置'" \
   "the first page, in Chinese" || fail "the first page never opened in Chinese"
 
+# What the page saw of the pointer, printed when a step fails.
+page_holds "(window.flowPointer = [], ['mousedown', 'mouseup', 'dblclick', 'mousemove'].forEach((type) =>
+  addEventListener(type, (e) => (type !== 'mousemove' || (e.buttons & 1) !== 0) && flowPointer.push(type + ' ' +
+    e.detail + ' at ' + e.clientX + ',' + e.clientY + ' on ' + (e.target.className || e.target.nodeName) +
+    ' t=' + Math.round(e.timeStamp)), true)), true)" "a pointer log" || fail "the page took no pointer log"
+pointer_log() { page_holds true "the pointer log" "flowPointer.join('; ')"; }
+
 # Double click at window-relative x,y.
 double_click() {
   xdotool mousemove --window "$wid" "$1" "$2" click --repeat 2 --delay 120 1
@@ -49,9 +56,11 @@ click() {
 # lag the window, and a click that follows would land on the old layout.
 expect_change() {
   if [ "$3" = maximised ]; then
-    wait_for 'maximised_state && [ "$(size)" != "$1" ]' || fail "$2: the window stayed $1, not maximised"
+    wait_for 'maximised_state && [ "$(size)" != "$1" ]' ||
+      fail "$2: the window stayed $1, not maximised; the page saw: $(pointer_log)"
   else
-    wait_for '! maximised_state && [ "$(size)" != "$1" ]' || fail "$2: the window stayed $1, still maximised"
+    wait_for '! maximised_state && [ "$(size)" != "$1" ]' ||
+      fail "$2: the window stayed $1, still maximised; the page saw: $(pointer_log)"
   fi
   changed=$(size)
   page_holds "innerWidth + 'x' + innerHeight === '$changed'" "the page laid out at $changed" ||

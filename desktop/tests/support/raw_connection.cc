@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <regex>
 #include <thread>
@@ -59,18 +60,23 @@ std::string RawConnection::read_reply(std::chrono::milliseconds timeout) {
   std::smatch m;
   if (!std::regex_search(reply, m, std::regex("Content-Length: (\\d+)\r\n"))) return reply;
   const std::size_t size = reply.size() + std::stoul(m[1]);
-  while (reply.size() < size && read_byte(until, reply)) {
+  while (reply.size() < size && read_some(until, size - reply.size(), reply)) {
   }
   return reply;
 }
 
 bool RawConnection::read_byte(Clock::time_point until, std::string& into) {
+  return read_some(until, 1, into);
+}
+
+bool RawConnection::read_some(Clock::time_point until, std::size_t most, std::string& into) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
   pollfd p{fd_, POLLIN, 0};
   if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) return false;
-  char c;
-  if (::recv(fd_, &c, 1, 0) != 1) return false;
-  into += c;
+  char buf[64 * 1024];
+  const ssize_t n = ::recv(fd_, buf, std::min(most, sizeof buf), 0);
+  if (n <= 0) return false;
+  into.append(buf, static_cast<std::size_t>(n));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,7 +32,12 @@ class RawConnection {
   std::string read_reply(std::chrono::milliseconds timeout);
 
  private:
+  // A head is read a byte at a time, so that nothing of the next reply is
+  // taken with it; a body of known length in pieces of at most `most`: a
+  // byte at a time, a client on a loaded machine drains a large file so
+  // slowly that the server rightly gives up on it.
   bool read_byte(std::chrono::steady_clock::time_point until, std::string& into);
+  bool read_some(std::chrono::steady_clock::time_point until, std::size_t most, std::string& into);
 
   int fd_ = -1;
 };

@@ -4,6 +4,7 @@ import { splitTrailingAnchor } from "./anchors";
 import type { EditorBlock, InlineContent, SourceMap, TableCell, TableContent } from "./blockTypes";
 import { inlineToMarkdown, inlineToPlainText, markdownLink } from "./inline";
 import { formulaTextAndAnchor } from "./lineReaders";
+import { runSteps, type Steps } from "./steps";
 import { normalizeMarkdownTables } from "./tables";
 
 function textProp(block: EditorBlock, name: string): string {
@@ -164,9 +165,16 @@ export function serializeTopLevelBlock(block: EditorBlock, depth: number, source
 }
 
 export function serializeWikiBlocks(blocks: readonly EditorBlock[], sourceById: SourceMap = {}): string {
-  const body = blocks
-    .map((block) => serializeTopLevelBlock(block, 0, sourceById))
-    .filter((text) => text !== "")
-    .join("\n\n");
-  return normalizeMarkdownTables(body) + "\n";
+  return runSteps(writeWikiBlocks(blocks, sourceById));
+}
+
+/** What `serializeWikiBlocks` gives, a block a step. */
+export function* writeWikiBlocks(blocks: readonly EditorBlock[], sourceById: SourceMap = {}): Steps<string> {
+  const texts: string[] = [];
+  for (const block of blocks) {
+    const text = serializeTopLevelBlock(block, 0, sourceById);
+    if (text !== "") texts.push(text);
+    yield;
+  }
+  return normalizeMarkdownTables(texts.join("\n\n")) + "\n";
 }

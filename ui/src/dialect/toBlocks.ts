@@ -22,6 +22,7 @@ import {
 import { plainText } from "./mdastText";
 import { parseMarkdown, writeMarkdown } from "./processor";
 import { serializeBlock } from "./fromBlocks";
+import { runSteps, type Steps } from "./steps";
 import { normalizeMarkdownTables } from "./tables";
 
 export type ResolveImageUrl = (absolutePath: string) => string;
@@ -294,16 +295,29 @@ interface ReadBlocks {
   strayAnchorLines: number[];
 }
 
+/** The parser's top-level nodes of a text, in steps. */
+export type ParseNodes = (text: string) => Steps<Content[]>;
+
+/** The whole text in one step. */
+function* parseWhole(text: string): Steps<Content[]> {
+  return parseMarkdown(text).children as Content[];
+}
+
 /**
  * Reads the page's nodes with the anchor lines taken out, so that the parser
  * never takes one for a table row or code, and gives each to the block that
  * ends on the line above it.
  */
-function readBlocks(page: Reading, lines: readonly string[], anchorLines: Map<number, string>): ReadBlocks {
+function* readBlocks(
+  page: Reading,
+  lines: readonly string[],
+  anchorLines: Map<number, string>,
+  parse: ParseNodes,
+): Steps<ReadBlocks> {
   // The original index of each line the parser sees.
   const kept = lines.map((_, i) => i).filter((i) => !anchorLines.has(i));
   const reading: Reading = { ...page, text: kept.map((i) => lines[i]).join("\n") };
-  const nodes = parseMarkdown(reading.text).children as Content[];
+  const nodes = yield* parse(reading.text);
   const blocks: EditorBlock[] = [];
   const sources: string[] = [];
   const taken = new Set<number>();
@@ -326,7 +340,7 @@ function readBlocks(page: Reading, lines: readonly string[], anchorLines: Map<nu
       sources.push(lines[below]);
     }
   };
-  for (let i = 0; i < nodes.length; i++) {
+  for (let i = 0; i < nodes.length; i++, yield) {
     const node = nodes[i];
     if (node.type === "paragraph") {
       const first = splitTrailingAnchor(sourceText(reading, node));
@@ -367,15 +381,26 @@ export function parseWikiMarkdown(
   pageId?: string,
   resolveImageUrl?: ResolveImageUrl,
 ): ParsedPage {
+  return runSteps(readWikiMarkdown(parseWhole, text, wikiRoot, pageId, resolveImageUrl));
+}
+
+/** What `parseWikiMarkdown` gives, in steps, with the text parsed by `parse`. */
+export function* readWikiMarkdown(
+  parse: ParseNodes,
+  text: string,
+  wikiRoot = "",
+  pageId?: string,
+  resolveImageUrl?: ResolveImageUrl,
+): Steps<ParsedPage> {
   const normalised = normalizeMarkdownTables(stripFrontMatter(text));
   const reading: Reading = { text: normalised, wikiRoot, pageId, resolveImageUrl };
   const lines = normalised.split("\n");
   const anchorLines = blockAnchorLines(lines);
-  let read = readBlocks(reading, lines, anchorLines);
+  let read = yield* readBlocks(reading, lines, anchorLines, parse);
   // An anchor line no block took is read as the page has it, never dropped.
   while (read.strayAnchorLines.length > 0) {
     read.strayAnchorLines.forEach((line) => anchorLines.delete(line));
-    read = readBlocks(reading, lines, anchorLines);
+    read = yield* readBlocks(reading, lines, anchorLines, parse);
   }
   const { blocks, sources } = read;
   // A block without an anchor still gets an id of its own (never one that
@@ -385,13 +410,14 @@ export function parseWikiMarkdown(
   });
   const sourceById: SourceMap = {};
   for (const [id, anchor] of makeIdsUnique(blocks)) sourceById[id] = { raw: "", serialized: "", anchor };
-  blocks.forEach((block, k) => {
+  for (let k = 0; k < blocks.length; k++, yield) {
+    const block = blocks[k];
     const raw = sources[k].trimEnd();
-    if (!block.id || raw === "") return;
+    if (!block.id || raw === "") continue;
     const record = { ...sourceById[block.id], raw, serialized: "" };
     sourceById[block.id] = record;
     record.serialized = serializeBlock(block, 0, sourceById).trimEnd();
-  });
+  }
   if (blocks.length === 0) return { blocks: [{ type: "paragraph", content: "", children: [] }], sourceById: {} };
   return { blocks, sourceById };
 }

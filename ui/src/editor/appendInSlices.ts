@@ -1,6 +1,7 @@
 // A long page enters its editor in slices after a first screen, so that no
 // single task builds a thousand blocks while the user waits to see or type.
 import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
+import { nextTask } from "../dialect/steps";
 import { withStandIns } from "./createWikiEditor";
 import type { WikiEditor } from "./schema";
 
@@ -8,7 +9,6 @@ import type { WikiEditor } from "./schema";
 const SLICE_BLOCKS = 20;
 const SLICE_BUDGET_MS = 30;
 
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 function insertAfter(editor: WikiEditor, slice: readonly EditorBlock[], after: string): string {
   const inserted = editor.transact((tr) => {

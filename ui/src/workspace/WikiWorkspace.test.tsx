@@ -26,6 +26,23 @@ vi.mock("../dialect/fromBlocks", async (importOriginal) => {
   };
 });
 
+// The page conversion, watched: each run is kept, and `convertFailure` makes the next one fail.
+const conversions: Promise<unknown>[] = [];
+let convertFailure: string | null = null;
+vi.mock("./convertOnThisThread", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("./convertOnThisThread")>();
+  return {
+    ...actual,
+    convertInSlices: (...args: Parameters<typeof actual.convertInSlices>) => {
+      const failure = convertFailure;
+      convertFailure = null;
+      const run = failure === null ? actual.convertInSlices(...args) : Promise.reject(new Error(failure));
+      conversions.push(run.catch(() => undefined));
+      return run;
+    },
+  };
+});
+
 /** Edits the document as the editor would, and reports the change. */
 function editDocument(edit: (blocks: typeof stand.document) => void) {
   act(() => {
@@ -371,6 +388,56 @@ describe("a page the editor cannot show", () => {
     await opened("pages/b.md");
     expect(screen.queryByTestId("wiki-editor-fallback")).toBeNull();
     expect(backEnd.sent("wiki_write")).toEqual([]);
+  });
+});
+
+describe("opening a long page", () => {
+  const longText = Array.from({ length: 3000 }, (_, k) => `Paragraph ${k} of the long page. ^b-long${k}`).join("\n\n") + "\n";
+  const pages = () =>
+    fakeBackEnd({
+      "pages/a.md": { text: "# Aye ^b-aaaaaaaa\n", hash: 1, title: "Aye" },
+      "pages/long.md": { text: longText, hash: 1, title: "Long" },
+    });
+
+  it("gives way to a page opened while it still converts: the page opened last is the one shown", async () => {
+    renderWorkspace(pages());
+    await opened("pages/a.md");
+    const before = conversions.length;
+    fireEvent.click(screen.getByTitle("pages/long.md"));
+    fireEvent.click(screen.getByTitle("pages/a.md"));
+    await waitFor(() => expect(conversions.length).toBe(before + 2));
+    await act(() => Promise.all(conversions));
+    await opened("pages/a.md");
+    expect(stand.document.map((block) => block.id)).toEqual(["b-aaaaaaaa"]);
+    expect(badge()).toBeNull();
+  });
+
+  it("asks before it replaces edits made to the page on screen while it converted, and keeps them when declined", async () => {
+    renderWorkspace(pages());
+    await opened("pages/a.md");
+    const before = conversions.length;
+    fireEvent.click(screen.getByTitle("pages/long.md"));
+    await waitFor(() => expect(conversions.length).toBe(before + 1));
+    typeInFirstBlock("Typed while the long page converted");
+    const asked = await screen.findByRole("dialog");
+    expect(within(asked).getByText("Discard unsaved changes to pages/a.md?")).toBeTruthy();
+    fireEvent.click(within(asked).getByTestId("wiki-dialog-cancel"));
+    await waitFor(() => expect(dialog()).toBeNull());
+    await act(() => Promise.all(conversions));
+    expect(screen.getByTestId("wiki-editor-page-id").textContent).toBe("pages/a.md");
+    expect(stand.document[0].content).toBe("Typed while the long page converted");
+    expect(badge()).not.toBeNull();
+  });
+
+  it("a page whose conversion fails is shown as its text under a banner", async () => {
+    renderWorkspace(pages());
+    await opened("pages/a.md");
+    convertFailure = "Maximum call stack size exceeded";
+    fireEvent.click(screen.getByTitle("pages/long.md"));
+    expect((await screen.findByTestId("wiki-error-message")).textContent).toBe(
+      "The editor cannot show pages/long.md: Error: Maximum call stack size exceeded",
+    );
+    expect(screen.getByTestId("wiki-editor-fallback").textContent).toContain("Paragraph 2999 of the long page.");
   });
 });
 

@@ -71,6 +71,10 @@ export function usePageLifecycle(client: WikiClient) {
   const selectionFrame = useRef<number | null>(null);
   const pointerDown = useRef(false);
   const markdownTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // Counts page loads: a load that a later one overtook drops its conversion.
+  const loadCount = useRef(0);
+  // Counts edits, so a load knows whether the page it replaces changed meanwhile.
+  const editCount = useRef(0);
   // Written when the user pauses, and at once by whoever needs it sooner.
   const [editorText] = useState(() => createEditorText(() => (markdownTimer.current === null ? null : writeMarkdown())));
 
@@ -158,6 +162,14 @@ export function usePageLifecycle(client: WikiClient) {
   const resolveImage = (path: string) => resolveImageUrl(session.get().imageUrls, path);
 
   const loadPage = async (pageId: string) => {
+    await loadLatest(pageId);
+  };
+
+  /** Loads the page; false when a later load overtook this one. */
+  const loadLatest = async (pageId: string): Promise<boolean> => {
+    const load = ++loadCount.current;
+    const superseded = () => load !== loadCount.current;
+    const editsBefore = editCount.current;
     activity.setBusy(true);
     clearBanners();
     try {
@@ -178,13 +190,18 @@ export function usePageLifecycle(client: WikiClient) {
         attachments.map((attachment) => attachment.relative_path),
       );
       // A page the editor cannot read still opens: as text, with the cause named.
-      let parsed: ConvertedPage = { blocks: [], sourceById: {}, baseline: "" };
+      let parsed: ConvertedPage | null = { blocks: [], sourceById: {}, baseline: "" };
       let failure: string | null = null;
       try {
-        parsed = await convertPage({ text, wikiRoot: root, pageId, imageUrls: urls });
+        parsed = await convertPage({ text, wikiRoot: root, pageId, imageUrls: urls }, superseded);
       } catch (error) {
         failure = String(error);
       }
+      // The page the user went on to owns the workspace now.
+      if (parsed === null || superseded()) return false;
+      // The page on screen stayed editable while this one loaded: edits made meanwhile are not dropped unasked.
+      if (editCount.current !== editsBefore && !(await askToDiscard())) return false;
+      if (superseded()) return false;
       const { baseline } = parsed;
       cancelMarkdown();
       session.setSelectedPage(pageId);
@@ -208,8 +225,9 @@ export function usePageLifecycle(client: WikiClient) {
       // The page is gone from the back end's index too; the list follows.
       if (isMissingPageFile(error)) await reloadWiki().catch(() => undefined);
     } finally {
-      activity.setBusy(false);
+      if (!superseded()) activity.setBusy(false);
     }
+    return !superseded();
   };
 
   const reportEditorFailure = (pageId: string, cause: string) =>
@@ -241,7 +259,7 @@ export function usePageLifecycle(client: WikiClient) {
       return true;
     }
     if (pageId !== selectedPage && dirty && !(await askToDiscard())) return false;
-    await loadPage(pageId);
+    if (!(await loadLatest(pageId))) return false;
     layout.setView("editor");
     return true;
   };
@@ -265,6 +283,7 @@ export function usePageLifecycle(client: WikiClient) {
   const onEditorChange = () => {
     scheduleSelectionSync();
     if (editorRef.current === null) return;
+    editCount.current++;
     // Set only when it changes: a keystroke then renders nothing of the workspace.
     if (!session.get().dirty) session.setDirty(true);
     cancelMarkdown();

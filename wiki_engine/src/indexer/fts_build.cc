@@ -31,6 +31,7 @@ CREATE VIRTUAL TABLE fts USING fts5(
     tokenize = 'porter unicode61'
 );
 INSERT INTO fts (fts) VALUES ('rebuild');
+INSERT INTO fts (fts) VALUES ('optimize');
 COMMIT;
 )sql";
 constexpr char kTextsHead[] = "INSERT INTO src (rowid, content, page_title, tags) VALUES ";

@@ -49,11 +49,13 @@ WikiResult<void> bind_ref(Statement& stmt, int& index, const Ref* ref) {
 constexpr char kLabelsHead[] = "INSERT INTO fts_labels (block_rowid, page_title, tags) VALUES ";
 constexpr char kLabelsValues[] = "(?, ?, ?)";
 
+// Only the labels whose tags differ are written: an UPDATE writes its rows
+// even when their values stay.
 constexpr char kRefreshTags[] =
-    "UPDATE fts_labels SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
-    "WHERE src_block = (SELECT id FROM blocks WHERE rowid = fts_labels.block_rowid) "
-    "AND kind = 'tag') "
-    "WHERE block_rowid IN (SELECT rowid FROM blocks WHERE page_id = ?1)";
+    "UPDATE fts_labels SET tags = t.tags FROM ("
+    "SELECT b.rowid AS block_rowid, (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
+    "WHERE src_block = b.id AND kind = 'tag') AS tags FROM blocks b WHERE b.page_id = ?1) AS t "
+    "WHERE fts_labels.block_rowid = t.block_rowid AND fts_labels.tags IS NOT t.tags";
 
 void strip_prefixes(std::string_view& text, std::string_view prefix) {
   while (text.starts_with(prefix)) text.remove_prefix(prefix.size());

@@ -5,7 +5,7 @@
 
 #include "indexer/anchor_claims.h"
 #include "indexer/ingest.h"
-#include "store/blocks_table.h"
+#include "indexer/page_update.h"
 #include "store/pages_table.h"
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/parser/page_parser.h"
@@ -120,14 +120,7 @@ WikiResult<WrittenCounts> insert_page_rows(StatementCache& tx, const PageRows& r
 WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows) {
   WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(tx, rows.id));
   WIKI_TRY(settle_held_block_ids(tx, rows, kept));
-  for (const char* sql : {blocks_table::kDeleteByPage, pages_table::kDeleteById}) {
-    WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
-    WIKI_TRY(stmt->bind(1, rows.id));
-    WIKI_TRY(stmt->run());
-  }
-  WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, insert_page_rows(tx, rows));
-  if (!kept.empty()) WIKI_TRY(restore_block_meta(tx, kept));
-  return counts;
+  return update_page_rows(tx, rows, kept);
 }
 
 }  // namespace wiki

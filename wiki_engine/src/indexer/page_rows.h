@@ -63,9 +63,9 @@ std::vector<const Ref*> page_refs(const PageRows& rows);
 
 // Replaces the page's rows on the caller's transaction: keeps the block
 // state, settles the ids other pages hold (settle_held_block_ids, which
-// may change `rows`), deletes the old rows, writes the new ones and the
-// kept state back. Tags of the new fts rows and reference flags are left to
-// the caller.
+// may change `rows`), and brings the old rows into line with the new ones
+// (update_page_rows), the kept state written back. Tags of the new fts rows
+// and reference flags are left to the caller.
 WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows);
 
 }  // namespace wiki

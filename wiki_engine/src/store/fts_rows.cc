@@ -30,8 +30,11 @@ WikiResult<void> empty_fts(Connection& conn) {
   return conn.exec("DELETE FROM fts_labels");
 }
 
+// Into one segment, as migration 9 leaves an older index: the merges that
+// later small writes set off then stay among small segments.
 WikiResult<void> build_fts(Connection& conn) {
-  return conn.exec("INSERT INTO fts (fts) VALUES ('rebuild')");
+  WIKI_TRY(conn.exec("INSERT INTO fts (fts) VALUES ('rebuild')"));
+  return conn.exec("INSERT INTO fts (fts) VALUES ('optimize')");
 }
 
 }  // namespace wiki

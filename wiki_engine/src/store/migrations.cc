@@ -187,7 +187,7 @@ CREATE INDEX IF NOT EXISTS idx_wiki_workflow_events_task ON wiki_workflow_events
 // block whose text, id or page changed, and labels changed by a tag
 // refresh. Other block columns (a parent set to NULL by the cascade, the
 // times) are not in the index and leave it alone.
-constexpr char kFtsTriggers[] = R"sql(
+constexpr char kFtsInsertDeleteTriggers[] = R"sql(
 CREATE TRIGGER IF NOT EXISTS blocks_ai AFTER INSERT ON blocks BEGIN
     INSERT INTO fts_labels (block_rowid, page_title, tags)
     VALUES (
@@ -207,12 +207,20 @@ CREATE TRIGGER IF NOT EXISTS blocks_ad AFTER DELETE ON blocks BEGIN
     DELETE FROM fts_labels WHERE block_rowid = old.rowid;
 END;
 
+)sql";
+
+// A block's text changed: its fts row is written anew, and its labels row
+// only when the labels differ, as every row written costs its page.
+constexpr char kBlocksUpdateTrigger[] = R"sql(
 CREATE TRIGGER IF NOT EXISTS blocks_au AFTER UPDATE OF id, page_id, content ON blocks BEGIN
     INSERT INTO fts (fts, rowid, block_id, page_id, content, page_title, tags)
     SELECT 'delete', old.rowid, old.id, old.page_id, old.content, page_title, tags
     FROM fts_labels WHERE block_rowid = old.rowid;
-    DELETE FROM fts_labels WHERE block_rowid = old.rowid;
-    INSERT INTO fts_labels (block_rowid, page_title, tags)
+    DELETE FROM fts_labels WHERE block_rowid = old.rowid AND (
+        old.rowid IS NOT new.rowid
+        OR page_title IS NOT (SELECT title FROM pages WHERE id = new.page_id)
+        OR tags IS NOT (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs WHERE src_block = new.id AND kind = 'tag'));
+    INSERT OR IGNORE INTO fts_labels (block_rowid, page_title, tags)
     VALUES (
         new.rowid,
         (SELECT title FROM pages WHERE id = new.page_id),
@@ -223,6 +231,9 @@ CREATE TRIGGER IF NOT EXISTS blocks_au AFTER UPDATE OF id, page_id, content ON b
     FROM fts_labels WHERE block_rowid = new.rowid;
 END;
 
+)sql";
+
+constexpr char kLabelsUpdateTrigger[] = R"sql(
 CREATE TRIGGER IF NOT EXISTS fts_labels_au AFTER UPDATE ON fts_labels
 WHEN old.block_rowid IS NOT new.block_rowid OR old.page_title IS NOT new.page_title
      OR old.tags IS NOT new.tags BEGIN
@@ -234,6 +245,9 @@ WHEN old.block_rowid IS NOT new.block_rowid OR old.page_title IS NOT new.page_ti
     FROM blocks WHERE rowid = new.block_rowid;
 END;
 )sql";
+
+const std::string kFtsTriggers =
+    std::string(kFtsInsertDeleteTriggers) + kBlocksUpdateTrigger + kLabelsUpdateTrigger;
 
 // The index as it was (its own copy of every column) gives way to the one
 // reading from `blocks`. The labels are taken over from the old rows, so
@@ -289,6 +303,7 @@ constexpr char kFullTextTable[] = R"sql(CREATE VIRTUAL TABLE fts USING fts5(
 
 constexpr char kBuildFullText[] = R"sql(;
 INSERT INTO fts (fts) VALUES ('rebuild');
+INSERT INTO fts (fts) VALUES ('optimize');
 )sql";
 
 // The stamp of each page's file, for telling an unchanged file from a stat
@@ -337,6 +352,13 @@ CREATE TRIGGER IF NOT EXISTS pages_text_au AFTER UPDATE OF id, title, frontmatte
 END;
 )sql";
 
+// A small save writes a few pages: the update trigger leaves labels that
+// stay as they are, and the index of a bulk build, left in many segments
+// at every level, is merged into one, so that the merges small writes set
+// off stay among small segments instead of reaching the large ones.
+const std::string kSmallSaves = std::string("DROP TRIGGER IF EXISTS blocks_au;") +
+                                kBlocksUpdateTrigger + "INSERT INTO fts (fts) VALUES ('optimize');";
+
 }  // namespace
 
 std::string_view refs_fragment_index() {
@@ -354,7 +376,7 @@ std::string_view full_text_table() { return kFullTextTable; }
 const std::string kExternalFullTextMigration =
     std::string(kExternalFullText) + kFullTextTable + kBuildFullText + kFtsTriggers;
 
-const Migration kMigrations[8] = {
+const Migration kMigrations[9] = {
     {1, kInitialSchema, nullptr, nullptr},
     {2, kBlockMediaPath, "blocks", "media_path"},
     {3, kReviewHistory, nullptr, nullptr},
@@ -364,6 +386,7 @@ const Migration kMigrations[8] = {
     {6, kFileStamps, "pages", "stat_checked_ns", "pages"},
     {7, kPendingMoves, nullptr, nullptr},
     {8, kPageText, nullptr, nullptr, "pages"},
+    {9, kSmallSaves.c_str(), nullptr, nullptr, "fts"},
 };
 
 }  // namespace wiki

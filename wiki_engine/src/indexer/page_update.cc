@@ -1,0 +1,328 @@
+#include "indexer/page_update.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "indexer/ingest.h"
+#include "sqlite/collect_rows.h"
+#include "store/blocks_table.h"
+#include "store/refs_table.h"
+#include "wiki_engine/records/enums.h"
+
+namespace wiki {
+namespace {
+
+using PropertyRows = std::vector<std::pair<std::string, std::string>>;
+
+constexpr char kSelectPage[] = "SELECT title, kind, frontmatter FROM pages WHERE id = ?";
+constexpr char kSelectProperties[] =
+    "SELECT p.block_id, p.key, p.value FROM properties p JOIN blocks b ON b.id = p.block_id\n"
+    "WHERE b.page_id = ? ORDER BY p.rowid";
+constexpr char kSelectRefs[] =
+    "SELECT r.* FROM refs r JOIN blocks b ON b.id = r.src_block WHERE b.page_id = ? "
+    "ORDER BY r.id";
+constexpr char kDeleteBlock[] = "DELETE FROM blocks WHERE id = ?";
+constexpr char kDeleteRef[] = "DELETE FROM refs WHERE id = ?";
+constexpr char kDeleteProperties[] = "DELETE FROM properties WHERE block_id = ?";
+constexpr char kUpdateProperty[] = "UPDATE properties SET value = ? WHERE block_id = ? AND key = ?";
+// Only labels that differ are written: an UPDATE writes its rows even when
+// their values stay.
+constexpr char kRefreshTitles[] =
+    "UPDATE fts_labels SET page_title = ?2 "
+    "WHERE block_rowid IN (SELECT rowid FROM blocks WHERE page_id = ?1) "
+    "AND page_title IS NOT ?2";
+
+struct OldPage {
+  std::string title;
+  std::optional<std::string> kind;
+  std::optional<std::string> frontmatter;
+};
+
+struct StoredRef {
+  int64_t id = 0;
+  Ref ref;
+};
+
+// The page's rows as the index holds them: blocks and properties by block
+// id, references in id order.
+struct OldRows {
+  std::unordered_map<std::string, Block> blocks;
+  std::unordered_map<std::string, PropertyRows> properties;
+  std::vector<StoredRef> refs;
+};
+
+template <typename... Values>
+WikiResult<void> run(StatementCache& tx, std::string_view sql, const Values&... values) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
+  WIKI_TRY(stmt->bind_all(values...));
+  return stmt->run();
+}
+
+WikiResult<std::optional<OldPage>> read_old_page(StatementCache& tx, const std::string& page_id) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(kSelectPage));
+  WIKI_TRY(stmt->bind(1, page_id));
+  WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
+  if (!has_row) return std::optional<OldPage>();
+  OldPage page;
+  WIKI_ASSIGN_OR_RETURN(page.title, stmt->row().text(0));
+  WIKI_ASSIGN_OR_RETURN(page.kind, stmt->row().optional_text(1));
+  WIKI_ASSIGN_OR_RETURN(page.frontmatter, stmt->row().optional_text(2));
+  stmt->reset();
+  return std::optional<OldPage>(std::move(page));
+}
+
+WikiResult<OldRows> read_old_rows(StatementCache& tx, const std::string& page_id) {
+  OldRows old;
+  {
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(blocks_table::kSelectByPage));
+    WIKI_TRY(stmt->bind(1, page_id));
+    WIKI_ASSIGN_OR_RETURN(std::vector<Block> blocks, collect_rows(*stmt, block_from_row));
+    for (Block& block : blocks) old.blocks.emplace(block.id, std::move(block));
+  }
+  {
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(kSelectProperties));
+    WIKI_TRY(stmt->bind(1, page_id));
+    struct Property {
+      std::string block_id, key, value;
+    };
+    WIKI_ASSIGN_OR_RETURN(std::vector<Property> properties,
+                          collect_rows(*stmt, [](const Row& row) -> WikiResult<Property> {
+                            Property p;
+                            WIKI_ASSIGN_OR_RETURN(p.block_id, row.text(0));
+                            WIKI_ASSIGN_OR_RETURN(p.key, row.text(1));
+                            WIKI_ASSIGN_OR_RETURN(p.value, row.text(2));
+                            return p;
+                          }));
+    for (Property& p : properties) {
+      old.properties[p.block_id].emplace_back(std::move(p.key), std::move(p.value));
+    }
+  }
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(kSelectRefs));
+  WIKI_TRY(stmt->bind(1, page_id));
+  // `id` is the table's first column.
+  WIKI_ASSIGN_OR_RETURN(old.refs, collect_rows(*stmt, [](const Row& row) -> WikiResult<StoredRef> {
+                          StoredRef stored;
+                          WIKI_ASSIGN_OR_RETURN(stored.id, row.int64(0));
+                          WIKI_ASSIGN_OR_RETURN(stored.ref, ref_from_row(row));
+                          return stored;
+                        }));
+  return old;
+}
+
+// The pages row in place: its rowid, and with it the page's trigram row,
+// stays; the indexed and trigger-watched columns are named only when they
+// change.
+WikiResult<void> update_page_row(StatementCache& tx, const PageRows& rows, const OldPage& old) {
+  std::string sql =
+      "UPDATE pages SET mtime_ns = ?, size_bytes = ?, content_hash = ?, "
+      "has_unanchored_blocks = ?, parse_error = NULL, indexed_at = ?, stat_size = ?, "
+      "stat_mtime_ns = ?, stat_inode = ?, stat_checked_ns = ?";
+  const bool title = old.title != rows.title;
+  const bool kind = old.kind != rows.kind;
+  const bool frontmatter = old.frontmatter != rows.frontmatter;
+  if (title) sql += ", title = ?";
+  if (kind) sql += ", kind = ?";
+  if (frontmatter) sql += ", frontmatter = ?";
+  sql += " WHERE id = ?";
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
+  WIKI_TRY(stmt->bind_all(rows.mtime_ns, static_cast<int64_t>(rows.size_bytes), rows.content_hash,
+                          rows.has_unanchored_blocks ? 1 : 0, rows.indexed_at, rows.stamp.size,
+                          rows.stamp.mtime_ns, rows.stamp.inode, rows.stamp.checked_ns));
+  int index = 9;
+  if (title) WIKI_TRY(stmt->bind(++index, rows.title));
+  if (kind) WIKI_TRY(stmt->bind(++index, rows.kind));
+  if (frontmatter) WIKI_TRY(stmt->bind(++index, rows.frontmatter));
+  WIKI_TRY(stmt->bind(++index, rows.id));
+  return stmt->run();
+}
+
+// The columns of a block row that differ, set in place; nothing when none
+// does. Both times are those of this indexing for every block of the page.
+// The text is named only when it changed, as its update trigger rewrites
+// the block's fts row; the times and the tree columns are in no full-text
+// row, and an index that holds neither keeps its pages.
+WikiResult<void> update_block_row(StatementCache& tx, const Block& now, const Block& old) {
+  const bool differs[] = {now.parent_id != old.parent_id,
+                          now.position != old.position,
+                          now.depth != old.depth,
+                          now.kind != old.kind,
+                          now.heading_level != old.heading_level,
+                          now.code_lang != old.code_lang,
+                          now.media_path != old.media_path,
+                          now.src_line != old.src_line,
+                          now.content != old.content,
+                          now.created_at != old.created_at,
+                          now.updated_at != old.updated_at};
+  constexpr const char* kColumns[] = {"parent_id",     "position",   "depth",      "kind",
+                                      "heading_level", "code_lang",  "media_path", "src_line",
+                                      "content",       "created_at", "updated_at"};
+  static_assert(std::size(kColumns) == std::size(differs));
+  std::string set;
+  for (size_t i = 0; i < std::size(kColumns); ++i) {
+    if (!differs[i]) continue;
+    set += std::string(set.empty() ? "" : ", ") + kColumns[i] + " = ?" + std::to_string(i + 1);
+  }
+  if (set.empty()) return {};
+  std::optional<int64_t> heading_level;
+  if (now.heading_level) heading_level = *now.heading_level;
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get("UPDATE blocks SET " + set + " WHERE id = ?12"));
+  WIKI_TRY(stmt->bind_all(now.parent_id, static_cast<int64_t>(now.position),
+                          static_cast<int64_t>(now.depth), to_text(now.kind), heading_level,
+                          now.code_lang, now.media_path, static_cast<int64_t>(now.src_line),
+                          now.content, now.created_at, now.updated_at, now.id));
+  return stmt->run();
+}
+
+// Every column the page's text gives a reference; `resolved` is the
+// resolution's.
+bool same_ref(const Ref& a, const Ref& b) {
+  return a.src_block == b.src_block && a.target == b.target && a.kind == b.kind &&
+         a.raw_text == b.raw_text && a.src_offset == b.src_offset;
+}
+
+// The page's references from the first one that differs from the stored
+// list to the end are written anew; those before it keep their rows. The
+// stored list is in id order and new rows take ids above every existing
+// one, so within a page the ids of references ascend in page order, as
+// a delete and insert of the page would leave them.
+WikiResult<void> update_refs(StatementCache& tx, const std::vector<const Ref*>& now,
+                             const std::vector<StoredRef>& old) {
+  size_t same = 0;
+  while (same < now.size() && same < old.size() && same_ref(*now[same], old[same].ref)) ++same;
+  for (size_t i = same; i < old.size(); ++i) WIKI_TRY(run(tx, kDeleteRef, old[i].id));
+  return insert_ref_rows(tx, std::span<const Ref* const>(now).subspan(same));
+}
+
+void set_property(PropertyRows& list, const std::string& key, const std::string& value) {
+  for (auto& [k, v] : list) {
+    if (k == key) {
+      v = value;
+      return;
+    }
+  }
+  list.emplace_back(key, value);
+}
+
+// The block's properties as inserting its row and writing the kept state
+// back leaves them, in row order: a key given twice holds its last value
+// in the place of its first, and a kept review note replaces the text's or
+// comes last.
+PropertyRows wanted_properties(const Block& block, const std::string* kept_note) {
+  PropertyRows list;
+  for (const auto& [key, value] : block.properties) set_property(list, key, value);
+  if (kept_note) set_property(list, "review_note", *kept_note);
+  return list;
+}
+
+bool same_keys(const PropertyRows& a, const PropertyRows& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const auto& x, const auto& y) { return x.first == y.first; });
+}
+
+// The properties of a block that stays. Values changed in place keep the
+// rows' order; any other change writes the block's list again, as the row
+// order is the order they are read in.
+WikiResult<void> update_properties(StatementCache& tx, const std::string& block_id,
+                                   const PropertyRows& wanted, const PropertyRows& old) {
+  if (wanted == old) return {};
+  if (same_keys(wanted, old)) {
+    for (size_t i = 0; i < wanted.size(); ++i) {
+      if (wanted[i].second == old[i].second) continue;
+      WIKI_TRY(run(tx, kUpdateProperty, wanted[i].second, block_id, wanted[i].first));
+    }
+    return {};
+  }
+  if (!old.empty()) WIKI_TRY(run(tx, kDeleteProperties, block_id));
+  for (const auto& [key, value] : wanted) {
+    WIKI_TRY(upsert_property_row(tx, block_id, key, value));
+  }
+  return {};
+}
+
+// The kept rows of the blocks the page did not have: those another page
+// gave up to it. The blocks that stay have theirs in place.
+KeptBlockState state_of_new_blocks(const KeptBlockState& kept,
+                                   const std::unordered_set<std::string>& new_ids) {
+  KeptBlockState out;
+  for (const auto& m : kept.meta) {
+    if (new_ids.count(m.block_id)) out.meta.push_back(m);
+  }
+  for (const auto& h : kept.history) {
+    if (new_ids.count(h.block_id)) out.history.push_back(h);
+  }
+  for (const auto& n : kept.notes) {
+    if (new_ids.count(n.block_id)) out.notes.push_back(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& rows,
+                                           const KeptBlockState& kept) {
+  WIKI_ASSIGN_OR_RETURN(std::optional<OldPage> page, read_old_page(tx, rows.id));
+  if (!page) {
+    WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, insert_page_rows(tx, rows));
+    if (!kept.empty()) WIKI_TRY(restore_block_meta(tx, kept));
+    return counts;
+  }
+  WIKI_TRY(update_page_row(tx, rows, *page));
+  WIKI_ASSIGN_OR_RETURN(OldRows old, read_old_rows(tx, rows.id));
+
+  std::unordered_set<std::string> staying;
+  for (const Block& block : rows.blocks) {
+    if (old.blocks.count(block.id)) staying.insert(block.id);
+  }
+  // A block that goes takes its references, properties and kept state with
+  // it; a block without an anchor has a fresh id, so it always goes.
+  for (const auto& [id, block] : old.blocks) {
+    if (!staying.count(id)) WIKI_TRY(run(tx, kDeleteBlock, id));
+  }
+  std::vector<Block> inserted;
+  std::unordered_set<std::string> new_ids;
+  for (const Block& block : rows.blocks) {
+    if (staying.count(block.id)) continue;
+    inserted.push_back(block);
+    new_ids.insert(block.id);
+  }
+  // A parent precedes its children here too, so each finds its parent.
+  WIKI_TRY(insert_block_rows(tx, inserted));
+  std::erase_if(old.refs, [&](const StoredRef& r) { return !staying.count(r.ref.src_block); });
+  WIKI_TRY(update_refs(tx, page_refs(rows), old.refs));
+
+  std::unordered_map<std::string, std::string> notes;
+  for (const KeptReviewNote& note : kept.notes) notes.emplace(note.block_id, note.value);
+  WrittenCounts counts;
+  counts.blocks = rows.blocks.size();
+  for (const Block& block : rows.blocks) {
+    counts.refs += block.refs.size();
+    if (!staying.count(block.id)) {
+      for (const auto& [key, value] : wanted_properties(block, nullptr)) {
+        WIKI_TRY(upsert_property_row(tx, block.id, key, value));
+      }
+      continue;
+    }
+    const auto note = notes.find(block.id);
+    WIKI_TRY(update_properties(
+        tx, block.id, wanted_properties(block, note != notes.end() ? &note->second : nullptr),
+        old.properties[block.id]));
+  }
+  // After the references, so that a changed text's new fts row takes the
+  // block's tags as they are now.
+  for (const Block& block : rows.blocks) {
+    if (staying.count(block.id)) WIKI_TRY(update_block_row(tx, block, old.blocks.at(block.id)));
+  }
+  WIKI_TRY(run(tx, kRefreshTitles, rows.id, rows.title));
+  const KeptBlockState given = state_of_new_blocks(kept, new_ids);
+  if (!given.empty()) WIKI_TRY(restore_block_meta(tx, given));
+  return counts;
+}
+
+}  // namespace wiki

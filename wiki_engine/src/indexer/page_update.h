@@ -1,0 +1,26 @@
+// Bringing the rows of a page that is already indexed into line with its
+// new rows by writing only what differs. Every row of a b-tree that a write
+// touches costs its whole database page in the log, so a page re-written
+// from scratch costs a page of every table and index it has rows in; a
+// small edit changes a few rows and should cost a few pages.
+#pragma once
+
+#include "indexer/page_rows.h"
+#include "wiki_engine/sqlite/statement_cache.h"
+#include "wiki_engine/store/block_state.h"
+#include "wiki_engine/wiki_error.h"
+
+namespace wiki {
+
+// On the caller's transaction, for a page that has its `pages` row: leaves
+// the rows that are already as `rows` gives them, updates the columns that
+// changed, deletes the rows that went and inserts those that came. What it
+// leaves equals what deleting the page and inserting `rows` leaves, with
+// `kept` written back, but for the rowids and reference ids it keeps (the
+// order of a page's reference ids is kept too). A page without a row is
+// inserted. Tags of the fts rows and reference flags are left to the
+// caller, as for replace_page_rows.
+WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& rows,
+                                           const KeptBlockState& kept);
+
+}  // namespace wiki

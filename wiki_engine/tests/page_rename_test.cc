@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "support/block_fixture.h"
+#include "synthetic_wiki.h"
 #include "wiki_engine/edit/block_meta.h"
+#include "wiki_engine/handle/sync_index.h"
 #include "wiki_engine/indexer/rescan.h"
 #include "wiki_engine/records/block_ops.h"
 #include "wiki_engine/records/edit_results.h"
@@ -295,6 +297,63 @@ TEST_F(GeneratedWikiRename, NoNewDeadRefsStateKeptAndIndexEqualsRebuild) {
   ASSERT_TRUE(rebuilt.ok()) << rebuilt.error().display();
   EXPECT_EQ(rebuilt->errors, 0u);
   EXPECT_EQ(index_dump(), after_rename);
+}
+
+// A rename resolves once, for the pages it changed: every flag must come
+// out as the full resolution gives it, through renames that make dead
+// links live and live ones dead, on a generated wiki.
+class RenameResolution : public PageRename {
+ protected:
+  // The flags of the references of the given blocks, in order.
+  std::vector<std::string> flags(const std::vector<std::string>& blocks) {
+    std::vector<std::string> out;
+    for (const std::string& block : blocks) {
+      out.push_back(
+          value("SELECT group_concat(resolved) FROM refs WHERE src_block = '" + block + "'"));
+    }
+    return out;
+  }
+};
+
+TEST_F(RenameResolution, EveryFlagAsTheFullResolutionGivesIt) {
+  bench::write_synthetic_wiki(root().string(), 300, 11);
+  const std::string hub = bench::synthetic_page_id(42);  // sources/Topic 00042.md
+  // Links to names the hub takes on the way, written before it has them; a
+  // page whose file went without the index knowing, so that its link to the
+  // hub is not rewritten; a page left in the index under a name the hub
+  // takes, with a title and a block of its own.
+  // The links that never name the hub sit in a page of their own, which the
+  // renames leave alone.
+  write("pages/names.md", "[[Center]] ^b-look0001\n\n[[pages/archive/Deep]] ^b-look0002\n");
+  write("pages/stale names.md", "[[Stale Title]] ^b-look0003\n\n((b-deadbeef)) ^b-look0004\n");
+  write("pages/gone.md", "[[sources/Topic 00042]] ^b-gone0001\n");
+  write("pages/Stale.md", "---\ntitle: Stale Title\n---\n\nleft behind ^b-deadbeef\n");
+  ASSERT_TRUE(sync_index(index()).ok());
+  fs::remove(path("pages/gone.md"));
+  fs::remove(path("pages/Stale.md"));
+  ASSERT_EQ(full_resolution_changes(), "");
+
+  const std::vector<std::string> blocks = {"b-look0001", "b-look0002", "b-look0003", "b-look0004",
+                                           "b-gone0001"};
+  EXPECT_EQ(flags(blocks), std::vector<std::string>({"0", "0", "1", "1", "1"}));
+  // A link that names the page is rewritten to follow it on the next step.
+  struct Step {
+    std::string from, to;
+    std::vector<std::string> flags;  // of `blocks`, after the rename
+  } steps[] = {
+      {hub, "pages/Center.md", {"1", "0", "1", "1", "0"}},
+      {"pages/Center.md", "pages/archive/Deep.md", {"1", "1", "1", "1", "0"}},
+      {"pages/archive/Deep.md", "pages/Stale.md", {"1", "1", "0", "0", "0"}},
+      {"pages/Stale.md", hub, {"1", "1", "0", "0", "1"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.from + " -> " + step.to);
+    WikiResult<RenamePageResult> renamed = rename(step.from, step.to);
+    ASSERT_TRUE(renamed.ok()) << renamed.error().display();
+    EXPECT_GT(renamed->rewritten_refs, 0u);
+    EXPECT_EQ(full_resolution_changes(), "");
+    EXPECT_EQ(flags(blocks), step.flags);
+  }
 }
 
 }  // namespace

@@ -230,30 +230,6 @@ class PageResolveTest : public IndexFixture {
     return value("SELECT IFNULL(group_concat(resolved), '') FROM refs WHERE raw_text = '" + raw +
                  "'");
   }
-
-  // The references whose flag the full resolution changes, one per line; it
-  // must find nothing to do.
-  std::string full_resolution_changes() {
-    const char* kFlags = "SELECT id, target, kind, resolved FROM refs ORDER BY id";
-    const auto flags = rows(kFlags);
-    {
-      auto conn = index().connection();
-      EXPECT_TRUE(conn.ok());
-      if (!conn.ok()) return "no connection";
-      auto resolved = resolve_refs(conn->get());
-      EXPECT_TRUE(resolved.ok()) << resolved.error().display();
-    }
-    const auto full = rows(kFlags);
-    if (full.size() != flags.size()) return "row count changed";
-    std::string changes;
-    for (size_t i = 0; i < flags.size(); ++i) {
-      if (flags[i] != full[i]) {
-        changes +=
-            flags[i][1] + " (" + flags[i][2] + "): " + flags[i][3] + " -> " + full[i][3] + "\n";
-      }
-    }
-    return changes;
-  }
 };
 
 TEST_F(PageResolveTest, TrickyChanges) {

@@ -22,6 +22,7 @@
 #include "util/side_by_side.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/edit/ref_rewrite.h"
+#include "wiki_engine/indexer/resolve.h"
 #include "wiki_engine/query/page_links.h"
 #include "wiki_engine/sqlite/transaction.h"
 #include "wiki_engine/util/clock.h"
@@ -195,8 +196,18 @@ struct RenameNames {
   fs::path old_file, new_file;
 };
 
-WikiResult<RenamePlan> plan_rename(const WikiIndex& index, const RenameNames& n,
-                                   const std::vector<std::string>& linking) {
+// How the links to the renamed page are written anew.
+struct LinkRewrite {
+  std::vector<std::string> forms;  // page_link_forms of the old id
+  std::string target;              // page_link_target of the new id
+  int64_t now = 0;                 // the time of the rows
+};
+
+// The checks, the new folders and the moved page: its file moves listed,
+// and its new text staged when its attachment paths or its links to
+// itself change, else its rows built from the text it keeps.
+WikiResult<RenamePlan> plan_moved_page(const WikiIndex& index, const RenameNames& n,
+                                       const LinkRewrite& links) {
   const fs::path& root = index.root();
   if (!something_at(n.old_file)) return failure(WikiError::page_not_found(std::string(n.from)));
   if (something_at(n.new_file)) return failure(target_exists(n.to));
@@ -208,12 +219,10 @@ WikiResult<RenamePlan> plan_rename(const WikiIndex& index, const RenameNames& n,
   WIKI_TRY(create_dirs(n.new_file.parent_path()));
   if (plan.moved_assets) WIKI_TRY(create_dirs(new_assets.parent_path()));
 
-  const std::vector<std::string> forms = page_link_forms(n.old_id);
-  const std::string target = page_link_target(n.new_id);
-  const int64_t now = now_unix_seconds();
-
-  // The moved page: its attachment paths, then its links to itself.
-  WIKI_ASSIGN_OR_RETURN(std::string moved_text, read_file_bytes(n.old_file));
+  // Its attachment paths, then its links to itself.
+  WIKI_ASSIGN_OR_RETURN(std::optional<PageFile> file, read_page_file(n.old_file));
+  if (!file) return failure(WikiError::page_not_found(std::string(n.from)));
+  std::string moved_text = file->bytes;
   bool moved_changed = false;
   if (plan.moved_assets) {
     WIKI_ASSIGN_OR_RETURN(std::optional<std::string> renamed,
@@ -224,7 +233,7 @@ WikiResult<RenamePlan> plan_rename(const WikiIndex& index, const RenameNames& n,
     }
   }
   if (is_utf8(moved_text)) {
-    TextRewrite self = rewrite_page_links_in_text(moved_text, forms, target);
+    TextRewrite self = rewrite_page_links_in_text(moved_text, links.forms, links.target);
     if (self.count > 0) {
       plan.rewritten += self.count;
       moved_text = std::move(self.text);
@@ -236,47 +245,76 @@ WikiResult<RenamePlan> plan_rename(const WikiIndex& index, const RenameNames& n,
     plan.moves.push_back({inside(root, old_assets), inside(root, new_assets), false});
   if (moved_changed) {
     // Staged beside the old file, so that it keeps the file's mode.
-    WIKI_ASSIGN_OR_RETURN(StagedPage page,
-                          stage_page(n.old_file, n.new_file, n.new_id, std::move(moved_text), now));
+    WIKI_ASSIGN_OR_RETURN(StagedPage page, stage_page(n.old_file, n.new_file, n.new_id,
+                                                      std::move(moved_text), links.now));
     plan.moves.push_back({inside(root, page.file.temp()), inside(root, n.new_file), true});
     plan.pages.push_back(std::move(page));
   } else {
-    WIKI_ASSIGN_OR_RETURN(std::optional<PageFile> file, read_page_file(n.old_file));
-    if (!file) return failure(WikiError::page_not_found(std::string(n.from)));
-    plan.moved_rows = build_page_rows(n.new_file, n.new_id, *file, now);
-  }
-
-  // Every other linking page, side by side: each one's staging waits for
-  // its own fsync. The plan lists them in the order of `linking` all the
-  // same, and the first failure in that order is the one returned.
-  std::vector<LinkingSlot> slots(linking.size());
-  run_side_by_side(linking.size(), kDiskWaitThreads, [&](size_t i) {
-    if (linking[i] == n.old_id) return;
-    WikiResult<std::optional<StagedPage>> staged =
-        stage_linking_page(root, linking[i], forms, target, now);
-    if (!staged.ok()) {
-      slots[i].error = std::move(staged).error();
-    } else if (staged->has_value()) {
-      slots[i].page.emplace(std::move(**staged));
-    }
-  });
-  for (LinkingSlot& slot : slots) {
-    if (slot.error) return failure(std::move(*slot.error));
-    if (!slot.page) continue;
-    StagedPage& page = *slot.page;
-    plan.rewritten += page.rewritten;
-    plan.moves.push_back({inside(root, page.file.temp()), inside(root, page.file.target()), true});
-    plan.pages.push_back(std::move(page));
+    plan.moved_rows = build_page_rows(n.new_file, n.new_id, *file, links.now);
   }
   return plan;
+}
+
+// Every other linking page, side by side: each one's staging waits for its
+// own fsync, and meanwhile the rows of those staged so far are written on
+// the caller's transaction, in the order of `linking`. The plan lists the
+// pages in that order too. The first failure of a staging in that order is
+// returned, before any failure of a write.
+WikiResult<void> stage_and_write_linking_pages(Connection& tx, const fs::path& root,
+                                               const RenameNames& n, const LinkRewrite& links,
+                                               const std::vector<std::string>& linking,
+                                               RenamePlan& plan,
+                                               std::vector<PageRefChange>& changes) {
+  std::vector<LinkingSlot> slots(linking.size());
+  std::atomic<bool> staging_failed = false;
+  std::optional<WikiError> write_error;
+  run_taking_in_order(
+      linking.size(), kDiskWaitThreads,
+      [&](size_t i) {
+        // Past a failure in the order nothing more is used.
+        if (linking[i] == n.old_id || staging_failed) return;
+        WikiResult<std::optional<StagedPage>> staged =
+            stage_linking_page(root, linking[i], links.forms, links.target, links.now);
+        if (!staged.ok()) {
+          slots[i].error = std::move(staged).error();
+        } else if (staged->has_value()) {
+          slots[i].page.emplace(std::move(**staged));
+        }
+      },
+      [&](size_t i) {
+        LinkingSlot& slot = slots[i];
+        if (staging_failed) return;
+        if (slot.error) {
+          staging_failed = true;
+          return;
+        }
+        if (!slot.page) return;
+        StagedPage& page = *slot.page;
+        if (!write_error) {
+          WikiResult<WrittenCounts> written = write_page_rows_unresolved(tx, page.rows, changes);
+          if (!written.ok()) write_error = std::move(written).error();
+        }
+        plan.rewritten += page.rewritten;
+        plan.moves.push_back(
+            {inside(root, page.file.temp()), inside(root, page.file.target()), true});
+        plan.pages.push_back(std::move(page));
+      });
+  for (LinkingSlot& slot : slots) {
+    if (slot.error) return failure(std::move(*slot.error));
+  }
+  if (write_error) return failure(std::move(*write_error));
+  return {};
 }
 
 // As a pragma gives it (negative: in KiB).
 constexpr int64_t kRenameCacheKiB = -256 * 1024;
 
 // The index as the rename leaves it, and the list of moves that bring the
-// files there, in one transaction.
-WikiResult<void> commit_rename_rows(Connection& conn, const RenameNames& n, RenamePlan& plan) {
+// files there, in one transaction: the rows of every page staged, and the
+// references of every page it changed resolved once.
+WikiResult<void> commit_rename(const WikiIndex& index, Connection& conn, const RenameNames& n,
+                               const LinkRewrite& links, const std::vector<std::string>& linking,
+                               RenamePlan& plan) {
   // Each page's rows touch their own leaves of every index; with the usual
   // cache a rename of many linking pages spills them to the log and reads
   // them back again and again. The cache grows only to what is touched.
@@ -285,13 +323,18 @@ WikiResult<void> commit_rename_rows(Connection& conn, const RenameNames& n, Rena
   // move (rename_page), not by the commit itself before they can.
   ScopedPragma no_checkpoint_at_commit(conn, "wal_autocheckpoint", 0);
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
-  WIKI_TRY(record_moves(conn, plan.moves));
-  // The moved page first: the links rewritten to it then resolve at once.
-  PageRows& moved = plan.moved_rows ? *plan.moved_rows : plan.pages.front().rows;
-  WIKI_TRY(move_page_rows(conn, n.old_id, moved));
-  for (StagedPage& page : plan.pages) {
-    if (&page.rows != &moved) WIKI_TRY(write_page_rows(conn, page.rows));
+  std::vector<PageRefChange> changes;
+  {
+    // The moved page first, before the list of pages grows.
+    PageRows& moved = plan.moved_rows ? *plan.moved_rows : plan.pages.front().rows;
+    WIKI_TRY(move_page_rows(conn, n.old_id, moved, changes));
   }
+  WIKI_TRY(stage_and_write_linking_pages(conn, index.root(), n, links, linking, plan, changes));
+  index.record_written_path(n.new_file);
+  for (const StagedPage& page : plan.pages) index.record_written_path(page.file.target());
+  crash_point(1);
+  WIKI_TRY(record_moves(conn, plan.moves));
+  WIKI_TRY(resolve_changed_pages(conn, changes));
   return tx.commit();
 }
 
@@ -332,11 +375,10 @@ WikiResult<RenamePageResult> rename_page(const WikiIndex& index, std::string_vie
   locked.push_back(std::string(to));
   WIKI_ASSIGN_OR_RETURN(std::vector<PageFileLock> locks, lock_pages(root, std::move(locked)));
 
-  WIKI_ASSIGN_OR_RETURN(RenamePlan plan, plan_rename(index, n, linking));
-  index.record_written_path(n.new_file);
-  for (const StagedPage& page : plan.pages) index.record_written_path(page.file.target());
-  crash_point(1);
-  WIKI_TRY(commit_rename_rows(conn.get(), n, plan));
+  const LinkRewrite links{page_link_forms(n.old_id), page_link_target(n.new_id),
+                          now_unix_seconds()};
+  WIKI_ASSIGN_OR_RETURN(RenamePlan plan, plan_moved_page(index, n, links));
+  WIKI_TRY(commit_rename(index, conn.get(), n, links, linking, plan));
   crash_point(2);
   // The files move while the commit's log is copied into the database: the
   // two wait on different files. A checkpoint that cannot finish now is

@@ -33,6 +33,14 @@ WikiResult<WrittenCounts> write_page(Connection& conn, PageRows& rows) {
 }  // namespace
 
 WikiResult<WrittenCounts> write_page_rows(Connection& conn, PageRows& rows) {
+  std::vector<PageRefChange> changes;
+  WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, write_page_rows_unresolved(conn, rows, changes));
+  WIKI_TRY(resolve_changed_pages(conn, changes));
+  return counts;
+}
+
+WikiResult<WrittenCounts> write_page_rows_unresolved(Connection& conn, PageRows& rows,
+                                                     std::vector<PageRefChange>& changes) {
   WIKI_ASSIGN_OR_RETURN(PageRefTargets before, read_page_ref_targets(conn, rows.id));
   WrittenCounts counts;
   {
@@ -42,8 +50,7 @@ WikiResult<WrittenCounts> write_page_rows(Connection& conn, PageRows& rows) {
     WIKI_TRY(refresh_fts_tags(statements, rows.id));
   }
   // What the page offers references now comes straight from its rows.
-  const PageRefTargets after{rows.title, rows.anchored_ids};
-  WIKI_TRY(resolve_page_refs(conn, rows.id, before, after));
+  changes.push_back({rows.id, std::move(before), PageRefTargets{rows.title, rows.anchored_ids}});
   return counts;
 }
 

@@ -9,9 +9,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "indexer/page_rows.h"
 #include "wiki_engine/indexer/page_upsert.h"
+#include "wiki_engine/indexer/resolve.h"
 #include "wiki_engine/records/block.h"
 #include "wiki_engine/records/page.h"
 #include "wiki_engine/records/upsert_outcome.h"
@@ -26,6 +28,12 @@ namespace wiki {
 // the page's rows replaced, the tags of its new fts rows filled in and the
 // references the change can affect resolved again.
 WikiResult<WrittenCounts> write_page_rows(Connection& conn, PageRows& rows);
+
+// write_page_rows less the resolution: the page's change is added to
+// `changes`, for one resolve_changed_pages over several pages written in
+// one transaction.
+WikiResult<WrittenCounts> write_page_rows_unresolved(Connection& conn, PageRows& rows,
+                                                     std::vector<PageRefChange>& changes);
 
 // Removes the page of `path` and everything attached to it, then resolves
 // the references that can have named it; one transaction. A page not in the

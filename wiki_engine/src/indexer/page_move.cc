@@ -3,14 +3,13 @@
 #include "indexer/ingest.h"
 #include "store/blocks_table.h"
 #include "store/pages_table.h"
-#include "wiki_engine/indexer/resolve.h"
 #include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/store/block_state.h"
 
 namespace wiki {
 
 WikiResult<WrittenCounts> move_page_rows(Connection& conn, std::string_view old_page_id,
-                                         PageRows& rows) {
+                                         PageRows& rows, std::vector<PageRefChange>& changes) {
   WIKI_ASSIGN_OR_RETURN(PageRefTargets old_before, read_page_ref_targets(conn, old_page_id));
   WIKI_ASSIGN_OR_RETURN(PageRefTargets new_before, read_page_ref_targets(conn, rows.id));
   WrittenCounts counts;
@@ -27,9 +26,9 @@ WikiResult<WrittenCounts> move_page_rows(Connection& conn, std::string_view old_
     if (!kept.empty()) WIKI_TRY(restore_block_meta(statements, kept));
     WIKI_TRY(refresh_fts_tags(statements, rows.id));
   }
-  WIKI_TRY(resolve_page_refs(conn, old_page_id, old_before, PageRefTargets{}));
-  WIKI_TRY(
-      resolve_page_refs(conn, rows.id, new_before, PageRefTargets{rows.title, rows.anchored_ids}));
+  changes.push_back({std::string(old_page_id), std::move(old_before), PageRefTargets{}});
+  changes.push_back(
+      {rows.id, std::move(new_before), PageRefTargets{rows.title, rows.anchored_ids}});
   return counts;
 }
 

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "indexer/page_rows.h"
+#include "wiki_engine/indexer/resolve.h"
 #include "wiki_engine/sqlite/connection.h"
 #include "wiki_engine/wiki_error.h"
 
@@ -14,9 +16,10 @@ namespace wiki {
 
 // On the caller's transaction: deletes the rows of `old_page_id`, writes
 // `rows` (built from the moved file's text) and the old page's block state
-// back for the block ids the new page has, then resolves the references
-// either page can affect.
+// back for the block ids the new page has. The references either page can
+// affect are left to the caller: both pages' changes are added to
+// `changes`, for resolve_changed_pages.
 WikiResult<WrittenCounts> move_page_rows(Connection& conn, std::string_view old_page_id,
-                                         PageRows& rows);
+                                         PageRows& rows, std::vector<PageRefChange>& changes);
 
 }  // namespace wiki

@@ -60,18 +60,22 @@ std::string update_sql(std::string_view with, std::string_view filter) {
   return sql;
 }
 
-// The references a change to page ?1 can affect: its own, those whose
-// page part is one of the names ?2 to ?6 (NULL for an unused one), and the
-// block references whose fragment is one of the block ids in the JSON array
-// ?7 (block ids are ASCII letters, digits and "-", unchanged by JSON). A
-// target in the range from "<name>#" to "<name>$" is exactly one starting
-// with "<name>#". Each part is an index lookup: the fragment one writes the
-// expression and the kind test of idx_refs_block_fragment.
-constexpr std::string_view kTouchedByPage = R"sql(
-WITH names(name) AS (VALUES (?2), (?3), (?4), (?5), (?6)),
+// The references a change to the pages in the JSON array ?1 can affect:
+// their own, those whose page part is one of the names in the array ?2,
+// and the block references whose fragment is one of the block ids in the
+// array ?3. Of the pages' own references only the unresolved ones: a row
+// the change wrote anew starts unresolved, and a row it kept, resolved
+// before, stays so unless what it names changed, which the other parts
+// find. A target in the range from "<name>#" to "<name>$" is exactly
+// one starting with "<name>#". Each part is an index lookup per element:
+// the fragment one writes the expression and the kind test of
+// idx_refs_block_fragment.
+constexpr std::string_view kTouchedByPages = R"sql(
+WITH changed(page_id) AS (SELECT value FROM json_each(?1)),
+names(name) AS (SELECT value FROM json_each(?2)),
 touched(id) AS (
-  SELECT refs.id FROM blocks JOIN refs ON refs.src_block = blocks.id
-  WHERE blocks.page_id = ?1
+  SELECT refs.id FROM changed JOIN blocks ON blocks.page_id = changed.page_id
+  JOIN refs ON refs.src_block = blocks.id WHERE +refs.resolved = 0
   UNION ALL
   SELECT refs.id FROM names JOIN refs ON refs.target = names.name
   UNION ALL
@@ -79,7 +83,7 @@ touched(id) AS (
   ON refs.target >= names.name || '#' AND refs.target < names.name || '$'
   UNION ALL
   SELECT refs.id FROM refs
-  WHERE substr(refs.target, instr(refs.target, '#') + 1) IN (SELECT value FROM json_each(?7))
+  WHERE substr(refs.target, instr(refs.target, '#') + 1) IN (SELECT value FROM json_each(?3))
     AND refs.kind IN ('block_ref', 'embed')))sql";
 
 const std::string& resolve_all_sql() {
@@ -87,8 +91,8 @@ const std::string& resolve_all_sql() {
   return sql;
 }
 
-const std::string& resolve_page_sql() {
-  static const std::string sql = update_sql(kTouchedByPage, "WHERE s.id IN touched");
+const std::string& resolve_pages_sql() {
+  static const std::string sql = update_sql(kTouchedByPages, "WHERE s.id IN touched");
   return sql;
 }
 
@@ -141,15 +145,43 @@ WikiResult<PageRefTargets> read_page_ref_targets(Connection& conn, std::string_v
 
 WikiResult<void> resolve_page_refs(Connection& conn, std::string_view page_id,
                                    const PageRefTargets& before, const PageRefTargets& after) {
+  const PageRefChange change{std::string(page_id), before, after};
+  return resolve_changed_pages(conn, std::span(&change, 1));
+}
+
+WikiResult<void> resolve_changed_pages(Connection& conn, std::span<const PageRefChange> changes) {
+  std::vector<std::string> pages, names, block_ids;
+  for (const PageRefChange& change : changes) {
+    const std::string_view id = change.page_id;
+    pages.emplace_back(id);
+    // A page that was there before and after under the same title names
+    // the same as before: only its own references and its blocks count.
+    // Otherwise the names a page part can give the page count too: the id
+    // as written, the id without ".md" (".md" is added to a path without
+    // it), the file name without ".md" (a name without "/" is looked up in
+    // the folders) and the titles. A name that cannot reach the page only
+    // costs a lookup.
+    if (!change.before.title || change.before.title != change.after.title) {
+      for (std::string_view name : {id, without_md(id), without_md(file_name(id))}) {
+        names.emplace_back(name);
+      }
+      for (const PageRefTargets* targets : {&change.before, &change.after}) {
+        if (targets->title) names.push_back(*targets->title);
+      }
+    }
+    std::vector<std::string> changed =
+        changed_block_ids(change.before.block_ids, change.after.block_ids);
+    block_ids.insert(block_ids.end(), std::make_move_iterator(changed.begin()),
+                     std::make_move_iterator(changed.end()));
+  }
+  for (std::vector<std::string>* list : {&pages, &names, &block_ids}) {
+    std::sort(list->begin(), list->end());
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+  }
   StatementCache statements(conn);
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(resolve_page_sql()));
-  // The names a page part can give the page: the id as written, the id
-  // without ".md" (".md" is added to a path without it), the file name
-  // without ".md" (a name without "/" is looked up in the folders) and the
-  // titles. A name that cannot reach the page only costs a lookup.
-  WIKI_TRY(stmt->bind_all(page_id, page_id, without_md(page_id), without_md(file_name(page_id)),
-                          before.title, after.title,
-                          json_text_array(changed_block_ids(before.block_ids, after.block_ids))));
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(resolve_pages_sql()));
+  WIKI_TRY(
+      stmt->bind_all(json_text_array(pages), json_text_array(names), json_text_array(block_ids)));
   return stmt->run();
 }
 

@@ -14,6 +14,14 @@ namespace wiki {
 // results. Where no thread can be started the caller runs them all.
 void run_side_by_side(size_t count, size_t threads, const std::function<void(size_t)>& job);
 
+// Calls `make(i)` for every i below `count` as run_side_by_side does, on
+// threads of its own, and meanwhile `take(i)` on the caller's thread for
+// i = 0, 1, ... in order, each as soon as make(i) has returned: work that
+// must happen in order (writes on one connection) overlaps the waits of
+// the jobs still running. Returns when every make and take has returned.
+void run_taking_in_order(size_t count, size_t threads, const std::function<void(size_t)>& make,
+                         const std::function<void(size_t)>& take);
+
 // The threads for jobs that wait on the disk: enough to keep a device's
 // queue full, whatever the number of cores.
 inline constexpr size_t kDiskWaitThreads = 8;

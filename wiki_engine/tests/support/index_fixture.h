@@ -15,6 +15,7 @@
 
 #include "support/scratch_dir.h"
 #include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/indexer/resolve.h"
 #include "wiki_engine/store/engine.h"
 
 namespace wiki::testing {
@@ -139,6 +140,30 @@ class IndexFixture : public ::testing::Test {
   std::string value(const std::string& sql) const {
     auto r = rows(sql);
     return r.empty() || r[0].empty() ? std::string() : r[0][0];
+  }
+
+  // Runs the full resolution and names the references whose flag it
+  // changes, one per line: "" when every flag already was its.
+  std::string full_resolution_changes() const {
+    const char* kFlags = "SELECT id, target, kind, resolved FROM refs ORDER BY id";
+    const auto flags = rows(kFlags);
+    {
+      auto conn = index().connection();
+      EXPECT_TRUE(conn.ok());
+      if (!conn.ok()) return "no connection";
+      auto resolved = resolve_refs(conn->get());
+      EXPECT_TRUE(resolved.ok()) << resolved.error().display();
+    }
+    const auto full = rows(kFlags);
+    if (full.size() != flags.size()) return "row count changed";
+    std::string changes;
+    for (size_t i = 0; i < flags.size(); ++i) {
+      if (flags[i] != full[i]) {
+        changes +=
+            flags[i][1] + " (" + flags[i][2] + "): " + flags[i][3] + " -> " + full[i][3] + "\n";
+      }
+    }
+    return changes;
   }
 
  private:

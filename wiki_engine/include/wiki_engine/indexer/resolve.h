@@ -11,6 +11,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,5 +45,16 @@ WikiResult<PageRefTargets> read_page_ref_targets(Connection& conn, std::string_v
 // flag right beforehand, the flags come out as resolve_refs gives them.
 WikiResult<void> resolve_page_refs(Connection& conn, std::string_view page_id,
                                    const PageRefTargets& before, const PageRefTargets& after);
+
+// One page among several changed in one transaction.
+struct PageRefChange {
+  std::string page_id;
+  PageRefTargets before, after;
+};
+
+// resolve_page_refs for pages changed together, in one pass over the
+// union of what each change can affect: a flag no change can affect keeps
+// its value, whatever the order of the changes.
+WikiResult<void> resolve_changed_pages(Connection& conn, std::span<const PageRefChange> changes);
 
 }  // namespace wiki

@@ -1,5 +1,6 @@
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "block_lines.h"
@@ -131,6 +132,51 @@ bool table_row_ends_with_anchor(std::string_view line) {
          ends_with_anchor(trim_end(line.substr(0, line.size() - 1)));
 }
 
+// The column a line's text starts at, tabs stopping every four columns.
+size_t indent_columns(std::string_view line) {
+  size_t column = 0;
+  for (char c : leading_whitespace(line)) column = c == '\t' ? column + 4 - column % 4 : column + 1;
+  return column;
+}
+
+// The column after a list marker that is all its line holds ("-", "2."),
+// where text written after it would start; none for any other line.
+std::optional<size_t> bare_marker_end(std::string_view line) {
+  const std::string_view rest = trim_end(trim_start(line));
+  const bool bullet = rest == "-" || rest == "*" || rest == "+";
+  const size_t digits = rest.find_first_not_of("0123456789");
+  const bool ordered = digits > 0 && digits <= 9 && digits + 1 == rest.size() &&
+                       (rest[digits] == '.' || rest[digits] == ')');
+  if (!bullet && !ordered) return std::nullopt;
+  return indent_columns(line) + rest.size() + 1;
+}
+
+// The first line below an empty item that an anchor on its marker line
+// would take into the item. An item holding only its marker ends at the
+// blank line after it, but with text it takes in the lines indented to its
+// text, and with no blank line between, a line of plain text as a
+// continuation.
+std::optional<size_t> line_taken_in_by_anchor(const Lines& lines, size_t s) {
+  const std::optional<size_t> text_column = bare_marker_end(lines[s]);
+  if (!text_column) return std::nullopt;
+  size_t n = s + 1;
+  if (n < lines.size() && !is_blank_line(lines[n])) {
+    return starts_other_line(lines[n]) ? std::nullopt : std::optional<size_t>(n);
+  }
+  while (n < lines.size() && is_blank_line(lines[n])) ++n;
+  if (n < lines.size() && indent_columns(lines[n]) >= *text_column) return n;
+  return std::nullopt;
+}
+
+// Each block's kind and text in page order: what the page says, anchors aside.
+std::vector<std::pair<BlockKind, std::string>> block_meanings(const Lines& lines) {
+  std::vector<std::pair<BlockKind, std::string>> meanings;
+  for (const ParsedBlock& block : parse_page(join_lines(lines, true)).blocks) {
+    meanings.emplace_back(block.kind, block.content);
+  }
+  return meanings;
+}
+
 }  // namespace
 
 AnchoredText anchor_unanchored_blocks(std::string_view text) {
@@ -183,6 +229,17 @@ AnchoredText anchor_unanchored_blocks(std::string_view text) {
       ++inserted;
       added.push_back(std::move(id));
       continue;
+    }
+
+    // An anchor on an empty item may take the lines below into it; the
+    // page keeps it only where every block stays the kind and text it was
+    // (a sibling item may become a child, as when the user writes into the
+    // empty item), else the item stays unanchored.
+    if (block.kind == BlockKind::ListItem && block.content.empty() &&
+        line_taken_in_by_anchor(lines, s)) {
+      Lines tentative = lines;
+      tentative[s] = std::string(trim_end(lines[s])) + " ^" + new_block_id();
+      if (block_meanings(tentative) != block_meanings(lines)) continue;
     }
 
     const std::string_view first = trim_start(lines[s]);

@@ -9,7 +9,6 @@ import type { WikiEditor } from "./schema";
 const SLICE_BLOCKS = 20;
 const SLICE_BUDGET_MS = 30;
 
-
 function insertAfter(editor: WikiEditor, slice: readonly EditorBlock[], after: string): string {
   const inserted = editor.transact((tr) => {
     tr.setMeta("addToHistory", false);

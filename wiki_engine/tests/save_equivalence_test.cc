@@ -423,6 +423,52 @@ TEST_F(SaveRowsTest, ASaveWritesOnlyTheRowsThatChanged) {
   EXPECT_EQ(value("SELECT block_id FROM fts WHERE fts MATCH 'edited'"), "b-second00");
 }
 
+// A block without an anchor takes a new id at every save; where its text
+// stays, its references and text properties move to the new id rather than
+// being written anew, so they keep their ids, and so do the references
+// after it in the page. What the index keeps for the old id goes with it.
+TEST_F(SaveRowsTest, ABlockWithoutAnAnchorHandsItsTextsRowsToItsNewId) {
+  const std::string before =
+      "# Title ^b-title000\n\nloose [[Other]] #t1\n\nkey:: v\n\n"
+      "again [[Other]] ^b-again000\n\nlast ^b-last0000\n";
+  write("pages/a.md", before);
+  write("pages/Other.md", "# Other\n");
+  ASSERT_TRUE(rebuild_index(index()).ok());
+  constexpr char kLoose[] = "SELECT id FROM blocks WHERE content LIKE 'loose%'";
+  const std::string loose = value(kLoose);
+  exec(fmt::format(
+      "INSERT INTO block_meta (block_id, source, verification, created_at) "
+      "VALUES ('{0}', 'user_created', 'verified', 1);"
+      "INSERT INTO review_history (block_id, to_verification, reviewed_at, created_at) "
+      "VALUES ('{0}', 'verified', 1, 1);"
+      "INSERT INTO properties (block_id, key, value) VALUES ('{0}', 'review_note', 'n')",
+      loose));
+  constexpr char kRows[] =
+      "SELECT 'ref', r.id, CASE WHEN b.content LIKE 'loose%' THEN 'loose' ELSE b.id END, "
+      "r.raw_text, r.resolved FROM refs r JOIN blocks b ON b.id = r.src_block "
+      "UNION ALL SELECT 'property', p.rowid, CASE WHEN b.content LIKE 'loose%' THEN 'loose' "
+      "ELSE b.id END, p.key, p.value FROM properties p JOIN blocks b ON b.id = p.block_id "
+      "WHERE p.key <> 'review_note' ORDER BY 1, 2";
+  const auto kept = rows(kRows);
+  ASSERT_EQ(kept.size(), 4u);
+
+  std::string after = before;
+  after.replace(after.find("last"), 4, "last, edited");
+  ASSERT_TRUE(upsert_page(index(), write("pages/a.md", after)).ok());
+
+  const std::string heir = value(kLoose);
+  EXPECT_NE(heir, loose);
+  EXPECT_EQ(rows(kRows), kept);
+  for (const char* table : {"blocks WHERE id", "block_meta WHERE block_id",
+                            "review_history WHERE block_id", "properties WHERE block_id"}) {
+    EXPECT_EQ(value(fmt::format("SELECT COUNT(*) FROM {} = '{}'", table, loose)), "0") << table;
+  }
+  EXPECT_EQ(rows(fmt::format("SELECT key FROM properties WHERE block_id = '{}'", heir)),
+            (std::vector<std::vector<std::string>>{{"key"}}));
+  EXPECT_EQ(value("SELECT block_id FROM fts WHERE fts MATCH 'tags:t1'"), heir);
+  EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
+}
+
 // A save that changes no block's text or labels (blank lines only) writes
 // nothing to the full-text index.
 TEST_F(SaveRowsTest, MovedLinesLeaveTheFullTextIndexAlone) {

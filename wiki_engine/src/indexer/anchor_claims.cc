@@ -7,6 +7,8 @@
 #include "indexer/ingest.h"
 #include "indexer/wiki_walk.h"
 #include "store/blocks_table.h"
+#include "store/properties_table.h"
+#include "store/refs_table.h"
 #include "wiki_engine/util/hash.h"
 
 namespace wiki {
@@ -22,10 +24,6 @@ constexpr char kCopyBlock[] =
     "SELECT ?1, page_id, parent_id, position, depth, kind, heading_level, code_lang, "
     "media_path, content, src_line, created_at, updated_at FROM blocks WHERE id = ?2";
 constexpr char kMoveChildren[] = "UPDATE blocks SET parent_id = ?1 WHERE parent_id = ?2";
-constexpr char kMoveRefs[] = "UPDATE refs SET src_block = ?1 WHERE src_block = ?2";
-constexpr char kMoveProperties[] =
-    "UPDATE properties SET block_id = ?1 WHERE block_id = ?2 AND key <> 'review_note'";
-constexpr char kDeleteBlock[] = "DELETE FROM blocks WHERE id = ?";
 
 template <typename... Values>
 WikiResult<void> run(StatementCache& tx, const char* sql, const Values&... values) {
@@ -50,10 +48,11 @@ WikiResult<void> give_up_in_place(StatementCache& tx, const std::string& page_id
   append_for(kept.history, held.history, id);
   append_for(kept.notes, held.notes, id);
   const std::string fresh = yielded_block_id(page_id, id, 1);
-  for (const char* sql : {kCopyBlock, kMoveChildren, kMoveRefs, kMoveProperties}) {
+  for (const char* sql : {kCopyBlock, kMoveChildren, refs_table::kMoveToBlock,
+                          properties_table::kMoveTextPropertiesToBlock}) {
     WIKI_TRY(run(tx, sql, fresh, id));
   }
-  WIKI_TRY(run(tx, kDeleteBlock, id));
+  WIKI_TRY(run(tx, blocks_table::kDeleteById, id));
   return refresh_fts_tags(tx, page_id);
 }
 

@@ -13,6 +13,7 @@
 #include "indexer/ingest.h"
 #include "sqlite/collect_rows.h"
 #include "store/blocks_table.h"
+#include "store/properties_table.h"
 #include "store/refs_table.h"
 #include "wiki_engine/records/enums.h"
 
@@ -28,7 +29,6 @@ constexpr char kSelectProperties[] =
 constexpr char kSelectRefs[] =
     "SELECT r.* FROM refs r JOIN blocks b ON b.id = r.src_block WHERE b.page_id = ? "
     "ORDER BY r.id";
-constexpr char kDeleteBlock[] = "DELETE FROM blocks WHERE id = ?";
 constexpr char kDeleteRef[] = "DELETE FROM refs WHERE id = ?";
 constexpr char kDeleteProperties[] = "DELETE FROM properties WHERE block_id = ?";
 constexpr char kUpdateProperty[] = "UPDATE properties SET value = ? WHERE block_id = ? AND key = ?";
@@ -263,6 +263,57 @@ KeptBlockState state_of_new_blocks(const KeptBlockState& kept,
   return out;
 }
 
+// For each block that goes, the new block of the same kind and text that
+// takes over its references and text properties, if any: the first such
+// of the new blocks, in page order. A block without an anchor takes a new
+// id at every parse, and in most saves its text stays; moved over, its
+// references keep their ids, so neither they nor the references after
+// them in the page are written anew. Its id, and the state kept for it,
+// still go with the old block.
+std::unordered_map<std::string, std::string> heirs_of_gone_blocks(
+    const std::vector<const Block*>& gone, const std::vector<Block>& inserted) {
+  std::unordered_map<std::string_view, std::vector<const Block*>> by_text;
+  for (const Block* block : gone) by_text[block->content].push_back(block);
+  std::unordered_map<std::string, std::string> heirs;  // gone id -> new id
+  for (const Block& block : inserted) {
+    auto same_text = by_text.find(block.content);
+    if (same_text == by_text.end()) continue;
+    std::vector<const Block*>& candidates = same_text->second;
+    auto same_kind = std::find_if(candidates.begin(), candidates.end(),
+                                  [&](const Block* old) { return old->kind == block.kind; });
+    if (same_kind == candidates.end()) continue;
+    heirs.emplace((*same_kind)->id, block.id);
+    candidates.erase(same_kind);
+  }
+  return heirs;
+}
+
+// The properties each heir took, by its id, in row order.
+using InheritedProperties = std::unordered_map<std::string, PropertyRows>;
+
+// Moves the references and text properties of each gone block to its heir,
+// and `old` with them: the moved references are the heir's there. Every
+// heir is listed, with or without properties.
+WikiResult<InheritedProperties> hand_rows_to_heirs(
+    StatementCache& tx, const std::unordered_map<std::string, std::string>& heirs, OldRows& old) {
+  InheritedProperties inherited;
+  for (const auto& [gone_id, heir] : heirs) {
+    for (const char* sql :
+         {refs_table::kMoveToBlock, properties_table::kMoveTextPropertiesToBlock}) {
+      WIKI_TRY(run(tx, sql, heir, gone_id));
+    }
+    PropertyRows& moved = inherited[heir];
+    for (auto& property : old.properties[gone_id]) {
+      if (property.first != "review_note") moved.push_back(std::move(property));
+    }
+  }
+  for (StoredRef& stored : old.refs) {
+    auto heir = heirs.find(stored.ref.src_block);
+    if (heir != heirs.end()) stored.ref.src_block = heir->second;
+  }
+  return inherited;
+}
+
 }  // namespace
 
 WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& rows,
@@ -280,11 +331,12 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
   for (const Block& block : rows.blocks) {
     if (old.blocks.count(block.id)) staying.insert(block.id);
   }
-  // A block that goes takes its references, properties and kept state with
-  // it; a block without an anchor has a fresh id, so it always goes.
+  std::vector<const Block*> gone;
   for (const auto& [id, block] : old.blocks) {
-    if (!staying.count(id)) WIKI_TRY(run(tx, kDeleteBlock, id));
+    if (!staying.count(id)) gone.push_back(&block);
   }
+  std::sort(gone.begin(), gone.end(),
+            [](const Block* a, const Block* b) { return a->position < b->position; });
   std::vector<Block> inserted;
   std::unordered_set<std::string> new_ids;
   for (const Block& block : rows.blocks) {
@@ -294,7 +346,14 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
   }
   // A parent precedes its children here too, so each finds its parent.
   WIKI_TRY(insert_block_rows(tx, inserted));
-  std::erase_if(old.refs, [&](const StoredRef& r) { return !staying.count(r.ref.src_block); });
+  WIKI_ASSIGN_OR_RETURN(InheritedProperties inherited,
+                        hand_rows_to_heirs(tx, heirs_of_gone_blocks(gone, inserted), old));
+  // A block that goes takes its kept state with it, and the references and
+  // properties no heir took.
+  for (const Block* block : gone) WIKI_TRY(run(tx, blocks_table::kDeleteById, block->id));
+  std::erase_if(old.refs, [&](const StoredRef& r) {
+    return !staying.count(r.ref.src_block) && !inherited.count(r.ref.src_block);
+  });
   WIKI_TRY(update_refs(tx, page_refs(rows), old.refs));
 
   std::unordered_map<std::string, std::string> notes;
@@ -304,9 +363,9 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
   for (const Block& block : rows.blocks) {
     counts.refs += block.refs.size();
     if (!staying.count(block.id)) {
-      for (const auto& [key, value] : wanted_properties(block, nullptr)) {
-        WIKI_TRY(upsert_property_row(tx, block.id, key, value));
-      }
+      // The kept state of a new id, if any, is written back below.
+      WIKI_TRY(
+          update_properties(tx, block.id, wanted_properties(block, nullptr), inherited[block.id]));
       continue;
     }
     const auto note = notes.find(block.id);

@@ -28,6 +28,7 @@ inline constexpr char kInsertHead[] =
     "code_lang, media_path, content, src_line, created_at, updated_at)\n"
     "VALUES ";
 inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+inline constexpr char kDeleteById[] = "DELETE FROM blocks WHERE id = ?";
 inline constexpr char kDeleteByPage[] = "DELETE FROM blocks WHERE page_id = ?";
 inline constexpr char kDeleteAll[] = "DELETE FROM blocks";
 // Import provenance: a page's blocks with what their metadata already holds.

@@ -19,6 +19,11 @@ inline constexpr char kUpsertReviewNote[] =
     "ON CONFLICT(block_id, key) DO UPDATE SET value = excluded.value";
 inline constexpr char kDeleteReviewNote[] =
     "DELETE FROM properties WHERE block_id = ? AND key = 'review_note'";
+// The properties the text of the block `?2` gives become those of the
+// block `?1`, in their order. The review note is the id's state, not the
+// text's: it stays, and goes with the id.
+inline constexpr char kMoveTextPropertiesToBlock[] =
+    "UPDATE properties SET block_id = ?1 WHERE block_id = ?2 AND key <> 'review_note'";
 inline constexpr char kDeleteAll[] = "DELETE FROM properties";
 // Unified search: whether a block has a key, or a key with one value.
 inline constexpr char kHasKey[] = "SELECT 1 FROM properties WHERE block_id = ? AND key = ?";

@@ -9,6 +9,7 @@
 #include "store/blocks_table.h"
 #include "store/properties_table.h"
 #include "store/refs_table.h"
+#include "wiki_engine/json/writer.h"
 #include "wiki_engine/util/hash.h"
 
 namespace wiki {
@@ -48,9 +49,11 @@ WikiResult<void> give_up_in_place(StatementCache& tx, const std::string& page_id
   append_for(kept.history, held.history, id);
   append_for(kept.notes, held.notes, id);
   const std::string fresh = yielded_block_id(page_id, id, 1);
-  for (const char* sql : {kCopyBlock, kMoveChildren, refs_table::kMoveToBlock,
-                          properties_table::kMoveTextPropertiesToBlock}) {
-    WIKI_TRY(run(tx, sql, fresh, id));
+  for (const char* sql : {kCopyBlock, kMoveChildren}) WIKI_TRY(run(tx, sql, fresh, id));
+  const std::string moved = json_text_object({{id, fresh}});
+  for (const char* sql :
+       {refs_table::kMoveToBlocks, properties_table::kMoveTextPropertiesToBlocks}) {
+    WIKI_TRY(run(tx, sql, moved));
   }
   WIKI_TRY(run(tx, blocks_table::kDeleteById, id));
   return refresh_fts_tags(tx, page_id);

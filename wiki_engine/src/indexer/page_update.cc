@@ -15,6 +15,7 @@
 #include "store/blocks_table.h"
 #include "store/properties_table.h"
 #include "store/refs_table.h"
+#include "wiki_engine/json/writer.h"
 #include "wiki_engine/records/enums.h"
 
 namespace wiki {
@@ -297,11 +298,14 @@ using InheritedProperties = std::unordered_map<std::string, PropertyRows>;
 WikiResult<InheritedProperties> hand_rows_to_heirs(
     StatementCache& tx, const std::unordered_map<std::string, std::string>& heirs, OldRows& old) {
   InheritedProperties inherited;
+  if (heirs.empty()) return inherited;
+  const std::string moves = json_text_object(
+      std::vector<std::pair<std::string, std::string>>(heirs.begin(), heirs.end()));
+  for (const char* sql :
+       {refs_table::kMoveToBlocks, properties_table::kMoveTextPropertiesToBlocks}) {
+    WIKI_TRY(run(tx, sql, moves));
+  }
   for (const auto& [gone_id, heir] : heirs) {
-    for (const char* sql :
-         {refs_table::kMoveToBlock, properties_table::kMoveTextPropertiesToBlock}) {
-      WIKI_TRY(run(tx, sql, heir, gone_id));
-    }
     PropertyRows& moved = inherited[heir];
     for (auto& property : old.properties[gone_id]) {
       if (property.first != "review_note") moved.push_back(std::move(property));
@@ -350,7 +354,11 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
                         hand_rows_to_heirs(tx, heirs_of_gone_blocks(gone, inserted), old));
   // A block that goes takes its kept state with it, and the references and
   // properties no heir took.
-  for (const Block* block : gone) WIKI_TRY(run(tx, blocks_table::kDeleteById, block->id));
+  if (!gone.empty()) {
+    std::vector<std::string> gone_ids;
+    for (const Block* block : gone) gone_ids.push_back(block->id);
+    WIKI_TRY(run(tx, blocks_table::kDeleteByIds, json_text_array(gone_ids)));
+  }
   std::erase_if(old.refs, [&](const StoredRef& r) {
     return !staying.count(r.ref.src_block) && !inherited.count(r.ref.src_block);
   });

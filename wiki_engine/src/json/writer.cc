@@ -214,4 +214,16 @@ std::string json_text_array(const std::vector<std::string>& texts) {
   return out;
 }
 
+std::string json_text_object(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string out;
+  JsonWriter writer(out);
+  writer.begin_object();
+  for (const auto& [key, value] : pairs) {
+    writer.key(key);
+    writer.string_value(value);
+  }
+  writer.end_object();
+  return out;
+}
+
 }  // namespace wiki

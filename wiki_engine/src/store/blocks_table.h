@@ -29,6 +29,10 @@ inline constexpr char kInsertHead[] =
     "VALUES ";
 inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 inline constexpr char kDeleteById[] = "DELETE FROM blocks WHERE id = ?";
+// The blocks whose ids the JSON array ?1 lists, in one statement: the
+// full-text index flushes its pending terms at the start of each one.
+inline constexpr char kDeleteByIds[] =
+    "DELETE FROM blocks WHERE id IN (SELECT value FROM json_each(?1))";
 inline constexpr char kDeleteByPage[] = "DELETE FROM blocks WHERE page_id = ?";
 inline constexpr char kDeleteAll[] = "DELETE FROM blocks";
 // Import provenance: a page's blocks with what their metadata already holds.

@@ -19,11 +19,14 @@ inline constexpr char kUpsertReviewNote[] =
     "ON CONFLICT(block_id, key) DO UPDATE SET value = excluded.value";
 inline constexpr char kDeleteReviewNote[] =
     "DELETE FROM properties WHERE block_id = ? AND key = 'review_note'";
-// The properties the text of the block `?2` gives become those of the
-// block `?1`, in their order. The review note is the id's state, not the
-// text's: it stays, and goes with the id.
-inline constexpr char kMoveTextPropertiesToBlock[] =
-    "UPDATE properties SET block_id = ?1 WHERE block_id = ?2 AND key <> 'review_note'";
+// The properties the text of each block named by a key of the JSON object
+// ?1 gives become those of the block its value names, in their order. The
+// review note is the id's state, not the text's: it stays, and goes with
+// the id.
+inline constexpr char kMoveTextPropertiesToBlocks[] =
+    "UPDATE properties SET block_id = (SELECT value FROM json_each(?1) WHERE key = "
+    "properties.block_id)\n"
+    "WHERE block_id IN (SELECT key FROM json_each(?1)) AND key <> 'review_note'";
 inline constexpr char kDeleteAll[] = "DELETE FROM properties";
 // Unified search: whether a block has a key, or a key with one value.
 inline constexpr char kHasKey[] = "SELECT 1 FROM properties WHERE block_id = ? AND key = ?";

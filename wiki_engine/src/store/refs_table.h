@@ -17,9 +17,12 @@ inline constexpr char kInsertHead[] =
     "INSERT INTO refs (src_block, target, kind, raw_text, src_offset, resolved)\n"
     "VALUES ";
 inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?)";
-// The references of the block `?2` become those of the block `?1`; their
-// ids, and with them their order, stay.
-inline constexpr char kMoveToBlock[] = "UPDATE refs SET src_block = ?1 WHERE src_block = ?2";
+// The references of each block named by a key of the JSON object ?1 become
+// those of the block its value names; their ids, and with them their
+// order, stay.
+inline constexpr char kMoveToBlocks[] =
+    "UPDATE refs SET src_block = (SELECT value FROM json_each(?1) WHERE key = refs.src_block)\n"
+    "WHERE src_block IN (SELECT key FROM json_each(?1))";
 inline constexpr char kDeleteAll[] = "DELETE FROM refs";
 // Unified search: whether a block holds a tag reference with one target.
 // The kind text "tag" is the one ref_from_row reads as a tag. Without

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "wiki_engine/json/value.h"
@@ -67,5 +68,9 @@ std::string format_f32(float v);
 // A compact JSON array of the texts, in order: a list of ids bound as one
 // parameter and read back in SQL with json_each.
 std::string json_text_array(const std::vector<std::string>& texts);
+
+// A compact JSON object of the pairs, in order, each key once: a map bound
+// as one parameter and read back in SQL with json_each (key, value).
+std::string json_text_object(const std::vector<std::pair<std::string, std::string>>& pairs);
 
 }  // namespace wiki

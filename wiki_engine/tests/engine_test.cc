@@ -117,23 +117,23 @@ TEST(WikiIndexOpen, ConnectionsCarryTheirSettings) {
   EXPECT_EQ(query_text(conn->get(), "PRAGMA busy_timeout"), "5000");
 }
 
-// A new index file gets larger pages; one written with SQLite's default
-// size keeps it and opens as before.
-TEST(WikiIndexOpen, NewFilesGetLargerPagesAndOldOnesKeepTheirs) {
+// A new index file gets small pages; one written with another size (as
+// earlier builds made them) keeps it and opens as before.
+TEST(WikiIndexOpen, NewFilesGetSmallPagesAndOldOnesKeepTheirs) {
   ScratchDir fresh;
   {
     auto index = open_wiki_index_at(fresh.path());
     ASSERT_TRUE(index.ok()) << index.error().display();
     auto conn = (*index)->connection();
     ASSERT_TRUE(conn.ok());
-    EXPECT_EQ(query_text(conn->get(), "PRAGMA page_size"), "8192");
+    EXPECT_EQ(query_text(conn->get(), "PRAGMA page_size"), "4096");
   }
   ScratchDir old;
   fs::create_directories(old.path() / ".index");
   {
     auto made = Connection::open((old.path() / ".index" / "wiki.db").string());
     ASSERT_TRUE(made.ok());
-    ASSERT_TRUE(made->exec("PRAGMA page_size = 4096; CREATE TABLE kept (x); "
+    ASSERT_TRUE(made->exec("PRAGMA page_size = 8192; CREATE TABLE kept (x); "
                            "INSERT INTO kept VALUES (1)")
                     .ok());
   }
@@ -141,7 +141,7 @@ TEST(WikiIndexOpen, NewFilesGetLargerPagesAndOldOnesKeepTheirs) {
   ASSERT_TRUE(index.ok()) << index.error().display();
   auto conn = (*index)->connection();
   ASSERT_TRUE(conn.ok());
-  EXPECT_EQ(query_text(conn->get(), "PRAGMA page_size"), "4096");
+  EXPECT_EQ(query_text(conn->get(), "PRAGMA page_size"), "8192");
   EXPECT_EQ(query_text(conn->get(), "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(query_text(conn->get(), "SELECT x FROM kept"), "1");
 }

@@ -1,5 +1,6 @@
 #include "wiki_engine/store/engine.h"
 #include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/indexer/rescan.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -144,6 +145,9 @@ TEST(WikiIndexOpen, NewFilesGetSmallPagesAndOldOnesKeepTheirs) {
   EXPECT_EQ(query_text(conn->get(), "PRAGMA page_size"), "8192");
   EXPECT_EQ(query_text(conn->get(), "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(query_text(conn->get(), "SELECT x FROM kept"), "1");
+  // A rebuild empties and refills the tables of the same file.
+  ASSERT_TRUE(rebuild_index(**index).ok());
+  EXPECT_EQ(query_text(conn->get(), "PRAGMA page_size"), "8192");
 }
 
 TEST(WikiIndexOpen, AFileWhereAPageFolderBelongsDoesNotStopTheOpen) {

@@ -263,6 +263,29 @@ TEST(ServeFaceStartupSync, AnswersAtOnceAndIndexCommandsOnceTheSyncIsOver) {
   EXPECT_EQ(server.stop(), 0);
 }
 
+// A stop that comes while the sync is indexing ends the process with 0: the
+// exit must not tear down the index and the loggers under the sync's thread.
+TEST(ServeFaceStartupSync, AStopWhileTheSyncIndexesEndsTheProcessCleanly) {
+  ScratchDir root;
+  ScratchDir hold;
+  fs::create_directories(root.path() / "pages");
+  for (int i = 0; i < 2000; ++i) {
+    std::ofstream(root.path() / "pages" / ("p" + std::to_string(i) + ".md"))
+        << "# Page " << i << "\n\nText that links [[p" << i + 1 << "]].\n";
+  }
+  const fs::path release = hold.path() / "release";
+  ::setenv("DIDURAZIV_SYNC_HOLD_UNTIL", release.c_str(), 1);
+  Background server({DIDURAZIV_EXE, "serve", "--port", "0", "--root", root.path().string()});
+  ::unsetenv("DIDURAZIV_SYNC_HOLD_UNTIL");
+  int port = 0;
+  std::string token;
+  read_serve_url(server, port, token);
+  std::ofstream(release).put('\n');
+  // The sync removes the file as it begins; two thousand pages keep it busy.
+  while (fs::exists(release)) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(server.stop(), 0);
+}
+
 TEST_F(ServeFace, StopsCleanlyOnSigterm) { EXPECT_EQ(server_->stop(), 0); }
 
 // An idle connection may wait 5 s for its next request; stopping must not

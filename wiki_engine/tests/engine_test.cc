@@ -164,11 +164,14 @@ TEST(WikiIndexOpen, FailuresAreErrors) {
   EXPECT_EQ(under_file.error().kind, WikiErrorKind::Io);
 
   // A folder where the database belongs is no failure to wait out: it is
-  // set aside at once (well within a short pool wait) and a new file made.
+  // set aside before any connection opens and a new file made. A failed
+  // connection attempt would be retried only after an hour, so the pool
+  // would never fill and the open would fail however fast the machine.
   const fs::path index_dir = dir.path() / "root" / ".index";
   fs::create_directories(index_dir / "wiki.db");
   PoolSettings settings;
-  settings.wait = std::chrono::milliseconds(200);
+  settings.retry_initial_delay = std::chrono::hours(1);
+  settings.retry_max_delay = std::chrono::hours(1);
   auto mended = open_wiki_index_at(dir.path() / "root", settings);
   ASSERT_TRUE(mended.ok()) << mended.error().debug();
   EXPECT_TRUE(fs::is_regular_file(index_dir / "wiki.db"));

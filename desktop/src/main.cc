@@ -11,6 +11,7 @@
 #include "desktop/faces/headless.h"
 #include "desktop/modules/document_readers_module.h"
 #include "desktop/runtime/desktop_main.h"
+#include "desktop/runtime/process_stop.h"
 
 int main(int argc, char** argv) {
   wiki::register_document_readers_module();
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     return wiki::run_call_face(std::get<wiki::CallMode>(*mode));
   }
   if (std::holds_alternative<wiki::ServeMode>(*mode)) {
-    return wiki::run_serve_face(std::get<wiki::ServeMode>(*mode), command_line);
+    wiki::end_process(wiki::run_serve_face(std::get<wiki::ServeMode>(*mode), command_line));
   }
-  return wiki::run_desktop(command_line);
+  wiki::end_process(wiki::run_desktop(command_line));
 }

@@ -218,6 +218,21 @@ TEST_F(ServeFace, ConcurrentWritesOfOnePageLeaveOneWholeTextIndexed) {
   }
 }
 
+// `serve` on `root` with its start-up sync held until `release` exists
+// (the sync's test hook), once it has printed its address.
+struct HeldServe {
+  HeldServe(const fs::path& root, const fs::path& release)
+      : server((::setenv("DIDURAZIV_SYNC_HOLD_UNTIL", release.c_str(), 1),
+                std::vector<std::string>{DIDURAZIV_EXE, "serve", "--port", "0", "--root",
+                                         root.string()})) {
+    ::unsetenv("DIDURAZIV_SYNC_HOLD_UNTIL");
+    read_serve_url(server, port, token);
+  }
+  Background server;
+  int port = 0;
+  std::string token;
+};
+
 // The start-up sync held until a file appears (the sync's test hook): the
 // address, the front end and what needs no index come while it runs; a
 // page list asked meanwhile waits and then lists what the sync found.
@@ -227,12 +242,10 @@ TEST(ServeFaceStartupSync, AnswersAtOnceAndIndexCommandsOnceTheSyncIsOver) {
   fs::create_directories(root.path() / "pages");
   std::ofstream(root.path() / "pages/before-start.md") << "# Before start\n";
   const fs::path release = hold.path() / "release";
-  ::setenv("DIDURAZIV_SYNC_HOLD_UNTIL", release.c_str(), 1);
-  Background server({DIDURAZIV_EXE, "serve", "--port", "0", "--root", root.path().string()});
-  ::unsetenv("DIDURAZIV_SYNC_HOLD_UNTIL");
-  int port = 0;
-  std::string token;
-  read_serve_url(server, port, token);
+  HeldServe held(root.path(), release);
+  Background& server = held.server;
+  const int port = held.port;
+  const std::string& token = held.token;
   const httplib::Headers tokened = {{"X-Diduraziv-Token", token}};
   auto call = [&](const char* command) {
     httplib::Client client("127.0.0.1", port);
@@ -261,6 +274,24 @@ TEST(ServeFaceStartupSync, AnswersAtOnceAndIndexCommandsOnceTheSyncIsOver) {
   EXPECT_NE(pages->body.find("pages/before-start.md"), std::string::npos) << pages->body;
   EXPECT_EQ(body_of(call("wiki_indexing")), "false");
   EXPECT_EQ(server.stop(), 0);
+}
+
+// A stop that comes while the sync is indexing ends the process with 0: the
+// exit must not tear down the index and the loggers under the sync's thread.
+TEST(ServeFaceStartupSync, AStopWhileTheSyncIndexesEndsTheProcessCleanly) {
+  ScratchDir root;
+  ScratchDir hold;
+  fs::create_directories(root.path() / "pages");
+  for (int i = 0; i < 2000; ++i) {
+    std::ofstream(root.path() / "pages" / ("p" + std::to_string(i) + ".md"))
+        << "# Page " << i << "\n\nText that links [[p" << i + 1 << "]].\n";
+  }
+  const fs::path release = hold.path() / "release";
+  HeldServe held(root.path(), release);
+  std::ofstream(release).put('\n');
+  // The sync removes the file as it begins; two thousand pages keep it busy.
+  while (fs::exists(release)) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(held.server.stop(), 0);
 }
 
 TEST_F(ServeFace, StopsCleanlyOnSigterm) { EXPECT_EQ(server_->stop(), 0); }

@@ -1,5 +1,6 @@
 #include "wiki_engine/store/engine.h"
 #include "wiki_engine/indexer/open_index.h"
+#include "wiki_engine/indexer/rescan.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -117,23 +118,23 @@ TEST(WikiIndexOpen, ConnectionsCarryTheirSettings) {
   EXPECT_EQ(query_text(conn->get(), "PRAGMA busy_timeout"), "5000");
 }
 
-// A new index file gets larger pages; one written with SQLite's default
-// size keeps it and opens as before.
-TEST(WikiIndexOpen, NewFilesGetLargerPagesAndOldOnesKeepTheirs) {
+// A new index file gets small pages; one written with another size (as
+// earlier builds made them) keeps it and opens as before.
+TEST(WikiIndexOpen, NewFilesGetSmallPagesAndOldOnesKeepTheirs) {
   ScratchDir fresh;
   {
     auto index = open_wiki_index_at(fresh.path());
     ASSERT_TRUE(index.ok()) << index.error().display();
     auto conn = (*index)->connection();
     ASSERT_TRUE(conn.ok());
-    EXPECT_EQ(query_text(conn->get(), "PRAGMA page_size"), "8192");
+    EXPECT_EQ(query_text(conn->get(), "PRAGMA page_size"), "4096");
   }
   ScratchDir old;
   fs::create_directories(old.path() / ".index");
   {
     auto made = Connection::open((old.path() / ".index" / "wiki.db").string());
     ASSERT_TRUE(made.ok());
-    ASSERT_TRUE(made->exec("PRAGMA page_size = 4096; CREATE TABLE kept (x); "
+    ASSERT_TRUE(made->exec("PRAGMA page_size = 8192; CREATE TABLE kept (x); "
                            "INSERT INTO kept VALUES (1)")
                     .ok());
   }
@@ -141,9 +142,12 @@ TEST(WikiIndexOpen, NewFilesGetLargerPagesAndOldOnesKeepTheirs) {
   ASSERT_TRUE(index.ok()) << index.error().display();
   auto conn = (*index)->connection();
   ASSERT_TRUE(conn.ok());
-  EXPECT_EQ(query_text(conn->get(), "PRAGMA page_size"), "4096");
+  EXPECT_EQ(query_text(conn->get(), "PRAGMA page_size"), "8192");
   EXPECT_EQ(query_text(conn->get(), "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(query_text(conn->get(), "SELECT x FROM kept"), "1");
+  // A rebuild empties and refills the tables of the same file.
+  ASSERT_TRUE(rebuild_index(**index).ok());
+  EXPECT_EQ(query_text(conn->get(), "PRAGMA page_size"), "8192");
 }
 
 TEST(WikiIndexOpen, AFileWhereAPageFolderBelongsDoesNotStopTheOpen) {
@@ -164,11 +168,14 @@ TEST(WikiIndexOpen, FailuresAreErrors) {
   EXPECT_EQ(under_file.error().kind, WikiErrorKind::Io);
 
   // A folder where the database belongs is no failure to wait out: it is
-  // set aside at once (well within a short pool wait) and a new file made.
+  // set aside before any connection opens and a new file made. A failed
+  // connection attempt would be retried only after an hour, so the pool
+  // would never fill and the open would fail however fast the machine.
   const fs::path index_dir = dir.path() / "root" / ".index";
   fs::create_directories(index_dir / "wiki.db");
   PoolSettings settings;
-  settings.wait = std::chrono::milliseconds(200);
+  settings.retry_initial_delay = std::chrono::hours(1);
+  settings.retry_max_delay = std::chrono::hours(1);
   auto mended = open_wiki_index_at(dir.path() / "root", settings);
   ASSERT_TRUE(mended.ok()) << mended.error().debug();
   EXPECT_TRUE(fs::is_regular_file(index_dir / "wiki.db"));

@@ -161,12 +161,13 @@ TEST(PageOutline, AnUnreadableBlockRowFailsTheWholeOutline) {
 }
 
 TEST(PageOutline, ReadsThePageOnTheConnectionItHolds) {
-  // A pool of one: a second connection for the title read would time out.
+  // A pool of one: a second connection for the title read would time out
+  // (after the pool's whole wait, so that a slow machine opening the pool
+  // is not mistaken for it).
   testing::ScratchDir dir;
   PoolSettings settings;
   settings.max_connections = 1;
   settings.worker_threads = 1;
-  settings.wait = std::chrono::milliseconds(200);
   auto index = open_wiki_index_at(dir.path(), settings);
   ASSERT_TRUE(index.ok());
   {

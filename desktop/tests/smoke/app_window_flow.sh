@@ -22,7 +22,30 @@ cat > "$tmp/config/settings.json" <<JSON
  "llm": {"enabled": false, "baseUrl": "https://api.openai.com/v1", "apiKey": "", "model": "", "temperature": 0.2}}
 JSON
 start_inspected_app
-page_holds() { node --experimental-websocket "$here/page_condition_probe.mjs" "$port" "$@"; }
+# One probe process answers every question about the page, over one
+# inspector connection: a question per line on fd 3, its answer on fd 4.
+mkfifo "$tmp/ask" "$tmp/answer"
+node --experimental-websocket "$here/page_condition_probe.mjs" "$port" < "$tmp/ask" > "$tmp/answer" &
+probe=$!
+exec 3> "$tmp/ask" 4< "$tmp/answer"
+# Waits until the page expression `$1` (meaning `$2`) holds, then prints
+# the value of the expression `$3` when one is given.
+page_holds() {
+  question=""
+  for part in "$1" "$2" "${3-}"; do
+    if [ -n "$part" ]; then
+      question="$question $(printf '%s' "$part" | base64 -w0)"
+    else
+      question="$question -"
+    fi
+  done
+  printf '%s\n' "$question" >&3 && read -r answer <&4 || return 1
+  case "$answer" in
+    ok) ;;
+    "ok "*) printf '%s\n' "${answer#ok }" ;;
+    *) echo "$answer" >&2; return 1 ;;
+  esac
+}
 
 size() { xdotool getwindowgeometry "$wid" | awk '/Geometry:/ { print $2 }'; }
 width() { size | cut -dx -f1; }
@@ -95,15 +118,13 @@ double_click $(( $(width) - 340 )) 22
 expect_change "$maximised" "second double click on the LLM pill" restored
 
 xdotool getwindowgeometry "$wid" | awk '/Position:/ { print $2 }' > "$tmp/before"
-xdotool mousemove --window "$wid" 70 14 mousedown 1
-sleep 0.3
-# In steps, as a hand moves: the drag begins at the first of them.
+# In steps, as a hand moves: the drag begins at the first of them. One
+# xdotool run does it all, so that a busy machine does not stretch it.
+steps=""
 for step in 1 2 3 4 5 6 7 8 9 10; do
-  xdotool mousemove_relative 12 6
-  sleep 0.05
+  steps="$steps mousemove_relative 12 6 sleep 0.05"
 done
-sleep 0.3
-xdotool mouseup 1
+xdotool mousemove --window "$wid" 70 14 mousedown 1 sleep 0.3 $steps sleep 0.3 mouseup 1
 wait_for '[ "$(xdotool getwindowgeometry "$wid" | awk "/Position:/ { print \$2 }")" != "$(cat "$tmp/before")" ]' ||
   fail "dragging the title did not move the window"
 echo "screenshot: $shot"

@@ -1,7 +1,8 @@
 # Shared by the window flows: sourced first, then `begin_flow`.
 
 # Checks the tools (exit 77, skipped, when one is missing), makes `tmp` and
-# arranges for the application, the window manager and `tmp` to go at exit.
+# arranges for the application, the window manager, a page probe and `tmp`
+# to go at exit.
 begin_flow() {
   for tool in "$@"; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -12,10 +13,12 @@ begin_flow() {
   tmp=$(mktemp -d) || exit 1
   app=""
   wm=""
+  probe=""
   trap cleanup EXIT
 }
 
 cleanup() {
+  [ -n "$probe" ] && kill "$probe" 2>/dev/null
   [ -n "$app" ] && kill "$app" 2>/dev/null
   [ -n "$wm" ] && kill "$wm" 2>/dev/null
   wait 2>/dev/null

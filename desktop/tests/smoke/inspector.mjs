@@ -45,12 +45,18 @@ export async function connectInspector(port, deadlineMs = 60_000) {
     );
     return new Promise((resolve) => waiting.set(id, (reply) => resolve(reply.result?.result?.value)));
   };
-  const until = async (expression, what) => {
-    while (Date.now() - started < deadlineMs) {
-      if (await evaluate(expression)) return;
+  // Whether `expression` comes to hold within the deadline from `since`:
+  // the connection's start unless a caller that asks many questions gives
+  // its own.
+  const holds = async (expression, since = started) => {
+    while (Date.now() - since < deadlineMs) {
+      if (await evaluate(expression)) return true;
       await sleep(250);
     }
-    fail(`timed out waiting for ${what}`);
+    return false;
   };
-  return { evaluate, until, close: () => ws.close() };
+  const until = async (expression, what) => {
+    if (!(await holds(expression))) fail(`timed out waiting for ${what}`);
+  };
+  return { evaluate, holds, until, close: () => ws.close() };
 }

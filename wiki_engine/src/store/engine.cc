@@ -46,10 +46,11 @@ WikiResult<void> configure_connection(Connection& conn) {
 WikiResult<Connection> open_index_connection(const std::filesystem::path& db_path) {
   WIKI_ASSIGN_OR_RETURN(Connection conn, Connection::open(db_path.string()));
   // Takes only on a new, empty file, before the switch to WAL; a file that
-  // has pages keeps their size. A full load writes, logs and folds back
-  // every page, and fewer, larger pages make it cheaper, while a one-page
-  // save still touches only a few.
-  WIKI_TRY(conn.exec("PRAGMA page_size = 8192"));
+  // has pages keeps their size (a rebuild empties the tables in place, so
+  // it keeps it too). A small save rewrites a handful of pages, each a row
+  // it must change, so its bytes follow the page size; a full load writes
+  // every page whatever their size.
+  WIKI_TRY(conn.exec("PRAGMA page_size = 4096"));
   WIKI_TRY(configure_connection(conn));
   return conn;
 }

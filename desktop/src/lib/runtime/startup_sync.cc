@@ -15,12 +15,14 @@ namespace {
 using namespace std::chrono_literals;
 
 // For the tests of the faces: with DIDURAZIV_SYNC_HOLD_UNTIL=PATH the sync
-// starts only once PATH exists, so a test sees a face while it runs.
+// starts only once PATH exists, so a test sees a face while it runs. It
+// removes PATH as it starts, so a test also knows when it has begun.
 void hold_for_tests() {
   const char* path = std::getenv("DIDURAZIV_SYNC_HOLD_UNTIL");
   if (path == nullptr) return;
   std::error_code ignored;
   while (!std::filesystem::exists(path, ignored)) std::this_thread::sleep_for(10ms);
+  std::filesystem::remove(path, ignored);
 }
 
 }  // namespace

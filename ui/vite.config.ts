@@ -1,3 +1,4 @@
+import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 
 // JSX is compiled by Vite's own transform (tsconfig "jsx": "react-jsx"), so no
@@ -27,5 +28,10 @@ export default defineConfig({
     // The first test of a file pays for loading the editor, the sanitiser
     // and the highlighter; on a loaded machine that alone can pass 5 s.
     testTimeout: 30_000,
+    // A file's tests render whole panels and convert whole pages. On a busy
+    // machine, a worker for every core but one would starve each of them,
+    // so at most half the cores this process may use run files at once
+    // (taskset counts), as in the browser flows.
+    maxWorkers: Math.max(1, Math.floor(availableParallelism() / 2)),
   },
 });

@@ -172,9 +172,13 @@ export function serializeWikiBlocks(blocks: readonly EditorBlock[], sourceById: 
 export function* writeWikiBlocks(blocks: readonly EditorBlock[], sourceById: SourceMap = {}): Steps<string> {
   const texts: string[] = [];
   for (const block of blocks) {
-    const text = serializeTopLevelBlock(block, 0, sourceById);
-    if (text !== "") texts.push(text);
+    texts.push(serializeTopLevelBlock(block, 0, sourceById));
     yield;
   }
-  return normalizeMarkdownTables(texts.join("\n\n")) + "\n";
+  return joinTopLevelTexts(texts);
+}
+
+/** The page's Markdown from the texts of its top-level blocks, in order. */
+export function joinTopLevelTexts(texts: readonly string[]): string {
+  return normalizeMarkdownTables(texts.filter((text) => text !== "").join("\n\n")) + "\n";
 }

@@ -1,4 +1,5 @@
 import type { PageEntry } from "./pageLinks";
+import { compareText } from "./textOrder";
 
 export interface PageTreeNode<P extends PageEntry = PageEntry> {
   name: string;
@@ -41,7 +42,7 @@ export function buildPageTree<P extends PageEntry>(pages: readonly P[], rootDir 
 }
 
 function sortTree(node: PageTreeNode<PageEntry>): void {
-  node.dirs.sort((a, b) => a.name.localeCompare(b.name));
-  node.pages.sort((a, b) => (a.title || a.id).localeCompare(b.title || b.id));
+  node.dirs.sort((a, b) => compareText(a.name, b.name));
+  node.pages.sort((a, b) => compareText(a.title || a.id, b.title || b.id));
   node.dirs.forEach(sortTree);
 }

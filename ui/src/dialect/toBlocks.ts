@@ -21,7 +21,7 @@ import {
 } from "./lineReaders";
 import { plainText } from "./mdastText";
 import { parseMarkdown, writeMarkdown } from "./processor";
-import { serializeBlock } from "./fromBlocks";
+import { joinTopLevelTexts, serializeBlock, serializeTopLevelBlock } from "./fromBlocks";
 import { runSteps, type Steps } from "./steps";
 import { normalizeMarkdownTables } from "./tables";
 
@@ -381,17 +381,28 @@ export function parseWikiMarkdown(
   pageId?: string,
   resolveImageUrl?: ResolveImageUrl,
 ): ParsedPage {
-  return runSteps(readWikiMarkdown(parseWhole, text, wikiRoot, pageId, resolveImageUrl));
+  const { blocks, sourceById } = runSteps(readWikiMarkdown(parseWhole, text, wikiRoot, pageId, resolveImageUrl));
+  return { blocks, sourceById };
 }
 
-/** What `parseWikiMarkdown` gives, in steps, with the text parsed by `parse`. */
+export interface LoadedPage extends ParsedPage {
+  /** What `serializeWikiBlocks` gives for the blocks: the page as it would be saved unchanged. */
+  baseline: string;
+}
+
+/**
+ * What `parseWikiMarkdown` gives, in steps, with the text parsed by `parse`,
+ * and the Markdown those blocks give back. Each block is written once, for
+ * its record; a block with a record is unchanged, so it gives back the text
+ * it was read from, and only blocks without one are written again.
+ */
 export function* readWikiMarkdown(
   parse: ParseNodes,
   text: string,
   wikiRoot = "",
   pageId?: string,
   resolveImageUrl?: ResolveImageUrl,
-): Steps<ParsedPage> {
+): Steps<LoadedPage> {
   const normalised = normalizeMarkdownTables(stripFrontMatter(text));
   const reading: Reading = { text: normalised, wikiRoot, pageId, resolveImageUrl };
   const lines = normalised.split("\n");
@@ -410,14 +421,20 @@ export function* readWikiMarkdown(
   });
   const sourceById: SourceMap = {};
   for (const [id, anchor] of makeIdsUnique(blocks)) sourceById[id] = { raw: "", serialized: "", anchor };
+  const texts: string[] = [];
   for (let k = 0; k < blocks.length; k++, yield) {
     const block = blocks[k];
     const raw = sources[k].trimEnd();
-    if (!block.id || raw === "") continue;
+    if (!block.id || raw === "") {
+      texts.push(serializeTopLevelBlock(block, 0, sourceById));
+      continue;
+    }
     const record = { ...sourceById[block.id], raw, serialized: "" };
     sourceById[block.id] = record;
     record.serialized = serializeBlock(block, 0, sourceById).trimEnd();
+    texts.push(raw);
   }
-  if (blocks.length === 0) return { blocks: [{ type: "paragraph", content: "", children: [] }], sourceById: {} };
-  return { blocks, sourceById };
+  const baseline = joinTopLevelTexts(texts);
+  if (blocks.length === 0) return { blocks: [{ type: "paragraph", content: "", children: [] }], sourceById: {}, baseline };
+  return { blocks, sourceById, baseline };
 }

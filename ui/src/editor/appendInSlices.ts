@@ -1,17 +1,30 @@
 // A long page enters its editor in slices after a first screen, so that no
 // single task builds a thousand blocks while the user waits to see or type.
+// Every transaction also pays for work over the whole document (the
+// editor's own plugins walk it), so a slice is as large as its time allows.
 import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
 import { nextTask } from "../dialect/steps";
 import { withStandIns } from "./createWikiEditor";
 import type { WikiEditor } from "./schema";
 
-/** Blocks added per step, and the time a run of steps may take before others get their turn. */
-const SLICE_BLOCKS = 20;
-const SLICE_BUDGET_MS = 30;
+/** The first slice, and the time a slice may take before others get their turn. */
+const FIRST_SLICE_BLOCKS = 20;
+const SLICE_BUDGET_MS = 40;
+
+/**
+ * Blocks the next slice may hold, from the time the last one took per block.
+ * It grows at most fourfold: later blocks may be heavier than the ones timed.
+ */
+function nextSliceSize(blocks: number, elapsedMs: number): number {
+  const fitting = Math.floor((SLICE_BUDGET_MS * blocks) / Math.max(elapsedMs, 1));
+  return Math.max(1, Math.min(4 * blocks, fitting));
+}
 
 function insertAfter(editor: WikiEditor, slice: readonly EditorBlock[], after: string): string {
   const inserted = editor.transact((tr) => {
     tr.setMeta("addToHistory", false);
+    // The page's own text: a web address ending a block stays text, as it is in the first screen.
+    tr.setMeta("preventAutolink", true);
     // The user may have removed the block to follow; then the page's end will do.
     const anchor = editor.getBlock(after) ?? editor.document[editor.document.length - 1];
     return editor.insertBlocks(slice as never, anchor, "after");
@@ -34,24 +47,24 @@ export async function appendInSlices(
   appending: { current: boolean },
 ): Promise<boolean> {
   let next = 0;
+  let size = FIRST_SLICE_BLOCKS;
   while (next < rest.length) {
     await nextTask();
     if (gone()) return false;
-    const until = performance.now() + SLICE_BUDGET_MS;
-    while (next < rest.length && performance.now() < until) {
-      const slice = rest.slice(next, next + SLICE_BLOCKS);
-      next += slice.length;
-      appending.current = true;
+    const slice = rest.slice(next, next + size);
+    next += slice.length;
+    const started = performance.now();
+    appending.current = true;
+    try {
       try {
-        try {
-          after = insertAfter(editor, slice, after);
-        } catch {
-          after = insertAfter(editor, withStandIns(slice, sourceById), after);
-        }
-      } finally {
-        appending.current = false;
+        after = insertAfter(editor, slice, after);
+      } catch {
+        after = insertAfter(editor, withStandIns(slice, sourceById), after);
       }
+    } finally {
+      appending.current = false;
     }
+    size = nextSliceSize(slice.length, performance.now() - started);
   }
   return true;
 }

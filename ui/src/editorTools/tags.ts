@@ -1,5 +1,6 @@
 // Tags as the editor's "#" menu knows them: those the index found on the
 // open page and those written in its text, saved or not.
+import { compareText } from "../dialect/textOrder";
 
 // A tag begins with a letter or digit, goes on with letters, digits, "_",
 // "/" and "-", and ends on a word character: "#ai-" is the tag "ai".
@@ -21,7 +22,6 @@ export interface BlockWithRefs {
   refs?: readonly { kind?: unknown; target?: unknown }[];
 }
 
-const byLocale = (a: string, b: string) => a.localeCompare(b);
 
 /** Every tag the menu offers, without repeats, in the reader's alphabetical order. */
 export function knownTags(outlineBlocks: readonly BlockWithRefs[], ...texts: string[]): string[] {
@@ -34,5 +34,5 @@ export function knownTags(outlineBlocks: readonly BlockWithRefs[], ...texts: str
     }
   }
   for (const text of texts) for (const tag of findTags(text)) tags.add(tag);
-  return [...tags].sort(byLocale);
+  return [...tags].sort(compareText);
 }

@@ -3,6 +3,7 @@
 // metadata update sent per decision and where a block's evidence lies.
 // Nothing here calls a command or keeps state.
 import { resolvePageLink } from "../dialect/pageLinks";
+import { compareText } from "../dialect/textOrder";
 import type { Translate } from "../i18n";
 import type { BlockMetaUpdate, Page } from "../wikiClient";
 
@@ -120,7 +121,7 @@ export function groupReviewItems(items: readonly ReviewBlock[], groupBy: string)
   }
   return [...groups]
     .map(([key, members]) => ({ key, items: members }))
-    .sort((a, b) => a.key.localeCompare(b.key));
+    .sort((a, b) => compareText(a.key, b.key));
 }
 
 export interface SourceCard {

@@ -37,7 +37,6 @@ export function EditorArea({ client, shell, page, commands }: EditorAreaProps) {
     "initialBlocks",
     "sourceById",
     "imageUrls",
-    "dirty",
     "editorFailure",
     "attachments",
     "selectedBlockId",
@@ -131,7 +130,6 @@ export function EditorArea({ client, shell, page, commands }: EditorAreaProps) {
           onEditorFailure={page.onEditorFailure}
           selectedBlockLabel={outlineBlock?.id ?? null}
           indexedBlocks={outlineBlocks.length}
-          dirty={state.dirty}
           saving={saving}
           busy={busy}
           syncing={syncing}

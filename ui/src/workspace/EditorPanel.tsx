@@ -8,6 +8,7 @@ import type { WikiEditor } from "../editor/schema";
 import type { EditorToolContext } from "../editorTools/editorToolContext";
 import { AttachmentsBox, EditorInsertRow, editorBoxEvents } from "./editorToolSlots";
 import { PanelBoundary } from "./PanelBoundary";
+import { usePageSession } from "./state/pageSession";
 
 // The editor and its libraries load only once a page is open.
 const WorkspaceEditor = lazy(() => import("./WorkspaceEditor"));
@@ -24,7 +25,6 @@ export interface EditorPanelProps {
   onEditorFailure: (error: Error) => void;
   selectedBlockLabel: string | null;
   indexedBlocks: number;
-  dirty: boolean;
   saving: boolean;
   busy: boolean;
   syncing: boolean;
@@ -61,6 +61,31 @@ function EditorFallback({ pageText }: { pageText: string }) {
   );
 }
 
+// The only part of the editor view that follows `dirty`: marking the page
+// on the first keystroke renders these two and leaves the editor alone.
+function SaveControls({ saving, disabled, onSave }: { saving: boolean; disabled: boolean; onSave: () => void }) {
+  const { t } = useTranslation();
+  const { dirty } = usePageSession("dirty");
+  return (
+    <>
+      <span className={dirty ? "wiki-unsaved-text" : undefined} data-testid="wiki-save-state">
+        {dirty ? t("wiki.unsavedChanges") : t("wiki.saved")}
+      </span>
+      <button
+        type="button"
+        data-testid="wiki-save-button"
+        className={dirty ? "wiki-accent" : undefined}
+        title={dirty ? t("wiki.saveUnsaved") : t("wiki.savePage")}
+        disabled={disabled}
+        onClick={onSave}
+      >
+        <Save size={13} />
+        {saving ? t("wiki.saving") : t("wiki.save")}
+      </button>
+    </>
+  );
+}
+
 function IndexButton({ testId, title, label, running, disabled, onClick }: IndexButtonProps) {
   const { t } = useTranslation();
   return (
@@ -94,20 +119,11 @@ export function EditorPanel(props: EditorPanelProps) {
           </div>
           <div className="wiki-toolbar-actions">
             <span>{t("wiki.indexedBlocks", { count: props.indexedBlocks })}</span>
-            <span className={props.dirty ? "wiki-unsaved-text" : undefined} data-testid="wiki-save-state">
-              {props.dirty ? t("wiki.unsavedChanges") : t("wiki.saved")}
-            </span>
-            <button
-              type="button"
-              data-testid="wiki-save-button"
-              className={props.dirty ? "wiki-accent" : undefined}
-              title={props.dirty ? t("wiki.saveUnsaved") : t("wiki.savePage")}
+            <SaveControls
+              saving={props.saving}
               disabled={props.saving || indexing || props.editorFailure !== null}
-              onClick={props.onSave}
-            >
-              <Save size={13} />
-              {props.saving ? t("wiki.saving") : t("wiki.save")}
-            </button>
+              onSave={props.onSave}
+            />
             <button
               type="button"
               data-testid="wiki-rename-page-button"

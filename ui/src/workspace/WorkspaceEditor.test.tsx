@@ -87,3 +87,11 @@ it("holds a block it refuses far down a long page as its loaded Markdown, the bl
   expect(ids(editor)).toEqual(blocks.map((block) => block.id));
   expect(editor.getBlock("b-badtable")).toMatchObject({ type: "wikiRawMarkdown", props: { raw } });
 });
+
+it("keeps a web address at the end of a block as the page's text, wherever the block arrives", async () => {
+  const blocks = paragraphs(300).map((block, k) => ({ ...block, content: `see https://example.com/${k}` }));
+  const { ready } = mount(blocks);
+  await waitFor(() => expect(readyEditor(ready)).toBeDefined());
+  const linked = readyEditor(ready)!.document.filter((block) => JSON.stringify(block.content).includes('"link"'));
+  expect(linked.map((block) => block.id)).toEqual([]);
+});

@@ -8,11 +8,12 @@ import "@blocknote/mantine/style.css";
 import "katex/dist/katex.min.css";
 import "../styles/wiki-blocknote.css";
 import { BlockNoteView } from "@blocknote/mantine";
-import { SideMenu, SideMenuController } from "@blocknote/react";
+import { SideMenuController } from "@blocknote/react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
 import { appendInSlices } from "../editor/appendInSlices";
 import { createWikiEditor } from "../editor/createWikiEditor";
+import { SideMenuBridge } from "../editor/SideMenuBridge";
 import type { WikiEditor } from "../editor/schema";
 import { dropStillMouseMoves } from "../editor/stillPointer";
 import type { EditorToolContext } from "../editorTools/editorToolContext";
@@ -82,22 +83,7 @@ export default function WorkspaceEditor({ blocks, sourceById, onReady, onChange,
       onChange={changed}
       onSelectionChange={onSelectionChange}
     >
-      <SideMenuController
-        sideMenu={(props) => (
-          // Frozen while pointer or focus is inside, so its menus stay with their block.
-          <div
-            className="wiki-blocknote-side-menu-bridge"
-            onFocus={props.freezeMenu}
-            onBlur={props.unfreezeMenu}
-            onMouseEnter={props.freezeMenu}
-            onMouseLeave={props.unfreezeMenu}
-            onPointerEnter={props.freezeMenu}
-            onPointerLeave={props.unfreezeMenu}
-          >
-            <SideMenu {...props} />
-          </div>
-        )}
-      />
+      <SideMenuController sideMenu={SideMenuBridge} />
       <EditorSuggestionMenus tools={{ ...tools, editor }} />
     </BlockNoteView>
   );

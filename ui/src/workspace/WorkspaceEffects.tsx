@@ -9,7 +9,6 @@ import { useLayout } from "./state/layoutState";
 import { usePageSession } from "./state/pageSession";
 import { useWikiListing } from "./state/wikiListing";
 import { useWorkflowsState } from "./state/workflowsState";
-import { loadPageModules } from "./pageModules";
 import { writeStoredLayout } from "./storage";
 import type { PageLifecycle } from "./usePageLifecycle";
 
@@ -29,8 +28,6 @@ function useStartUp(page: PageLifecycle) {
     window.addEventListener("wiki-inline-math-updated", mathUpdated);
     void page.reloadHealth().catch(() => {});
     void page.reloadWorkflows().catch(() => {});
-    // Not part of the first screen, and wanted by the first page: fetched beside the first requests.
-    void loadPageModules().catch(() => {});
     return () => {
       window.removeEventListener("mouseup", release);
       window.removeEventListener("pointerup", release);

@@ -1,9 +1,8 @@
 // The conversion of a page: its blocks, and the Markdown they give back. It
 // runs in slices on the page's thread, so a long page never holds the thread
 // for long, and gives exactly what the whole text read at once gives.
-import { writeWikiBlocks } from "../dialect/fromBlocks";
 import { runStepsInSlices, type Steps } from "../dialect/steps";
-import { readWikiMarkdown, type ParsedPage } from "../dialect/toBlocks";
+import { readWikiMarkdown, type LoadedPage } from "../dialect/toBlocks";
 import { parseInParts } from "../dialect/topLevelParts";
 import { resolveImageUrl, type ImageUrls } from "./images";
 
@@ -14,16 +13,11 @@ export interface ConvertRequest {
   imageUrls: ImageUrls;
 }
 
-export interface ConvertedPage extends ParsedPage {
-  /** The whole page written back from its blocks: what "unchanged" compares with. */
-  baseline: string;
-}
+/** The page's blocks, and its baseline: what "unchanged" compares with. */
+export type ConvertedPage = LoadedPage;
 
-function* convertSteps({ text, wikiRoot, pageId, imageUrls }: ConvertRequest): Steps<ConvertedPage> {
-  const resolve = (path: string) => resolveImageUrl(imageUrls, path);
-  const parsed = yield* readWikiMarkdown(parseInParts, text, wikiRoot, pageId, resolve);
-  const baseline = yield* writeWikiBlocks(parsed.blocks, parsed.sourceById);
-  return { ...parsed, baseline };
+function convertSteps({ text, wikiRoot, pageId, imageUrls }: ConvertRequest): Steps<ConvertedPage> {
+  return readWikiMarkdown(parseInParts, text, wikiRoot, pageId, (path) => resolveImageUrl(imageUrls, path));
 }
 
 /** The page converted; null when `superseded` answers true between two slices. */

@@ -1,7 +1,7 @@
 // What only an open page needs: the Markdown reader (with its parser) and the
-// read view's renderer (with code highlighting and
-// formulas). The workspace fetches them beside its first requests and the
-// first page waits for them; the first screen neither carries nor waits for them.
+// read view's renderer (with code highlighting and formulas). The first page
+// fetches them beside its own requests and waits for them; the first screen
+// neither carries them nor evaluates them before the page list is drawn.
 type PageModules = {
   convert: typeof import("./convertOnThisThread");
   readView: typeof import("../readView/renderReadView");

@@ -141,8 +141,20 @@ export function usePageLifecycle(client: WikiClient) {
     banners.setDialog(null);
   };
 
+  const readListing = () => Promise.all([client.root(), client.listPages(), client.stats()]);
+  // The first listing is asked for as the workspace is created, not after its
+  // first render: the page list is then on its way while the first screen is
+  // drawn. The first reload takes it; a failure reaches that reload's caller.
+  const firstListing = useRef<ReturnType<typeof readListing> | null | undefined>(undefined);
+  if (firstListing.current === undefined) {
+    firstListing.current = readListing();
+    firstListing.current.catch(() => undefined);
+  }
+
   const reloadWiki = async () => {
-    const [root, pages, stats] = await Promise.all([client.root(), client.listPages(), client.stats()]);
+    const pending = firstListing.current ?? readListing();
+    firstListing.current = null;
+    const [root, pages, stats] = await pending;
     listing.setWikiRoot(root);
     listing.setPages(pages);
     health.setStats(stats);

@@ -27,7 +27,10 @@ const counter = vi.hoisted(() => {
   };
 });
 
-vi.mock("./WorkspaceEditor", () => import("./standInEditor"));
+vi.mock("./WorkspaceEditor", async () => {
+  const standIn = await import("./standInEditor");
+  return { ...standIn, default: await counter.counted("editor", standIn.default) };
+});
 vi.mock("./PageTreePanel", async (original) => {
   const real = await original<typeof import("./PageTreePanel")>();
   return { ...real, PageTreePanel: await counter.counted("page tree", real.PageTreePanel) };
@@ -45,7 +48,7 @@ vi.mock("../health/HealthPanelView", async (original) => {
   return { ...real, HealthPanelView: await counter.counted("health", real.HealthPanelView) };
 });
 
-const panels = ["page tree", "search results", "graph", "health"] as const;
+const panels = ["page tree", "search results", "graph", "health", "editor"] as const;
 type Panel = (typeof panels)[number];
 
 const countsNow = () => Object.fromEntries(panels.map((name) => [name, counter.renders.get(name) ?? 0]));

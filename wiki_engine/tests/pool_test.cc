@@ -1,9 +1,12 @@
 #include "wiki_engine/sqlite/pool.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <thread>
+
+#include "support/scratch_dir.h"
 
 using namespace std::chrono_literals;
 
@@ -158,6 +161,38 @@ TEST(ConnectionPool, SweepReplacesIdleAndOldConnectionsButNotLentOnes) {
   EXPECT_GE(aged.attempts->load(), 6);
   auto again = (*old_pool)->take();
   EXPECT_TRUE(again.ok());
+}
+
+int64_t cache_used(const Connection& conn) {
+  int current = 0;
+  int highest = 0;
+  sqlite3_db_status(conn.handle(), SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0);
+  return current;
+}
+
+TEST(ConnectionPool, ReleasingIdleMemoryEmptiesTheirCachesAndKeepsThemWorking) {
+  testing::ScratchDir dir;
+  const std::string db = (dir.path() / "pool.db").string();
+  PoolSettings settings = fast_settings();
+  settings.max_connections = 1;
+  auto pool = ConnectionPool::create([db] { return Connection::open(db); }, settings);
+  ASSERT_TRUE(pool.ok()) << pool.error().display();
+  int64_t filled = 0;
+  {
+    auto conn = (*pool)->take();
+    ASSERT_TRUE(conn.ok());
+    ASSERT_TRUE(conn->get()
+                    .exec("CREATE TABLE t (v TEXT);"
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < 2000) INSERT INTO t SELECT printf('%0500d', i) FROM n;")
+                    .ok());
+    filled = cache_used(conn->get());
+  }
+  (*pool)->release_idle_memory();
+  auto conn = (*pool)->take();
+  ASSERT_TRUE(conn.ok());
+  EXPECT_LT(cache_used(conn->get()), filled / 10);
+  EXPECT_TRUE(conn->get().exec("SELECT count(*) FROM t").ok());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <malloc.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,16 @@ void remove_stale_temp_files(const std::vector<std::filesystem::path>& temp_file
     const int64_t mtime_ns = st.st_mtim.tv_sec * int64_t{1000000000} + st.st_mtim.tv_nsec;
     if (mtime_ns < start_ns) remove_abandoned_temp_file(file);
   }
+}
+
+// Before and after a full load: the caches of the other connections, and
+// what earlier large operations (a rename's grown cache) freed, would
+// otherwise stay resident beside the load's own cache. glibc keeps freed
+// memory for reuse; malloc_trim hands it back to the system.
+void release_cached_memory(const WikiIndex& index, Connection& conn) {
+  index.pool().release_idle_memory();
+  sqlite3_db_release_memory(conn.handle());
+  malloc_trim(0);
 }
 
 void warn_failed(const std::filesystem::path& path, const WikiError& error) {
@@ -527,11 +539,13 @@ WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
     WIKI_ASSIGN_OR_RETURN(load_all, has_no_pages(cache));
     if (!load_all) return sync_changed_pages(index.root(), cache, walk, report);
   }
-  WIKI_ASSIGN_OR_RETURN(report, load_all_pages(conn.get(), walk, report));
+  release_cached_memory(index, conn.get());
+  auto loaded = load_all_pages(conn.get(), walk, report);
   // The load rewrote the whole database into the log; folding it back now
   // keeps later readers from searching a long log.
-  (void)conn->exec("PRAGMA wal_checkpoint(TRUNCATE)");
-  return report;
+  if (loaded.ok()) (void)conn->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  release_cached_memory(index, conn.get());
+  return loaded;
 }
 
 WikiResult<ReindexReport> rebuild_index(const WikiIndex& index) { return rescan_wiki(index, true); }

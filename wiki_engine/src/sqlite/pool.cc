@@ -1,6 +1,7 @@
 #include "wiki_engine/sqlite/pool.h"
 
 #include <spdlog/spdlog.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -177,6 +178,12 @@ size_t ConnectionPool::open_count() const {
 size_t ConnectionPool::idle_count() const {
   std::lock_guard lock(state_->mu);
   return state_->idle.size();
+}
+
+void ConnectionPool::release_idle_memory() const {
+  // Idle connections are used by no one while the lock is held.
+  std::lock_guard lock(state_->mu);
+  for (State::Idle& entry : state_->idle) sqlite3_db_release_memory(entry.conn.handle());
 }
 
 PooledConnection::PooledConnection(std::shared_ptr<ConnectionPool::State> pool, Connection conn,

@@ -49,6 +49,11 @@ class ConnectionPool {
   size_t open_count() const;
   size_t idle_count() const;
 
+  // Drops the page caches of the idle connections, so that a large
+  // operation on another connection reuses their memory instead of adding
+  // to it. They fill again as they read.
+  void release_idle_memory() const;
+
   struct State;
 
  private:

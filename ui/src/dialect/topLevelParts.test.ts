@@ -91,20 +91,25 @@ describe("where a text is cut", () => {
 
 describe("a page converted in slices", () => {
   // Pages as the engine writes them: no definitions, so the text is cut.
+  // Long enough to be cut into several parts; the whole read and the deep
+  // comparison of both stay within a test's bound on a busy machine.
   const pieces = seededRandom(seed);
-  const longPage = Array.from({ length: 2000 }, () => pieces.pick(pagePieces)(pieces)).join("\n\n") + "\n";
+  const page = (length: number) => Array.from({ length }, () => pieces.pick(pagePieces)(pieces)).join("\n\n") + "\n";
+  const longPage = page(400);
   const request = { text: longPage, wikiRoot: "/wiki", pageId: "pages/p.md", imageUrls: {} };
+  // Many slices long on any machine: the stop comes before the second.
+  const longerRequest = { ...request, text: page(2000) };
 
   it("gives what the whole text gives, its baseline too", async () => {
     const whole = parseWikiMarkdown(longPage, "/wiki", "pages/p.md", (p) => resolveImageUrl({}, p));
     const sliced = await convertInSlices(request, () => false);
     expect(sliced).toEqual({ ...whole, baseline: serializeWikiBlocks(whole.blocks, whole.sourceById) });
-    expect(partStarts(longPage).length).toBeGreaterThan(2);
+    expect(partStarts(longPage).length).toBeGreaterThan(4);
   });
 
   it("stops between slices once superseded", async () => {
     let asked = 0;
-    expect(await convertInSlices(request, () => ++asked > 1)).toBeNull();
+    expect(await convertInSlices(longerRequest, () => ++asked > 1)).toBeNull();
     expect(asked).toBe(2);
   });
 });

@@ -37,6 +37,9 @@ describe("inlineToMarkdown", () => {
     [[{ type: "text", text: "\nb", styles: { bold: true } }], "\n**b**"],
     [[{ type: "text", text: "\n", styles: { italic: true } }], "\n"],
     [[{ type: "link", href: "p.md", content: [{ type: "text", text: "l\n\n" }] }], "[l](p.md)\n\n"],
+    [[{ type: "text", text: "code\n\ncode", styles: { code: true } }, { type: "text", text: " a" }], "`code`\n\n`code` a"],
+    [[{ type: "text", text: "a\n\n\nb\n", styles: { italic: true } }], "*a*\n\n\n*b*\n"],
+    [[{ type: "link", href: "p.md", content: [{ type: "text", text: "l\n\nm" }] }], "[l](p.md)\n\n[m](p.md)"],
   ])("%j", (content, markdown) => expect(inlineToMarkdown(content)).toBe(markdown));
 
   it.each(["$a\\$b$ cost", "x $\\frac{\\$1}{2}$", "a **b** [l](p.md) `c`"])(

@@ -113,11 +113,20 @@ function labelText(content: string | TextRun[]): string {
 
 /**
  * No mark or link spans a line break: the editor may hand one over at the
- * edge of a styled run or a link label, and it is written outside.
+ * edge of a styled run or a link label, and it is written outside. Nor
+ * does one span a blank line: a block with a note ends its note with one,
+ * and the editor may carry a style across it, as in two code spans either
+ * side of it read back as one. Each side is marked on its own.
  */
 function outsideMarks(text: string, mark: (inner: string) => string): string {
-  const [, before, inner, after] = /^(\n*)([\s\S]*?)(\n*)$/.exec(text)!;
-  return inner === "" ? before + after : before + mark(inner) + after;
+  return text
+    .split(/(\n{2,})/)
+    .map((piece, k) => {
+      if (k % 2 === 1) return piece;
+      const [, before, inner, after] = /^(\n*)([\s\S]*?)(\n*)$/.exec(piece)!;
+      return inner === "" ? before + after : before + mark(inner) + after;
+    })
+    .join("");
 }
 
 function runToMarkdown(run: TextRun): string {

@@ -98,9 +98,16 @@ async function checkPage(n: number, random: Random, steps: Steps): Promise<void>
   const reloadedIds = allIds(reloaded.editor.document);
   expect(new Set(reloadedIds).size, "editor ids are unique after a save").toBe(reloadedIds.length);
   const after = anchoredTexts(reloaded.sourceById);
+  // Indented code below an item that was empty is written fenced once the
+  // item has text, or it would become part of the item: it keeps its code.
+  const document = loaded.editor.document;
+  const below = edited ? document[document.findIndex((block) => block.id === edited.id) + 1] : undefined;
+  const kindAndContent = (block: { type: string; content?: unknown } | undefined) => [block?.type, block?.content];
   for (const [id, text] of anchoredTexts(loaded.sourceById)) {
     if (id === edited?.id) expect(after.has(id), `the edited block keeps ${id}`).toBe(true);
-    else expect(after.get(id), `untouched block ${id}`).toBe(text);
+    else if (id === below?.id && below.type === "codeBlock" && after.get(id) !== text) {
+      expect(kindAndContent(reloaded.editor.getBlock(id)), `block ${id} below the edited one`).toEqual(kindAndContent(below));
+    } else expect(after.get(id), `untouched block ${id}`).toBe(text);
   }
 
   const again = await engineSave(page, reloaded.save());

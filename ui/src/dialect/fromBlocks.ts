@@ -168,11 +168,53 @@ export function serializeWikiBlocks(blocks: readonly EditorBlock[], sourceById: 
   return runSteps(writeWikiBlocks(blocks, sourceById));
 }
 
+/**
+ * The column an item's text starts at, from the item's text as written;
+ * undefined for an item that is only its marker, which the blank line after
+ * it ends.
+ */
+function itemTextColumn(item: string): number | undefined {
+  const found = /^( *)([-+*]|\d{1,9}[.)])( *)(.*)/.exec(item);
+  if (!found) return undefined;
+  const [, indent, marker, gap, rest] = found;
+  if (rest === "" && !item.includes("\n")) return undefined;
+  // Five spaces or more after the marker start indented code: the text then starts after one.
+  return indent.length + marker.length + (gap.length >= 1 && gap.length <= 4 && rest !== "" ? gap.length : 1);
+}
+
+function leadingColumns(text: string): number {
+  let column = 0;
+  for (const char of text) {
+    if (char === " ") column += 1;
+    else if (char === "\t") column += 4 - (column % 4);
+    else break;
+  }
+  return column;
+}
+
+/**
+ * Whether a block written as `text` below the list item written as `item`
+ * would be read as part of that item: it is indented as far as the item's
+ * text. An item that was empty when the page was read did not take it in;
+ * once typed into, it would.
+ */
+function joinsItemAbove(item: string, text: string): boolean {
+  const column = itemTextColumn(item);
+  return column !== undefined && leadingColumns(text) >= column;
+}
+
 /** What `serializeWikiBlocks` gives, a block a step. */
 export function* writeWikiBlocks(blocks: readonly EditorBlock[], sourceById: SourceMap = {}): Steps<string> {
   const texts: string[] = [];
+  let itemAbove: string | undefined;
   for (const block of blocks) {
-    texts.push(serializeTopLevelBlock(block, 0, sourceById));
+    let text = serializeTopLevelBlock(block, 0, sourceById);
+    // Written afresh at the page's margin (indented code as fenced), the block stays its own.
+    if (itemAbove !== undefined && !listTypes.has(block.type) && joinsItemAbove(itemAbove, text)) {
+      text = serializeBlock(block, 0, sourceById);
+    }
+    if (text !== "") itemAbove = listTypes.has(block.type) ? text : undefined;
+    texts.push(text);
     yield;
   }
   return joinTopLevelTexts(texts);

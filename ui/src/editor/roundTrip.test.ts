@@ -87,6 +87,26 @@ describe("a page through the editor", () => {
     expect(save()).toBe("# Daily ^b-aaaaaaaa\n\n- hello ^b-X4KONpmB\n");
   });
 
+  // An item that is only its marker ends at the blank line below it, so an
+  // indented block there is the page's own; once the item has text, the
+  // same lines would make that block part of the item.
+  it.each([
+    ["1.\n\n    code\n^b-cccccccc\n", "1. typed\n\n```text ^b-cccccccc\ncode\n```\n"],
+    ["-\n\n    code\n    more\n^b-cccccccc\n", "- typed\n\n```text ^b-cccccccc\ncode\nmore\n```\n"],
+    ["-\n\n\tcode\n^b-cccccccc\n", "- typed\n\n```text ^b-cccccccc\ncode\n```\n"],
+    ["-\n\n  words ^b-cccccccc\n", "- typed\n\nwords ^b-cccccccc\n"],
+    ["10.\n\n   words ^b-cccccccc\n", "1. typed\n\nwords ^b-cccccccc\n"],
+  ])("keeps the block below an empty item its own once the item has text: %j", (page, expected) => {
+    const { editor, save } = openInEditor(page);
+    const below = editor.document.slice(1).map((block) => [block.type, block.content]);
+    expect(editor.document[0].content).toEqual([]);
+    editor.updateBlock(editor.document[0], { content: "typed" });
+    const saved = save();
+    expect(saved).toBe(expected);
+    const reread = openInEditor(saved).editor.document;
+    expect(reread.slice(1).map((block) => [block.type, block.content])).toEqual(below);
+  });
+
   it("writes the neighbours of an edited block with their anchor lines as loaded", () => {
     const page = "| a | b |\n| --- | --- |\n| 1 | 2 |\n^b-tttttttt\n\none ^b-aaaaaaaa\n";
     const { editor, save } = openInEditor(page);

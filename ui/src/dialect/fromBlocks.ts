@@ -195,12 +195,27 @@ function leadingColumns(text: string): number {
 /**
  * Whether a block written as `text` below the list item written as `item`
  * would be read as part of that item: it is indented as far as the item's
- * text. An item that was empty when the page was read did not take it in;
- * once typed into, it would.
+ * text. An item that was only its marker when the page was read did not
+ * take it in; once it has text, it would.
  */
 function joinsItemAbove(item: string, text: string): boolean {
   const column = itemTextColumn(item);
   return column !== undefined && leadingColumns(text) >= column;
+}
+
+/** Lines moved left by `columns` spaces, or by as many as each line starts with. */
+function dedented(text: string, columns: number): string {
+  return text.replace(/^ +/gm, (spaces) => spaces.slice(Math.min(columns, spaces.length)));
+}
+
+/**
+ * The block written from the page's margin, so that it stays a block of
+ * the page: an item with its own items below it, anything else afresh
+ * (indented code as fenced).
+ */
+function atMargin(block: EditorBlock, text: string, sourceById: SourceMap): string {
+  if (listTypes.has(block.type)) return dedented(text, leadingColumns(text));
+  return serializeBlock(block, 0, sourceById);
 }
 
 /** What `serializeWikiBlocks` gives, a block a step. */
@@ -209,10 +224,7 @@ export function* writeWikiBlocks(blocks: readonly EditorBlock[], sourceById: Sou
   let itemAbove: string | undefined;
   for (const block of blocks) {
     let text = serializeTopLevelBlock(block, 0, sourceById);
-    // Written afresh at the page's margin (indented code as fenced), the block stays its own.
-    if (itemAbove !== undefined && !listTypes.has(block.type) && joinsItemAbove(itemAbove, text)) {
-      text = serializeBlock(block, 0, sourceById);
-    }
+    if (itemAbove !== undefined && joinsItemAbove(itemAbove, text)) text = atMargin(block, text, sourceById);
     if (text !== "") itemAbove = listTypes.has(block.type) ? text : undefined;
     texts.push(text);
     yield;

@@ -95,6 +95,8 @@ describe("a page through the editor", () => {
     ["-\n\n    code\n    more\n^b-cccccccc\n", "- typed\n\n```text ^b-cccccccc\ncode\nmore\n```\n"],
     ["-\n\n\tcode\n^b-cccccccc\n", "- typed\n\n```text ^b-cccccccc\ncode\n```\n"],
     ["-\n\n  words ^b-cccccccc\n", "- typed\n\nwords ^b-cccccccc\n"],
+    ["-\n\n  - second ^b-cccccccc\n\n    - third\n", "- typed\n\n- second ^b-cccccccc\n\n  - third\n"],
+    ["-\n\n  -\n\n    code\n^b-cccccccc\n", "- typed\n\n-\n\n    code\n^b-cccccccc\n"],
     ["10.\n\n   words ^b-cccccccc\n", "1. typed\n\nwords ^b-cccccccc\n"],
   ])("keeps the block below an empty item its own once the item has text: %j", (page, expected) => {
     const { editor, save } = openInEditor(page);

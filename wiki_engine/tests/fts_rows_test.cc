@@ -200,6 +200,11 @@ TEST_F(FtsRowsTest, EveryWritePathKeepsTheIndexExact) {
              "('b-bbbbbbb2', 'moved', 'tag', '#moved', 0)");
          exec("UPDATE blocks SET content = content || ' title x' WHERE page_id = 'concepts/B.md'");
        }},
+      {"a page linking from blocks without anchors, with tags",
+       [&] {
+         write("daily/2024-01-02.md", "log #day [[B]] #mid\n\n- [[concepts/B]] #zeta\n");
+         upsert("daily/2024-01-02.md");
+       }},
       {"page renamed",
        [&] {
          auto r = rename_page(index(), "concepts/B.md", "concepts/Moved.md");

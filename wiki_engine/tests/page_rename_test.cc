@@ -283,9 +283,16 @@ TEST_F(GeneratedWikiRename, NoNewDeadRefsStateKeptAndIndexEqualsRebuild) {
   const std::string inbound = value(
       "SELECT COUNT(*) FROM refs r JOIN blocks b ON b.id = r.src_block WHERE r.resolved = 1 "
       "AND b.page_id <> 'concepts/Hub.md' AND r.target LIKE '%Hub%'");
+  constexpr char kSchema[] = "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY 1, 2";
+  const std::vector<std::vector<std::string>> schema = rows(kSchema);
 
   WikiResult<RenamePageResult> renamed = rename("concepts/Hub.md", "pages/archive/Center.md");
   ASSERT_TRUE(renamed.ok()) << renamed.error().display();
+  // The full-text index holds the terms of its rows, and the connection the
+  // rename wrote on (the pool's last) has its triggers as they were.
+  exec("INSERT INTO fts (fts, rank) VALUES ('integrity-check', 1)");
+  EXPECT_EQ(rows(kSchema), schema);
+  EXPECT_EQ(value("SELECT COUNT(*) FROM sqlite_temp_master"), "0");
   // Every link of every spelling followed, the hub's own included.
   EXPECT_EQ(renamed->rewritten_refs, static_cast<uint64_t>(std::stoi(inbound)) + 1);
   EXPECT_EQ(value("SELECT COUNT(*) FROM refs WHERE target LIKE '%Hub%'"), "0");

@@ -19,6 +19,7 @@
 #include "indexer/page_rows.h"
 #include "indexer/pending_moves.h"
 #include "sqlite/scoped_pragma.h"
+#include "store/fts_rows.h"
 #include "util/side_by_side.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/edit/ref_rewrite.h"
@@ -323,6 +324,9 @@ WikiResult<void> commit_rename(const WikiIndex& index, Connection& conn, const R
   // move (rename_page), not by the commit itself before they can.
   ScopedPragma no_checkpoint_at_commit(conn, "wal_autocheckpoint", 0);
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
+  // Each linking page's rows take several statements, and each statement
+  // after a write of the full-text index would flush it anew.
+  WIKI_TRY(defer_fts_writes(conn));
   std::vector<PageRefChange> changes;
   {
     // The moved page first, before the list of pages grows.
@@ -335,6 +339,7 @@ WikiResult<void> commit_rename(const WikiIndex& index, Connection& conn, const R
   crash_point(1);
   WIKI_TRY(record_moves(conn, plan.moves));
   WIKI_TRY(resolve_changed_pages(conn, changes));
+  WIKI_TRY(write_deferred_fts(conn));
   return tx.commit();
 }
 

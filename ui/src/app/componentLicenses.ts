@@ -48,6 +48,7 @@ export const componentLicenses: readonly ComponentLicense[] = Object.freeze([
     role: "Block editor",
     packages: ["@blocknote/core", "@blocknote/react", "@blocknote/mantine"],
   },
+  { name: "linkifyjs", version: "4.4.0", license: "MIT", role: "Web addresses typed in the block editor", packages: ["linkifyjs"] },
   {
     name: "Mantine",
     version: "8.3.18",

@@ -1,12 +1,23 @@
 // @vitest-environment jsdom
 // A long page reaches the real editor in slices: the editor reports itself
 // only once it holds the whole page in order, the slices are no edit the
-// user could undo, and an edit made while they arrive is reported.
+// user could undo, and an edit made while they arrive is reported. The
+// editor's web-address scanner is built before the first keystroke.
 import { cleanup, configure, render, waitFor } from "@testing-library/react";
+import { registerCustomProtocol, reset as resetAddressScanner } from "linkifyjs";
 import { afterEach, expect, it, vi } from "vitest";
 import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
 import type { WikiEditor } from "../editor/schema";
 import WorkspaceEditor from "./WorkspaceEditor";
+
+// The address scanner keeps the warning function it finds when it loads; its
+// warnings are caught here, before any import, and the rest passed on.
+const scannerWarnings = vi.hoisted(() => {
+  const caught: string[] = [];
+  const passOn = console.warn.bind(console);
+  console.warn = (...args: unknown[]) => (String(args[0]).startsWith("linkifyjs:") ? void caught.push(String(args[0])) : passOn(...args));
+  return caught;
+});
 
 // The suggestion menus are drawn with the editor from its first moment: they hand it to the test.
 let built: WikiEditor | null = null;
@@ -94,4 +105,18 @@ it("keeps a web address at the end of a block as the page's text, wherever the b
   await waitFor(() => expect(readyEditor(ready)).toBeDefined());
   const linked = readyEditor(ready)!.document.filter((block) => JSON.stringify(block.content).includes('"link"'));
   expect(linked.map((block) => block.id)).toEqual([]);
+});
+
+/** A scheme registered after the scanner was built is refused with a warning; before, it is taken quietly. */
+function addressScannerBuilt(): boolean {
+  scannerWarnings.length = 0;
+  registerCustomProtocol("scanner-probe");
+  return scannerWarnings.some((warning) => warning.includes("already initialized"));
+}
+
+it("builds the address scanner while the page is idle, so no keystroke builds it", async () => {
+  resetAddressScanner();
+  const { ready } = mount(paragraphs(3));
+  await waitFor(() => expect(readyEditor(ready)).toBeDefined());
+  await waitFor(() => expect(addressScannerBuilt()).toBe(true));
 });

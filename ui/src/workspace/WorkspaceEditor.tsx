@@ -16,6 +16,7 @@ import { createWikiEditor } from "../editor/createWikiEditor";
 import { SideMenuBridge } from "../editor/SideMenuBridge";
 import type { WikiEditor } from "../editor/schema";
 import { dropStillMouseMoves } from "../editor/stillPointer";
+import { warmLinkDetection } from "../editor/warmLinkDetection";
 import type { EditorToolContext } from "../editorTools/editorToolContext";
 import { EditorSuggestionMenus } from "../editorTools/WikiSuggestionMenus";
 
@@ -45,6 +46,7 @@ export default function WorkspaceEditor({ blocks, sourceById, onReady, onChange,
   if (failure !== null) throw failure instanceof Error ? failure : new Error(String(failure));
   // Keeps the side menu hidden while the user types under a resting pointer.
   useEffect(() => dropStillMouseMoves(), []);
+  useEffect(() => warmLinkDetection(), [editor]);
   useEffect(() => {
     let gone = false;
     const report = () => {

@@ -4,9 +4,11 @@
 // list item or a table row (which could join what came before). A part's
 // nodes, moved to where the part starts, are then the nodes the whole text
 // gives. A text with definitions, which reach across the whole text, is
-// parsed whole.
+// parsed whole. Pieces of the common shapes (plain lines between blank
+// lines) are read without the parser, which costs most of a page's open.
 import type { Content, Nodes } from "mdast";
 import { parseMarkdown } from "./processor";
+import { readSimpleBlocks } from "./simpleBlocks";
 import type { Steps } from "./steps";
 
 /** About the text one step parses. */
@@ -102,21 +104,40 @@ function shift(node: Nodes, offset: number, lines: number): void {
 
 const lineCount = (text: string) => text.split("\n").length - 1;
 
-/** The top-level nodes of `text`, parsed a part a step. */
+/**
+ * The top-level nodes of `text`, a part a step. A piece between two cuts
+ * made only of the common shapes is read without the parser; the pieces
+ * between those are parsed together, about `partChars` at a time.
+ */
 export function* parseInParts(text: string, partChars = PART_CHARS): Steps<Content[]> {
-  const starts = [...partStarts(text, partChars), text.length];
+  const starts = [...partStarts(text, 1), text.length];
+  const pieces = starts.length - 1;
   const nodes: Content[] = [];
   let line = 0;
-  for (let from = 0, to = 1; to < starts.length; to++) {
-    const part = text.slice(starts[from], starts[to]);
-    const parsed = parseMarkdown(part).children as Content[];
-    // A block left open takes the next part in with it.
-    if (to < starts.length - 1 && !endsClosed(part, parsed[parsed.length - 1])) continue;
+  const take = (from: number, to: number, parsed: Content[]) => {
     for (const node of parsed) shift(node, starts[from], line);
     nodes.push(...parsed);
-    line += lineCount(part);
+    line += lineCount(text.slice(starts[from], starts[to]));
+  };
+  const simple = (piece: number) => readSimpleBlocks(text.slice(starts[piece], starts[piece + 1]));
+  for (let from = 0; from < pieces; yield) {
+    const read = simple(from);
+    if (read !== null) {
+      take(from, from + 1, read);
+      from++;
+      continue;
+    }
+    let to = from + 1;
+    while (to < pieces && starts[to] - starts[from] < partChars && simple(to) === null) to++;
+    let part = text.slice(starts[from], starts[to]);
+    let parsed = parseMarkdown(part).children as Content[];
+    // A block left open takes the next piece in with it.
+    while (to < pieces && !endsClosed(part, parsed[parsed.length - 1])) {
+      part = text.slice(starts[from], starts[++to]);
+      parsed = parseMarkdown(part).children as Content[];
+    }
+    take(from, to, parsed);
     from = to;
-    yield;
   }
   return nodes;
 }

@@ -25,11 +25,30 @@ function insertAfter(editor: WikiEditor, slice: readonly EditorBlock[], after: s
     tr.setMeta("addToHistory", false);
     // The page's own text: a web address ending a block stays text, as it is in the first screen.
     tr.setMeta("preventAutolink", true);
-    // The user may have removed the block to follow; then the page's end will do.
-    const anchor = editor.getBlock(after) ?? editor.document[editor.document.length - 1];
-    return editor.insertBlocks(slice as never, anchor, "after");
+    return editor.insertBlocks(slice as never, after, "after");
   });
   return inserted[inserted.length - 1].id;
+}
+
+/**
+ * Inserts the slice after the block `after`. Looking the block up first
+ * would walk the document once more per slice, so it is looked up only when
+ * the insert fails: the user may have removed it (then the page's end will
+ * do), or the editor refused the slice (then its refused blocks go in as
+ * raw Markdown).
+ */
+function insertSlice(editor: WikiEditor, slice: readonly EditorBlock[], sourceById: SourceMap, after: string): string {
+  try {
+    return insertAfter(editor, slice, after);
+  } catch {
+    if (editor.getBlock(after) !== undefined) return insertAfter(editor, withStandIns(slice, sourceById), after);
+  }
+  const end = editor.document[editor.document.length - 1].id;
+  try {
+    return insertAfter(editor, slice, end);
+  } catch {
+    return insertAfter(editor, withStandIns(slice, sourceById), end);
+  }
 }
 
 /**
@@ -56,11 +75,7 @@ export async function appendInSlices(
     const started = performance.now();
     appending.current = true;
     try {
-      try {
-        after = insertAfter(editor, slice, after);
-      } catch {
-        after = insertAfter(editor, withStandIns(slice, sourceById), after);
-      }
+      after = insertSlice(editor, slice, sourceById, after);
     } finally {
       appending.current = false;
     }

@@ -392,7 +392,8 @@ describe("a page the editor cannot show", () => {
 });
 
 describe("opening a long page", () => {
-  const longText = Array.from({ length: 3000 }, (_, k) => `Paragraph ${k} of the long page. ^b-long${k}`).join("\n\n") + "\n";
+  // Markup in every paragraph: the parser reads each, so the page converts over many slices.
+  const longText = Array.from({ length: 3000 }, (_, k) => `Paragraph ${k} of the *long* page. ^b-long${k}`).join("\n\n") + "\n";
   const pages = () =>
     fakeBackEnd({
       "pages/a.md": { text: "# Aye ^b-aaaaaaaa\n", hash: 1, title: "Aye" },
@@ -437,7 +438,7 @@ describe("opening a long page", () => {
     expect((await screen.findByTestId("wiki-error-message")).textContent).toBe(
       "The editor cannot show pages/long.md: Error: Maximum call stack size exceeded",
     );
-    expect(screen.getByTestId("wiki-editor-fallback").textContent).toContain("Paragraph 2999 of the long page.");
+    expect(screen.getByTestId("wiki-editor-fallback").textContent).toContain("Paragraph 2999 of the *long* page.");
   });
 });
 

@@ -87,6 +87,18 @@ it("reports an edit made while the page was still arriving, once it is whole", a
   expect(built!.document[0].content).toMatchObject([{ text: "edited early" }]);
 });
 
+it("puts the rest at the page's end when the user removed the block it was to follow", async () => {
+  const blocks = paragraphs(300);
+  const { ready } = mount(blocks);
+  await waitFor(() => expect(built).not.toBeNull());
+  expect(readyEditor(ready)).toBeUndefined();
+  // The last block in so far: the next slice was to follow it.
+  const removed = ids(built!).at(-1);
+  built!.removeBlocks([removed!]);
+  await waitFor(() => expect(readyEditor(ready)).toBe(built));
+  expect(ids(built!)).toEqual(blocks.map((block) => block.id).filter((id) => id !== removed));
+});
+
 it("holds a block it refuses far down a long page as its loaded Markdown, the blocks around it kept", async () => {
   const blocks = paragraphs(120);
   // A table row without cells is what the editor cannot hold.

@@ -94,18 +94,18 @@ void yield_block_ids(PageRows& rows, const std::function<bool(const std::string&
 WikiResult<void> settle_held_block_ids(StatementCache& tx, PageRows& rows, KeptBlockState& kept) {
   // Each id another page holds, with that page.
   std::unordered_map<std::string, std::string> holders;
-  WIKI_ASSIGN_OR_RETURN(Statement * owner, tx.get(blocks_table::kSelectPageOfBlock));
-  for (const std::string& id : rows.anchored_ids) {
-    WIKI_TRY(owner->bind(1, id));
-    WIKI_ASSIGN_OR_RETURN(bool has_row, owner->step());
-    if (!has_row) {
-      owner->reset();
-      continue;
+  if (rows.anchored_ids.empty()) return {};
+  {
+    // One lookup for all the page's anchors, in their order.
+    WIKI_ASSIGN_OR_RETURN(Statement * owners, tx.get(blocks_table::kSelectPagesOfIds));
+    WIKI_TRY(owners->bind(1, json_text_array(rows.anchored_ids)));
+    for (;;) {
+      WIKI_ASSIGN_OR_RETURN(bool has_row, owners->step());
+      if (!has_row) break;
+      WIKI_ASSIGN_OR_RETURN(std::string id, owners->row().text(0));
+      WIKI_ASSIGN_OR_RETURN(std::string page_id, owners->row().text(1));
+      if (page_id != rows.id) holders.emplace(std::move(id), std::move(page_id));
     }
-    WikiResult<std::string> page_id = owner->row().text(0);
-    owner->reset();
-    WIKI_TRY(page_id);
-    if (*page_id != rows.id) holders.emplace(id, std::move(page_id).value());
   }
   if (holders.empty()) return {};
   auto kept_by_holder = [&](const std::string& id) {

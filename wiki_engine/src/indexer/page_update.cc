@@ -144,6 +144,16 @@ WikiResult<void> update_page_row(StatementCache& tx, const PageRows& rows, const
   return stmt->run();
 }
 
+// A block row whose other columns stay and whose times differ: the usual
+// case of a block that stays, as both times are those of this indexing.
+bool only_times_differ(const Block& now, const Block& old) {
+  return now.parent_id == old.parent_id && now.position == old.position && now.depth == old.depth &&
+         now.kind == old.kind && now.heading_level == old.heading_level &&
+         now.code_lang == old.code_lang && now.media_path == old.media_path &&
+         now.src_line == old.src_line && now.content == old.content &&
+         (now.created_at != old.created_at || now.updated_at != old.updated_at);
+}
+
 // The columns of a block row that differ, set in place; nothing when none
 // does. Both times are those of this indexing for every block of the page.
 // The text is named only when it changed, as its update trigger rewrites
@@ -383,8 +393,25 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
   }
   // After the references, so that a changed text's new fts row takes the
   // block's tags as they are now.
+  // The blocks whose times alone change take them in one statement: the
+  // times fire no trigger, so the order of the writes does not show.
+  std::vector<std::string> retimed;
+  const Block* first_retimed = nullptr;
   for (const Block& block : rows.blocks) {
-    if (staying.count(block.id)) WIKI_TRY(update_block_row(tx, block, old.blocks.at(block.id)));
+    if (!staying.count(block.id)) continue;
+    const Block& stored = old.blocks.at(block.id);
+    if (only_times_differ(block, stored) &&
+        (!first_retimed || (block.created_at == first_retimed->created_at &&
+                            block.updated_at == first_retimed->updated_at))) {
+      if (!first_retimed) first_retimed = &block;
+      retimed.push_back(block.id);
+      continue;
+    }
+    WIKI_TRY(update_block_row(tx, block, stored));
+  }
+  if (first_retimed) {
+    WIKI_TRY(run(tx, blocks_table::kSetTimesOfIds, first_retimed->created_at,
+                 first_retimed->updated_at, json_text_array(retimed)));
   }
   WIKI_TRY(run(tx, kRefreshTitles, rows.id, rows.title));
   const KeptBlockState given = state_of_new_blocks(kept, new_ids);

@@ -15,6 +15,10 @@ inline constexpr char kSelectChildren[] =
     "SELECT * FROM blocks WHERE parent_id = ? ORDER BY position";
 inline constexpr char kSelectIdsByPage[] = "SELECT id FROM blocks WHERE page_id = ?";
 inline constexpr char kSelectPageOfBlock[] = "SELECT page_id FROM blocks WHERE id = ?";
+// Each id of the array ?1 that names a block, with its page, in array order.
+inline constexpr char kSelectPagesOfIds[] =
+    "SELECT b.id, b.page_id FROM json_each(?1) AS j CROSS JOIN blocks AS b ON b.id = j.value "
+    "ORDER BY j.key";
 inline constexpr char kSelectLocationById[] = "SELECT page_id, src_line FROM blocks WHERE id = ?";
 inline constexpr char kExists[] = "SELECT 1 FROM blocks WHERE id = ?";
 // The reference graph: a block node's label and kind, and the first blocks
@@ -33,6 +37,9 @@ inline constexpr char kDeleteById[] = "DELETE FROM blocks WHERE id = ?";
 // full-text index flushes its pending terms at the start of each one.
 inline constexpr char kDeleteByIds[] =
     "DELETE FROM blocks WHERE id IN (SELECT value FROM json_each(?1))";
+inline constexpr char kSetTimesOfIds[] =
+    "UPDATE blocks SET created_at = ?1, updated_at = ?2 "
+    "WHERE id IN (SELECT value FROM json_each(?3))";
 inline constexpr char kDeleteByPage[] = "DELETE FROM blocks WHERE page_id = ?";
 inline constexpr char kDeleteAll[] = "DELETE FROM blocks";
 // Import provenance: a page's blocks with what their metadata already holds.

@@ -10,8 +10,9 @@ export interface PageTreeNode<P extends PageEntry = PageEntry> {
 
 /**
  * The folder tree of a page group. Folder paths keep the group's folder in
- * front ("pages/a"), the form the panel remembers open folders by. Pages are
- * copies with their title filled in, so the page list is never touched.
+ * front ("pages/a"), the form the panel remembers open folders by. A page
+ * without a title is a copy with one filled in, so the page list is never
+ * touched; a page with one is taken as it is.
  */
 export function buildPageTree<P extends PageEntry>(pages: readonly P[], rootDir = ""): PageTreeNode<P> {
   const root: PageTreeNode<P> = { name: "", path: "", dirs: [], pages: [] };
@@ -34,8 +35,7 @@ export function buildPageTree<P extends PageEntry>(pages: readonly P[], rootDir 
       }
       node = next;
     }
-    const title = page.title !== "" ? page.title : fileName.replace(/\.md$/i, "");
-    node.pages.push({ ...page, title });
+    node.pages.push(page.title !== "" ? page : { ...page, title: fileName.replace(/\.md$/i, "") });
   }
   sortTree(root);
   return root;

@@ -91,16 +91,12 @@ interface PageTreePanelProps {
 export function PageTreePanel(props: PageTreePanelProps) {
   const { t } = useTranslation();
   // Built again only when the page list changes, not on every render of the workspace.
-  const trees = useMemo(
-    () =>
-      pageGroups.map((group) =>
-        buildPageTree(
-          props.pages.filter((page) => page.kind === group.key),
-          group.rootDir,
-        ),
-      ),
-    [props.pages],
-  );
+  const trees = useMemo(() => {
+    // One pass over the list, not one per group.
+    const byKind = new Map<string | null, Page[]>(pageGroups.map((group) => [group.key, []]));
+    for (const page of props.pages) byKind.get(page.kind)?.push(page);
+    return pageGroups.map((group) => buildPageTree(byKind.get(group.key)!, group.rootDir));
+  }, [props.pages]);
   const groupRows = useMemo(() => trees.map((tree) => treeRows(tree, props.expandedDirs)), [trees, props.expandedDirs]);
   // The workspace hands new callbacks on every render; the rows get ones that last.
   const latest = useRef(props);

@@ -173,6 +173,16 @@ describe("start-up", () => {
     expect(badge()).toBeNull();
   });
 
+  it("reads the page list once to open the first page, and again for each page opened after", async () => {
+    const backEnd = twoPages();
+    const { container } = renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    expect(backEnd.sent("wiki_list_pages")).toHaveLength(1);
+    fireEvent.click(container.querySelector('[data-page-id="pages/b.md"]')!);
+    await opened("pages/b.md");
+    await waitFor(() => expect(backEnd.sent("wiki_list_pages")).toHaveLength(2));
+  });
+
   it.each([
     { failing: "wiki_root", error: "No wiki root is set" },
     { failing: "wiki_list_pages", error: "database is locked" },

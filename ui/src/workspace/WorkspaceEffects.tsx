@@ -51,8 +51,13 @@ function useOpenSelectedPage(page: PageLifecycle) {
   const { selectedPage, outline } = usePageSession("selectedPage", "outline");
   const { wikiRoot } = useWikiListing("wikiRoot");
 
-  // The page list and counts follow every page change and language change.
+  // The page list and counts follow every page change and language change;
+  // a page the list itself selected as it came in needs no second list.
+  const listedLanguage = useRef(i18n.language);
   useEffect(() => {
+    const sameLanguage = listedLanguage.current === i18n.language;
+    listedLanguage.current = i18n.language;
+    if (page.takeListingSelection(selectedPage) && sameLanguage) return;
     page.reloadWiki().catch((error) => page.fail("wiki.errors.loadWiki", error));
   }, [selectedPage, i18n.language]);
 

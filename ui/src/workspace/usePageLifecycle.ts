@@ -151,6 +151,9 @@ export function usePageLifecycle(client: WikiClient) {
     firstListing.current.catch(() => undefined);
   }
 
+  // The page a listing selected itself: the list it came with is current for it.
+  const selectedByListing = useRef<string | null>(null);
+
   const reloadWiki = async () => {
     const pending = firstListing.current ?? readListing();
     firstListing.current = null;
@@ -158,7 +161,17 @@ export function usePageLifecycle(client: WikiClient) {
     listing.setWikiRoot(root);
     listing.setPages(pages);
     health.setStats(stats);
-    if (session.get().selectedPage === null && pages.length > 0) session.setSelectedPage(pages[0].id);
+    if (session.get().selectedPage === null && pages.length > 0) {
+      selectedByListing.current = pages[0].id;
+      session.setSelectedPage(pages[0].id);
+    }
+  };
+
+  /** Whether `pageId` is the page the last listing selected, read once: that selection needs no new list. */
+  const takeListingSelection = (pageId: string | null) => {
+    const selected = pageId !== null && pageId === selectedByListing.current;
+    selectedByListing.current = null;
+    return selected;
   };
 
   const reloadHealth = async () => {
@@ -445,6 +458,7 @@ export function usePageLifecycle(client: WikiClient) {
     promptDialog,
     answerDialog,
     reloadWiki,
+    takeListingSelection,
     reloadHealth,
     reloadWorkflows,
     resolveImage,

@@ -26,6 +26,8 @@ export function parseMarkdown(text: string): Root {
 
 type Code = Nodes & { type: "code" };
 
+const blockContainers = new Set(["root", "list", "listItem", "blockquote", "footnoteDefinition"]);
+
 /** Whether a code node is indented code: its first line starts four columns in. */
 function isIndentedCode(node: Nodes, text: string): node is Code {
   if (node.type !== "code") return false;
@@ -44,7 +46,8 @@ function codeLine(line: string): string {
  * below an empty list item; joined, the block is the one the engine reads.
  */
 function joinSplitIndentedCode(parent: Nodes, text: string): void {
-  if (!("children" in parent)) return;
+  // Code stands only among blocks: inline content is not walked.
+  if (!blockContainers.has(parent.type) || !("children" in parent)) return;
   const children = parent.children as Nodes[];
   for (let k = 0; k < children.length; k++) {
     const node = children[k];

@@ -48,6 +48,8 @@ export const componentLicenses: readonly ComponentLicense[] = Object.freeze([
     role: "Block editor",
     packages: ["@blocknote/core", "@blocknote/react", "@blocknote/mantine"],
   },
+  { name: "Floating UI", version: "0.27.20", license: "MIT", role: "Placing the block editor's side menu", packages: ["@floating-ui/react"] },
+  { name: "Tiptap's ProseMirror", version: "3.35.2", license: "MIT", role: "Reading keystrokes back in the block editor", packages: ["@tiptap/pm"] },
   { name: "linkifyjs", version: "4.4.0", license: "MIT", role: "Web addresses typed in the block editor", packages: ["linkifyjs"] },
   {
     name: "Mantine",

@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
 // A long page reaches the real editor in slices: the editor reports itself
 // only once it holds the whole page in order, the slices are no edit the
-// user could undo, and an edit made while they arrive is reported. The
-// editor's web-address scanner is built before the first keystroke.
+// user could undo, and an edit made while they arrive is reported. What the
+// first keystroke would build (the web-address scanner, the parser that
+// reads a keystroke back) is built before it.
 import { cleanup, configure, render, waitFor } from "@testing-library/react";
 import { registerCustomProtocol, reset as resetAddressScanner } from "linkifyjs";
 import { afterEach, expect, it, vi } from "vitest";
@@ -131,4 +132,11 @@ it("builds the address scanner while the page is idle, so no keystroke builds it
   const { ready } = mount(paragraphs(3));
   await waitFor(() => expect(readyEditor(ready)).toBeDefined());
   await waitFor(() => expect(addressScannerBuilt()).toBe(true));
+});
+
+it("builds the parser that reads keystrokes back while the page is idle", async () => {
+  const { ready } = mount(paragraphs(3));
+  await waitFor(() => expect(readyEditor(ready)).toBeDefined());
+  const cached = readyEditor(ready)!.pmSchema.cached as { domParser?: unknown };
+  await waitFor(() => expect(cached.domParser).toBeDefined());
 });

@@ -8,15 +8,14 @@ import "@blocknote/mantine/style.css";
 import "katex/dist/katex.min.css";
 import "../styles/wiki-blocknote.css";
 import { BlockNoteView } from "@blocknote/mantine";
-import { SideMenuController } from "@blocknote/react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
 import { appendInSlices } from "../editor/appendInSlices";
 import { createWikiEditor } from "../editor/createWikiEditor";
-import { SideMenuBridge } from "../editor/SideMenuBridge";
 import type { WikiEditor } from "../editor/schema";
 import { dropStillMouseMoves } from "../editor/stillPointer";
-import { warmLinkDetection } from "../editor/warmLinkDetection";
+import { warmTyping } from "../editor/warmTyping";
+import { WikiSideMenuController } from "../editor/WikiSideMenuController";
 import type { EditorToolContext } from "../editorTools/editorToolContext";
 import { EditorSuggestionMenus } from "../editorTools/WikiSuggestionMenus";
 
@@ -46,7 +45,7 @@ export default function WorkspaceEditor({ blocks, sourceById, onReady, onChange,
   if (failure !== null) throw failure instanceof Error ? failure : new Error(String(failure));
   // Keeps the side menu hidden while the user types under a resting pointer.
   useEffect(() => dropStillMouseMoves(), []);
-  useEffect(() => warmLinkDetection(), [editor]);
+  useEffect(() => warmTyping(editor), [editor]);
   useEffect(() => {
     let gone = false;
     const report = () => {
@@ -85,7 +84,7 @@ export default function WorkspaceEditor({ blocks, sourceById, onReady, onChange,
       onChange={changed}
       onSelectionChange={onSelectionChange}
     >
-      <SideMenuController sideMenu={SideMenuBridge} />
+      <WikiSideMenuController />
       <EditorSuggestionMenus tools={{ ...tools, editor }} />
     </BlockNoteView>
   );

@@ -326,35 +326,41 @@ using InheritedProperties = std::unordered_map<std::string, PropertyRows>;
 
 // Moves the references and text properties of each gone block to its heir,
 // and `old` with them: the moved references are the heir's there. Every
-// heir is listed, with or without properties.
+// heir is listed, with or without properties. A move that `old` shows has
+// nothing to move is not run: most heirs hold references and no property.
 WikiResult<InheritedProperties> hand_rows_to_heirs(
     StatementCache& tx, const std::unordered_map<std::string, std::string>& heirs, OldRows& old) {
   InheritedProperties inherited;
   if (heirs.empty()) return inherited;
-  const std::string moves = json_text_object(
-      std::vector<std::pair<std::string, std::string>>(heirs.begin(), heirs.end()));
-  for (const char* sql :
-       {refs_table::kMoveToBlocks, properties_table::kMoveTextPropertiesToBlocks}) {
-    WIKI_TRY(run(tx, sql, moves));
-  }
+  bool moves_properties = false;
   for (const auto& [gone_id, heir] : heirs) {
     PropertyRows& moved = inherited[heir];
     for (auto& property : old.properties[gone_id]) {
       if (property.first != "review_note") moved.push_back(std::move(property));
     }
+    moves_properties = moves_properties || !moved.empty();
   }
+  bool moves_refs = false;
   for (StoredRef& stored : old.refs) {
     auto heir = heirs.find(stored.ref.src_block);
-    if (heir != heirs.end()) stored.ref.src_block = heir->second;
+    if (heir == heirs.end()) continue;
+    stored.ref.src_block = heir->second;
+    moves_refs = true;
   }
+  const std::string moves = json_text_object(
+      std::vector<std::pair<std::string, std::string>>(heirs.begin(), heirs.end()));
+  if (moves_refs) WIKI_TRY(run(tx, refs_table::kMoveToBlocks, moves));
+  if (moves_properties) WIKI_TRY(run(tx, properties_table::kMoveTextPropertiesToBlocks, moves));
   return inherited;
 }
 
 }  // namespace
 
 WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& rows,
-                                           const KeptBlockState& kept) {
+                                           const KeptBlockState& kept, PageRefTargets* before) {
   WIKI_ASSIGN_OR_RETURN(std::optional<OldPage> page, read_old_page(tx, rows.id));
+  // Blocks go with their page, so a page without a row has none.
+  if (before) *before = PageRefTargets{};
   if (!page) {
     WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, insert_page_rows(tx, rows));
     if (!kept.empty()) WIKI_TRY(restore_block_meta(tx, kept));
@@ -362,6 +368,10 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
   }
   WIKI_TRY(update_page_row(tx, rows, *page));
   WIKI_ASSIGN_OR_RETURN(OldRows old, read_old_rows(tx, rows.id));
+  if (before) {
+    before->title = page->title;
+    for (const auto& [id, block] : old.blocks) before->block_ids.push_back(id);
+  }
 
   std::unordered_set<std::string> staying;
   for (const Block& block : rows.blocks) {

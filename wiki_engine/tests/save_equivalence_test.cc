@@ -469,6 +469,48 @@ TEST_F(SaveRowsTest, ABlockWithoutAnAnchorHandsItsTextsRowsToItsNewId) {
   EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
 }
 
+// A link written anew inside a page, as a rename rewrites it, keeps the
+// rows of its reference and of every reference after it: the same ids,
+// with the columns that changed, the new target unresolved until the
+// resolution finds it. What they hold is what a rebuild gives.
+TEST_F(SaveRowsTest, ARewrittenLinkKeepsTheRowsOfTheReferencesFromItOn) {
+  const std::string before =
+      "# Title ^b-title000\n\nfirst [[Other]] then [[Missing]] #t1 ^b-first000\n\n"
+      "second [[Other]] ((b-first000)) ^b-second00\n";
+  write("pages/a.md", before);
+  write("pages/Other.md", "# Other\n");
+  write("pages/Longer Name.md", "# Longer Name\n");
+  ASSERT_TRUE(rebuild_index(index()).ok());
+  constexpr char kRefs[] =
+      "SELECT id, src_block, target, kind, raw_text, src_offset, resolved FROM refs "
+      "WHERE src_block IN (SELECT id FROM blocks WHERE page_id = 'pages/a.md') ORDER BY id";
+  const auto stored = rows(kRefs);
+  ASSERT_EQ(stored.size(), 5u);
+
+  std::string after = before;
+  after.replace(after.find("[[Other]]"), 9, "[[Longer Name]]");
+  after.replace(after.find("[[Missing]]"), 11, "[[Other]]");
+  ASSERT_TRUE(upsert_page(index(), write("pages/a.md", after)).ok());
+
+  const auto saved = rows(kRefs);
+  ASSERT_EQ(saved.size(), stored.size());
+  for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(saved[i][0], stored[i][0]) << i;
+  // The first block's references, the text before them longer now.
+  EXPECT_EQ(saved[0][2], "Longer Name");
+  EXPECT_EQ(saved[0][6], "1");
+  EXPECT_EQ(saved[1][2], "Other");
+  EXPECT_EQ(saved[1][6], "1");
+  EXPECT_NE(saved[2][5], stored[2][5]);
+  EXPECT_EQ(saved[3], stored[3]);
+  auto without_ids = [](std::vector<std::vector<std::string>> list) {
+    for (auto& row : list) row.erase(row.begin());
+    return list;
+  };
+  ASSERT_TRUE(rebuild_index(index()).ok());
+  EXPECT_EQ(without_ids(rows(kRefs)), without_ids(saved));
+  EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
+}
+
 // A save that changes no block's text or labels (blank lines only) writes
 // nothing to the full-text index.
 TEST_F(SaveRowsTest, MovedLinesLeaveTheFullTextIndexAlone) {

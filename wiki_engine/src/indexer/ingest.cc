@@ -41,11 +41,11 @@ WikiResult<WrittenCounts> write_page_rows(Connection& conn, PageRows& rows) {
 
 WikiResult<WrittenCounts> write_page_rows_unresolved(Connection& conn, PageRows& rows,
                                                      std::vector<PageRefChange>& changes) {
-  WIKI_ASSIGN_OR_RETURN(PageRefTargets before, read_page_ref_targets(conn, rows.id));
+  PageRefTargets before;
   WrittenCounts counts;
   {
     StatementCache statements(conn);
-    WIKI_ASSIGN_OR_RETURN(counts, replace_page_rows(statements, rows));
+    WIKI_ASSIGN_OR_RETURN(counts, replace_page_rows(statements, rows, &before));
     // The new fts rows were written before their references existed.
     WIKI_TRY(refresh_fts_tags(statements, rows.id));
   }

@@ -117,10 +117,13 @@ WikiResult<WrittenCounts> insert_page_rows(StatementCache& tx, const PageRows& r
   return counts;
 }
 
-WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows) {
+WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows,
+                                            PageRefTargets* before) {
   WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(tx, rows.id));
+  // Settling the ids changes only the rows of the pages holding them, not
+  // this page's: what update_page_rows reads is still what it was.
   WIKI_TRY(settle_held_block_ids(tx, rows, kept));
-  return update_page_rows(tx, rows, kept);
+  return update_page_rows(tx, rows, kept, before);
 }
 
 }  // namespace wiki

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "indexer/page_file.h"
+#include "wiki_engine/indexer/resolve.h"
 #include "wiki_engine/parser/parsed_page.h"
 #include "wiki_engine/records/block.h"
 #include "wiki_engine/sqlite/statement_cache.h"
@@ -65,7 +66,10 @@ std::vector<const Ref*> page_refs(const PageRows& rows);
 // state, settles the ids other pages hold (settle_held_block_ids, which
 // may change `rows`), and brings the old rows into line with the new ones
 // (update_page_rows), the kept state written back. Tags of the new fts rows
-// and reference flags are left to the caller.
-WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows);
+// and reference flags are left to the caller. `before`, when given, takes
+// what read_page_ref_targets gives before the write, from the rows the
+// write reads anyway.
+WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows,
+                                            PageRefTargets* before = nullptr);
 
 }  // namespace wiki

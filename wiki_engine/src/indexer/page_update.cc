@@ -191,24 +191,46 @@ WikiResult<void> update_block_row(StatementCache& tx, const Block& now, const Bl
   return stmt->run();
 }
 
-// Every column the page's text gives a reference; `resolved` is the
-// resolution's.
-bool same_ref(const Ref& a, const Ref& b) {
-  return a.src_block == b.src_block && a.target == b.target && a.kind == b.kind &&
-         a.raw_text == b.raw_text && a.src_offset == b.src_offset;
+// A reference in the place of a stored one: the same block and kind;
+// `resolved` is the resolution's.
+bool same_place(const Ref& a, const Ref& b) {
+  return a.src_block == b.src_block && a.kind == b.kind;
 }
 
-// The page's references from the first one that differs from the stored
-// list to the end are written anew; those before it keep their rows. The
-// stored list is in id order and new rows take ids above every existing
-// one, so within a page the ids of references ascend in page order, as
-// a delete and insert of the page would leave them.
+// The stored reference takes the columns of the one now in its place that
+// differ; nothing when none does. A new target starts unresolved, as a new
+// row does. A text that grew or shrank moves the offsets of the references
+// after it, which are in no index: naming only the columns that changed
+// leaves the indexes on the target alone.
+WikiResult<void> update_ref_row(StatementCache& tx, const Ref& now, const StoredRef& old) {
+  std::string set;
+  const auto name = [&](const char* column) {
+    set += (set.empty() ? "" : ", ") + std::string(column);
+  };
+  if (now.target != old.ref.target) name("target = ?1, resolved = 0");
+  if (now.raw_text != old.ref.raw_text) name("raw_text = ?2");
+  if (now.src_offset != old.ref.src_offset) name("src_offset = ?3");
+  if (set.empty()) return {};
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get("UPDATE refs SET " + set + " WHERE id = ?4"));
+  WIKI_TRY(stmt->bind_all(now.target, now.raw_text, static_cast<int64_t>(now.src_offset), old.id));
+  return stmt->run();
+}
+
+// The page's references are matched with the stored list in order: each
+// in the place of a stored one takes its row, and from the first that is
+// in no stored one's place to the end they are written anew. The stored
+// list is in id order and new rows take ids above every existing one, so
+// within a page the ids of references ascend in page order, as a delete
+// and insert of the page would leave them. A link rewritten inside a page
+// keeps its id, and so do the references after it.
 WikiResult<void> update_refs(StatementCache& tx, const std::vector<const Ref*>& now,
                              const std::vector<StoredRef>& old) {
-  size_t same = 0;
-  while (same < now.size() && same < old.size() && same_ref(*now[same], old[same].ref)) ++same;
-  for (size_t i = same; i < old.size(); ++i) WIKI_TRY(run(tx, kDeleteRef, old[i].id));
-  return insert_ref_rows(tx, std::span<const Ref* const>(now).subspan(same));
+  size_t kept = 0;
+  for (; kept < now.size() && kept < old.size() && same_place(*now[kept], old[kept].ref); ++kept) {
+    WIKI_TRY(update_ref_row(tx, *now[kept], old[kept]));
+  }
+  for (size_t i = kept; i < old.size(); ++i) WIKI_TRY(run(tx, kDeleteRef, old[i].id));
+  return insert_ref_rows(tx, std::span<const Ref* const>(now).subspan(kept));
 }
 
 void set_property(PropertyRows& list, const std::string& key, const std::string& value) {
@@ -304,35 +326,41 @@ using InheritedProperties = std::unordered_map<std::string, PropertyRows>;
 
 // Moves the references and text properties of each gone block to its heir,
 // and `old` with them: the moved references are the heir's there. Every
-// heir is listed, with or without properties.
+// heir is listed, with or without properties. A move that `old` shows has
+// nothing to move is not run: most heirs hold references and no property.
 WikiResult<InheritedProperties> hand_rows_to_heirs(
     StatementCache& tx, const std::unordered_map<std::string, std::string>& heirs, OldRows& old) {
   InheritedProperties inherited;
   if (heirs.empty()) return inherited;
-  const std::string moves = json_text_object(
-      std::vector<std::pair<std::string, std::string>>(heirs.begin(), heirs.end()));
-  for (const char* sql :
-       {refs_table::kMoveToBlocks, properties_table::kMoveTextPropertiesToBlocks}) {
-    WIKI_TRY(run(tx, sql, moves));
-  }
+  bool moves_properties = false;
   for (const auto& [gone_id, heir] : heirs) {
     PropertyRows& moved = inherited[heir];
     for (auto& property : old.properties[gone_id]) {
       if (property.first != "review_note") moved.push_back(std::move(property));
     }
+    moves_properties = moves_properties || !moved.empty();
   }
+  bool moves_refs = false;
   for (StoredRef& stored : old.refs) {
     auto heir = heirs.find(stored.ref.src_block);
-    if (heir != heirs.end()) stored.ref.src_block = heir->second;
+    if (heir == heirs.end()) continue;
+    stored.ref.src_block = heir->second;
+    moves_refs = true;
   }
+  const std::string moves = json_text_object(
+      std::vector<std::pair<std::string, std::string>>(heirs.begin(), heirs.end()));
+  if (moves_refs) WIKI_TRY(run(tx, refs_table::kMoveToBlocks, moves));
+  if (moves_properties) WIKI_TRY(run(tx, properties_table::kMoveTextPropertiesToBlocks, moves));
   return inherited;
 }
 
 }  // namespace
 
 WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& rows,
-                                           const KeptBlockState& kept) {
+                                           const KeptBlockState& kept, PageRefTargets* before) {
   WIKI_ASSIGN_OR_RETURN(std::optional<OldPage> page, read_old_page(tx, rows.id));
+  // Blocks go with their page, so a page without a row has none.
+  if (before) *before = PageRefTargets{};
   if (!page) {
     WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, insert_page_rows(tx, rows));
     if (!kept.empty()) WIKI_TRY(restore_block_meta(tx, kept));
@@ -340,6 +368,10 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
   }
   WIKI_TRY(update_page_row(tx, rows, *page));
   WIKI_ASSIGN_OR_RETURN(OldRows old, read_old_rows(tx, rows.id));
+  if (before) {
+    before->title = page->title;
+    for (const auto& [id, block] : old.blocks) before->block_ids.push_back(id);
+  }
 
   std::unordered_set<std::string> staying;
   for (const Block& block : rows.blocks) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "indexer/page_rows.h"
+#include "wiki_engine/indexer/resolve.h"
 #include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/store/block_state.h"
 #include "wiki_engine/wiki_error.h"
@@ -19,8 +20,11 @@ namespace wiki {
 // `kept` written back, but for the rowids and reference ids it keeps (the
 // order of a page's reference ids is kept too). A page without a row is
 // inserted. Tags of the fts rows and reference flags are left to the
-// caller, as for replace_page_rows.
+// caller, as for replace_page_rows. `before`, when given, takes the page's
+// title and block ids as the rows it reads first hold them: what
+// read_page_ref_targets gives before the write.
 WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& rows,
-                                           const KeptBlockState& kept);
+                                           const KeptBlockState& kept,
+                                           PageRefTargets* before = nullptr);
 
 }  // namespace wiki

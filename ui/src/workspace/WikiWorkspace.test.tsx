@@ -5,6 +5,7 @@ import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } f
 import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { serializeTopLevelBlock, serializeWikiBlocks } from "../dialect/fromBlocks";
+import { buildPageTree } from "../dialect/pageTree";
 import { i18n } from "../i18n";
 import type { Shell } from "../shell";
 import type { PageKind } from "../wikiClient";
@@ -24,6 +25,12 @@ vi.mock("../dialect/fromBlocks", async (importOriginal) => {
     serializeWikiBlocks: vi.fn(actual.serializeWikiBlocks),
     serializeTopLevelBlock: vi.fn(actual.serializeTopLevelBlock),
   };
+});
+
+// The page tree, watched: a list read again unchanged must not build it again.
+vi.mock("../dialect/pageTree", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("../dialect/pageTree")>();
+  return { ...actual, buildPageTree: vi.fn(actual.buildPageTree) };
 });
 
 // The page conversion, watched: each run is kept, and `convertFailure` makes the next one fail.
@@ -181,6 +188,24 @@ describe("start-up", () => {
     fireEvent.click(container.querySelector('[data-page-id="pages/b.md"]')!);
     await opened("pages/b.md");
     await waitFor(() => expect(backEnd.sent("wiki_list_pages")).toHaveLength(2));
+  });
+
+  it.each([
+    { list: "unchanged", retitled: null, builtAgain: false },
+    { list: "with a page retitled", retitled: "Aye again", builtAgain: true },
+  ])("builds the page tree again after a page change only when the list comes back $list", async ({ retitled, builtAgain }) => {
+    const backEnd = twoPages();
+    const { container } = renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    const buildsBefore = vi.mocked(buildPageTree).mock.calls.length;
+    if (retitled !== null) backEnd.pages.get("pages/a.md")!.title = retitled;
+    // The counts are set just after the list, so the new ones show that the list was taken.
+    backEnd.answers.wiki_stats = () => ({ pages: 2, blocks: 9, dead_refs: 1, unanchored_pages: 0 });
+    fireEvent.click(container.querySelector('[data-page-id="pages/b.md"]')!);
+    await opened("pages/b.md");
+    await waitFor(() => expect(screen.getByTestId("wiki-stats").textContent).toBe("2 pages9 blocks1 dead refs0 unanchored pages"));
+    expect(vi.mocked(buildPageTree).mock.calls.length > buildsBefore).toBe(builtAgain);
+    expect(container.querySelector('[data-page-id="pages/a.md"]')!.textContent).toBe(retitled ?? "Aye");
   });
 
   it.each([

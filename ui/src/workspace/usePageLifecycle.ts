@@ -14,6 +14,7 @@ import { isMissingPageFile, type Page, type WikiClient } from "../wikiClient";
 import { createEditorText } from "./editorText";
 import { loadImageUrls, resolveImageUrl, type ImageUrls } from "./images";
 import { loadPageModules } from "./pageModules";
+import { sameJsonValue } from "./sameJsonValue";
 import {
   blocksByKindAndText,
   codeLanguageOf,
@@ -159,7 +160,9 @@ export function usePageLifecycle(client: WikiClient) {
     firstListing.current = null;
     const [root, pages, stats] = await pending;
     listing.setWikiRoot(root);
-    listing.setPages(pages);
+    // A page change reads the list again, and it mostly comes back as it was:
+    // the list held is kept then, so the page tree is not built again.
+    listing.setPages((current) => (sameJsonValue(current, pages) ? current : pages));
     health.setStats(stats);
     if (session.get().selectedPage === null && pages.length > 0) {
       selectedByListing.current = pages[0].id;

@@ -37,6 +37,14 @@ interface Row {
 
 const now = () => performance.now();
 
+/**
+ * Resolves in the first frame in which `selector` matches. Playwright's own
+ * waits look again after growing pauses, half a second apart in the end, so
+ * they would measure their own pauses instead of the page.
+ */
+const appeared = (page: Page, selector: string) =>
+  page.waitForFunction((css) => document.querySelector(css) !== null, selector, { polling: "raf", timeout: WAIT_LIMIT_MS });
+
 /** Resolves once the page has handled what came before and painted a frame. */
 const settled = (page: Page) =>
   page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0))));
@@ -102,7 +110,7 @@ test("front end at speed", async () => {
     const app = await browser.context.newPage();
     let start = now();
     await app.goto(server.url);
-    await app.locator(".wiki-tree-page").first().waitFor();
+    await appeared(app, ".wiki-tree-page");
     const listMs = now() - start;
     const treeEntries = await app.locator(".wiki-tree-page, .wiki-tree-dir").count();
 
@@ -113,7 +121,7 @@ test("front end at speed", async () => {
       `<ul id="list"></ul><script>const ul = document.getElementById("list");
        for (const title of ${titles}) { const li = document.createElement("li"); li.textContent = title; ul.append(li); }</script>`,
     );
-    await plain.locator("#list li").first().waitFor();
+    await appeared(plain, "#list li");
     await settled(plain);
     measured({ figure: `first page list (${treeEntries} tree entries in DOM)`, app: listMs, reference: now() - start, target: "<= 1500" });
 
@@ -128,8 +136,9 @@ test("front end at speed", async () => {
     let tasksBefore = await taskCount(app);
     start = now();
     await result.click();
-    const last = app.locator(`.wiki-blocknote .bn-block-outer[data-id="${lastAnchor}"]`);
-    await last.waitFor({ state: "attached" });
+    const lastSelector = `.wiki-blocknote .bn-block-outer[data-id="${lastAnchor}"]`;
+    await appeared(app, lastSelector);
+    const last = app.locator(lastSelector);
     await settled(app);
     const openMs = now() - start;
     const openTask = await longestTask(app, tasksBefore);
@@ -139,7 +148,7 @@ test("front end at speed", async () => {
     tasksBefore = await taskCount(plain);
     start = now();
     await plain.setContent(`<div id="doc" contenteditable="true">${paragraphs}</div>`);
-    await plain.locator("#doc p").last().waitFor({ state: "attached" });
+    await appeared(plain, "#doc p:last-child");
     await settled(plain);
     measured({ figure: `open of a ${LONG_PAGE_BLOCKS}-block page`, app: openMs, reference: now() - start, target: "<= 1000" });
     measured({ figure: "  longest main-thread task while opening", app: openTask, reference: await longestTask(plain, tasksBefore), target: "~100" });

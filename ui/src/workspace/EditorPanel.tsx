@@ -63,13 +63,24 @@ function EditorFallback({ pageText }: { pageText: string }) {
 
 // The only part of the editor view that follows `dirty`: marking the page
 // on the first keystroke renders these two and leaves the editor alone.
+// The state's text keeps the room of the longer of its two texts, so the
+// first keystroke does not widen the toolbar, wrap it to a second line and
+// move the whole page under it (its layout, the scroll kept in place, the
+// side menu placed again for the scroll).
 function SaveControls({ saving, disabled, onSave }: { saving: boolean; disabled: boolean; onSave: () => void }) {
   const { t } = useTranslation();
   const { dirty } = usePageSession("dirty");
+  const unsaved = t("wiki.unsavedChanges");
+  const saved = t("wiki.saved");
   return (
     <>
-      <span className={dirty ? "wiki-unsaved-text" : undefined} data-testid="wiki-save-state">
-        {dirty ? t("wiki.unsavedChanges") : t("wiki.saved")}
+      <span className="wiki-save-state">
+        <span className={dirty ? "wiki-unsaved-text" : undefined} data-testid="wiki-save-state">
+          {dirty ? unsaved : saved}
+        </span>
+        <span className="wiki-save-state-room" aria-hidden="true">
+          {dirty ? saved : unsaved}
+        </span>
       </span>
       <button
         type="button"

@@ -244,6 +244,20 @@ describe("change tracking and the unsaved-changes guard", () => {
     expect(screen.getByTestId("wiki-save-state").textContent).toBe("Saved");
   });
 
+  it("keeps the room of both save states, so marking the page does not resize the toolbar", async () => {
+    renderWorkspace(twoPages());
+    await opened("pages/a.md");
+    // The state shown, and the other one held in the same cell but not shown.
+    const cell = () => {
+      const shown = screen.getByTestId("wiki-save-state");
+      const room = [...shown.parentElement!.children].filter((child) => child !== shown);
+      return { shown: shown.textContent, room: room.map((child) => [child.textContent, child.getAttribute("aria-hidden")]) };
+    };
+    expect(cell()).toEqual({ shown: "Saved", room: [["Unsaved changes", "true"]] });
+    typeInFirstBlock("Changed");
+    expect(cell()).toEqual({ shown: "Unsaved changes", room: [["Saved", "true"]] });
+  });
+
   it("writes no Markdown per keystroke, and the whole page once when the user pauses", async () => {
     renderWorkspace(twoPages());
     await opened("pages/a.md");

@@ -19,13 +19,16 @@ struct RenameRounds {
   uint64_t links = 0;           // the links the last rename rewrote
 };
 
-// Renames `page` to a name no page uses and back, `rounds` renames in all
+// The name no page of a synthetic wiki uses, that the renames go to.
+inline constexpr char kRenamedPage[] = "pages/Renamed Topic.md";
+
+// Renames `page` to kRenamedPage and back, `rounds` renames in all
 // (an odd count leaves the page renamed).
 inline RenameRounds rename_back_and_forth(const WikiIndex& index, const std::string& page,
                                           int rounds) {
   RenameRounds result;
   std::string from = page;
-  std::string to = "pages/Renamed Topic.md";
+  std::string to = kRenamedPage;
   for (int i = 0; i < rounds; ++i) {
     const auto start = std::chrono::steady_clock::now();
     const RenamePageResult renamed = checked(rename_page(index, from, to), "rename");

@@ -7,7 +7,8 @@
 //     database files per save (the log and, amortised, its checkpoint),
 //     and which b-trees the pages of one save's log frames belong to;
 //   - renaming a page that 150 other pages link to, beside a script that
-//     rewrites the same 150 files (read, replace, write, fsync, rename).
+//     rewrites the same 150 files (read, replace, write, fsync, rename),
+//     and which b-trees the pages of one rename's log frames belong to.
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <stdlib.h>
@@ -155,6 +156,24 @@ uint64_t file_size_or_zero(const fs::path& path) {
   return ec ? 0 : size;
 }
 
+// Empties the log (its frames copied into the database first), so that
+// the next write's frames start it; the database's page size.
+uint32_t emptied_log_page_size(const wiki::WikiIndex& index) {
+  auto conn = index.connection();
+  if (!conn.ok()) fail("connection", conn.error());
+  if (auto r = (*conn)->exec("PRAGMA wal_checkpoint(TRUNCATE)"); !r.ok()) {
+    fail("checkpoint", r.error());
+  }
+  uint32_t page_size = 8192;
+  auto stmt = (*conn)->prepare("PRAGMA page_size");
+  if (stmt.ok()) {
+    auto row = stmt->step();
+    auto size = row.ok() && *row ? stmt->row().int64(0) : wiki::WikiResult<int64_t>(8192);
+    if (size.ok()) page_size = static_cast<uint32_t>(*size);
+  }
+  return page_size;
+}
+
 // The page as the editor saves it: every block carries an anchor (the
 // synthetic page leaves its table, its code and its last paragraph
 // without one), and so does the block an edit appends.
@@ -213,20 +232,7 @@ void bench_save(const wiki::WikiIndex& index, const fs::path& root, int pages,
     return text + "\n" + words + page.edit_anchor + "\n";
   };
   const fs::path wal = wiki::index_db_path(root).string() + "-wal";
-  uint32_t page_size = 8192;
-  {
-    auto conn = index.connection();
-    if (!conn.ok()) fail("connection", conn.error());
-    if (auto r = (*conn)->exec("PRAGMA wal_checkpoint(TRUNCATE)"); !r.ok()) {
-      fail("checkpoint", r.error());
-    }
-    auto stmt = (*conn)->prepare("PRAGMA page_size");
-    if (stmt.ok()) {
-      auto row = stmt->step();
-      auto size = row.ok() && *row ? stmt->row().int64(0) : wiki::WikiResult<int64_t>(8192);
-      if (size.ok()) page_size = static_cast<uint32_t>(*size);
-    }
-  }
+  const uint32_t page_size = emptied_log_page_size(index);
 
   // One save alone, for where its frames go: the first save of the page
   // (its text as the page now has it), and one edit after the rounds below.
@@ -334,6 +340,18 @@ void bench_rename(const wiki::WikiIndex& index, int pages, int target,
   print_row(pages, "script: rewrite the linking files", script);
   print_row(pages, fmt::format("rename page, {} links", renames.links), median(renames.seconds),
             script);
+
+  // One rename more, alone in the log, for where its frames go: the page
+  // goes back to its own name.
+  const std::string page = wiki::bench::synthetic_page_id(target);
+  const std::string from = kRenameRounds % 2 ? wiki::bench::kRenamedPage : page;
+  const std::string to = kRenameRounds % 2 ? page : wiki::bench::kRenamedPage;
+  const fs::path wal = wiki::index_db_path(index.root()).string() + "-wal";
+  const uint32_t page_size = emptied_log_page_size(index);
+  if (auto r = wiki::rename_page(index, from, to); !r.ok()) fail("rename", r.error());
+  std::printf("%7d  rename's log: %llu KB, pages by b-tree:%s\n", pages,
+              static_cast<unsigned long long>(file_size_or_zero(wal) / 1024),
+              log_frames_by_tree(wal, 0, page_size, page_owners(index)).c_str());
 }
 
 void run_size(const fs::path& base, int pages) {

@@ -159,6 +159,7 @@ uint64_t file_size_or_zero(const fs::path& path) {
 // Empties the log (its frames copied into the database first), so that
 // the next write's frames start it; the database's page size.
 uint32_t emptied_log_page_size(const wiki::WikiIndex& index) {
+  index.wait_for_log_copy();
   auto conn = index.connection();
   if (!conn.ok()) fail("connection", conn.error());
   if (auto r = (*conn)->exec("PRAGMA wal_checkpoint(TRUNCATE)"); !r.ok()) {

@@ -320,9 +320,6 @@ WikiResult<void> commit_rename(const WikiIndex& index, Connection& conn, const R
   // cache a rename of many linking pages spills them to the log and reads
   // them back again and again. The cache grows only to what is touched.
   ScopedPragma whole_rename_cached(conn, "cache_size", kRenameCacheKiB);
-  // The log this commit writes is copied into the database while the files
-  // move (rename_page), not by the commit itself before they can.
-  ScopedPragma no_checkpoint_at_commit(conn, "wal_autocheckpoint", 0);
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
   // Each linking page's rows take several statements, and each statement
   // after a write of the full-text index would flush it anew.
@@ -383,23 +380,19 @@ WikiResult<RenamePageResult> rename_page(const WikiIndex& index, std::string_vie
   const LinkRewrite links{page_link_forms(n.old_id), page_link_target(n.new_id),
                           now_unix_seconds()};
   WIKI_ASSIGN_OR_RETURN(RenamePlan plan, plan_moved_page(index, n, links));
+  // The log of the commit below, and of the one that clears the list of
+  // moves, is copied into the database once the files have moved, off the
+  // caller's thread: a copy under way holds up the moves (the file
+  // system's journal waits for its flush), and the rename is durable
+  // without it.
+  ScopedPragma no_copy_at_commit(conn.get(), "wal_autocheckpoint", 0);
   WIKI_TRY(commit_rename(index, conn.get(), n, links, linking, plan));
   crash_point(2);
-  // The files move while the commit's log is copied into the database: the
-  // two wait on different files. A checkpoint that cannot finish now is
-  // left to a later commit, as the automatic one would be. The list goes
-  // once the moves are durable.
+  // The list goes once the moves are durable.
   std::atomic<int> step = 2;  // moves side by side count their steps together
-  WikiResult<void> moved;
-  run_side_by_side(2, 2, [&](size_t job) {
-    if (job == 0) {
-      moved = make_moves(root, plan.moves, [&] { crash_point(++step); });
-    } else {
-      (void)conn.get().exec("PRAGMA wal_checkpoint(PASSIVE)");
-    }
-  });
-  WIKI_TRY(std::move(moved));
+  WIKI_TRY(make_moves(root, plan.moves, [&] { crash_point(++step); }));
   WIKI_TRY(clear_moves(conn.get()));
+  index.copy_log_later();
   for (StagedPage& page : plan.pages) page.file.moved_away();
   return RenamePageResult{std::string(from), std::string(to), plan.moved_assets, plan.rewritten};
 }

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "store/log_checkpointer.h"
 #include "store/search_rank.h"
 #include "store/speed_indexes.h"
 #include "wiki_engine/store/planner_stats.h"
@@ -27,6 +28,17 @@ WikiResult<void> create_folder(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+WikiIndex::WikiIndex(std::filesystem::path root, std::shared_ptr<ConnectionPool> pool)
+    : root_(std::move(root)),
+      pool_(std::move(pool)),
+      log_checkpointer_(std::make_unique<LogCheckpointer>(pool_)) {}
+
+WikiIndex::~WikiIndex() = default;
+
+void WikiIndex::copy_log_later() const { log_checkpointer_->request(); }
+
+void WikiIndex::wait_for_log_copy() const { log_checkpointer_->wait_idle(); }
 
 void WikiIndex::record_written_path(const std::filesystem::path& path) const {
   std::lock_guard lock(written_mu_);

@@ -25,10 +25,12 @@
 
 namespace wiki {
 
+class LogCheckpointer;
+
 class WikiIndex {
  public:
-  WikiIndex(std::filesystem::path root, std::shared_ptr<ConnectionPool> pool)
-      : root_(std::move(root)), pool_(std::move(pool)) {}
+  WikiIndex(std::filesystem::path root, std::shared_ptr<ConnectionPool> pool);
+  ~WikiIndex();
   WikiIndex(const WikiIndex&) = delete;
   WikiIndex& operator=(const WikiIndex&) = delete;
 
@@ -42,11 +44,20 @@ class WikiIndex {
   void record_written_path(const std::filesystem::path& path) const;
   std::set<std::filesystem::path> written_paths() const;
 
+  // Has the write-ahead log copied into the database on the index's own
+  // thread, for a writer whose commit left a long log and that should not
+  // wait for the copy. wait_for_log_copy returns once none is asked for or
+  // runs.
+  void copy_log_later() const;
+  void wait_for_log_copy() const;
+
  private:
   const std::filesystem::path root_;
   const std::shared_ptr<ConnectionPool> pool_;
   mutable std::mutex written_mu_;
   mutable std::set<std::filesystem::path> written_paths_;
+  // Last, so that it stops before anything it uses goes.
+  const std::unique_ptr<LogCheckpointer> log_checkpointer_;
 };
 
 // A handle opened by the first get() and kept as long as the cell;

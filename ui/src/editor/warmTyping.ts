@@ -3,10 +3,14 @@
 // space follows it, and its address scanner is built on first use: the first
 // space typed. ProseMirror reads each keystroke back from the page through
 // a parser of the editor's schema, built and first run on the first key.
-// Each would be tens of milliseconds inside one keystroke; once built,
+// And the whole path of a typed character (the change read back from the
+// page, the typing rules, the transaction through every plugin, the redraw
+// of its block) runs for the first time on the first key, its code compiled
+// then. Each would be tens of milliseconds inside one keystroke; once built,
 // warming again costs nothing.
 import { DOMParser } from "@tiptap/pm/model";
 import { tokenize } from "linkifyjs";
+import { createWikiEditor } from "./createWikiEditor";
 import type { WikiEditor } from "./schema";
 
 const whenIdle: (run: () => void) => () => void =
@@ -27,10 +31,57 @@ function warmKeystrokeParser(editor: WikiEditor): void {
   DOMParser.fromSchema(editor.pmSchema).parseSlice(paragraph);
 }
 
-/** Builds both once the page is idle; the returned function cancels that. */
+let typedOnce = false;
+
+/**
+ * A character typed into an editor of its own, out of sight and out of the
+ * page's focus: the browser's edit of its text is read back through the same
+ * code as a key typed into the page. Resolves with the text the editor read
+ * back, once the editor is gone again.
+ */
+export async function typeIntoScratchEditor(): Promise<string> {
+  const host = document.createElement("div");
+  host.setAttribute("aria-hidden", "true");
+  host.style.cssText = "position: fixed; left: -10000px; top: 0; width: 40rem; pointer-events: none;";
+  document.body.append(host);
+  try {
+    const scratch = createWikiEditor([{ type: "paragraph", content: "warm" } as never], {});
+    scratch.mount(host);
+    try {
+      scratch.prosemirrorView!.dom.spellcheck = false;
+      const text = host.querySelector(".bn-inline-content")?.firstChild;
+      if (text instanceof Text) text.data += "s";
+      // The browser reports the edit after this task.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      const content = scratch.document[0].content;
+      return Array.isArray(content) ? content.map((item) => ("text" in item ? item.text : "")).join("") : "";
+    } finally {
+      scratch.unmount();
+    }
+  } finally {
+    host.remove();
+  }
+}
+
+/**
+ * Builds all three once the page is idle, the typing path in a task of its
+ * own; the returned function cancels what has not run yet. The compiled
+ * code serves every editor after, so the scratch editor types once.
+ */
 export function warmTyping(editor: WikiEditor): () => void {
-  return whenIdle(() => {
+  let cancelTyping = () => {};
+  const cancel = whenIdle(() => {
     tokenize("");
     warmKeystrokeParser(editor);
+    if (typedOnce) return;
+    cancelTyping = whenIdle(() => {
+      typedOnce = true;
+      // Warming is worth nothing to the page if it fails; the page types as before.
+      typeIntoScratchEditor().catch(() => undefined);
+    });
   });
+  return () => {
+    cancel();
+    cancelTyping();
+  };
 }

@@ -3,12 +3,13 @@
 // only once it holds the whole page in order, the slices are no edit the
 // user could undo, and an edit made while they arrive is reported. What the
 // first keystroke would build (the web-address scanner, the parser that
-// reads a keystroke back) is built before it.
+// reads a keystroke back, the path of a typed character) is built before it.
 import { cleanup, configure, render, waitFor } from "@testing-library/react";
 import { registerCustomProtocol, reset as resetAddressScanner } from "linkifyjs";
 import { afterEach, expect, it, vi } from "vitest";
 import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
 import type { WikiEditor } from "../editor/schema";
+import { typeIntoScratchEditor } from "../editor/warmTyping";
 import WorkspaceEditor from "./WorkspaceEditor";
 
 // The address scanner keeps the warning function it finds when it loads; its
@@ -139,4 +140,15 @@ it("builds the parser that reads keystrokes back while the page is idle", async 
   await waitFor(() => expect(readyEditor(ready)).toBeDefined());
   const cached = readyEditor(ready)!.pmSchema.cached as { domParser?: unknown };
   await waitFor(() => expect(cached.domParser).toBeDefined());
+});
+
+it("reads a character typed into an editor of its own back, out of the page's focus, and leaves nothing behind", async () => {
+  const search = document.createElement("input");
+  document.body.append(search);
+  search.focus();
+  const before = [...document.body.children];
+  expect(await typeIntoScratchEditor()).toBe("warms");
+  expect([...document.body.children]).toEqual(before);
+  expect(document.activeElement).toBe(search);
+  search.remove();
 });

@@ -264,16 +264,18 @@ it("the inspector shows the block, saves and deletes a property, and copies its 
   await expect.poll(() => inspector.textContent()).toContain("No custom properties.");
 
   await inspector.getByTestId("wiki-copy-block-ref").click();
-  const copied = await page.evaluate(async () => {
-    const token = new URLSearchParams(window.location.search).get("token")!;
-    const reply = await fetch("/ipc/" + encodeURIComponent("plugin:stand-in|clipboard"), {
-      method: "POST",
-      headers: { "Content-Type": "application/json", "X-Diduraziv-Token": token },
-      body: "{}",
+  // The copy reaches the clipboard after the click returns.
+  const clipboard = () =>
+    page.evaluate(async () => {
+      const token = new URLSearchParams(window.location.search).get("token")!;
+      const reply = await fetch("/ipc/" + encodeURIComponent("plugin:stand-in|clipboard"), {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Diduraziv-Token": token },
+        body: "{}",
+      });
+      return reply.text();
     });
-    return reply.text();
-  });
-  expect(copied).toContain("((b-props002))");
+  await expect.poll(clipboard, { timeout: SHOWN_WITHIN_MS }).toContain("((b-props002))");
   expect(errors).toEqual([]);
 });
 

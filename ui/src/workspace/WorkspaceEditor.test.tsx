@@ -152,3 +152,16 @@ it("reads a character typed into an editor of its own back, out of the page's fo
   expect(document.activeElement).toBe(search);
   search.remove();
 });
+
+it("warms the typing path only once a long page is whole, not between its slices", async () => {
+  const { ready } = mount(paragraphs(300));
+  await waitFor(() => expect(built).not.toBeNull());
+  const cached = built!.pmSchema.cached as { domParser?: unknown };
+  let warmedBeforeWhole = false;
+  await waitFor(() => {
+    warmedBeforeWhole ||= readyEditor(ready) === undefined && cached.domParser !== undefined;
+    expect(readyEditor(ready)).toBeDefined();
+  });
+  expect(warmedBeforeWhole).toBe(false);
+  await waitFor(() => expect(cached.domParser).toBeDefined());
+});

@@ -45,14 +45,16 @@ export default function WorkspaceEditor({ blocks, sourceById, onReady, onChange,
   if (failure !== null) throw failure instanceof Error ? failure : new Error(String(failure));
   // Keeps the side menu hidden while the user types under a resting pointer.
   useEffect(() => dropStillMouseMoves(), []);
-  useEffect(() => warmTyping(editor), [editor]);
   useEffect(() => {
     let gone = false;
+    let stopWarming = () => {};
     const report = () => {
       ready.current = true;
       onReady(editor);
       // An edit made while the page was still arriving counts once it is whole.
       if (editedEarly.current) onChange();
+      // Only once the page is whole: warming in the idle moments between its slices would hold them up.
+      stopWarming = warmTyping(editor);
     };
     if (blocks.length <= FIRST_BLOCKS) report();
     else {
@@ -65,6 +67,7 @@ export default function WorkspaceEditor({ blocks, sourceById, onReady, onChange,
     }
     return () => {
       gone = true;
+      stopWarming();
       onReady(null);
     };
     // The editor is built once per mount.

@@ -34,25 +34,51 @@ function warmKeystrokeParser(editor: WikiEditor): void {
 let typedOnce = false;
 
 /**
- * A character typed into an editor of its own, out of sight and out of the
- * page's focus: the browser's edit of its text is read back through the same
- * code as a key typed into the page. Resolves with the text the editor read
- * back, once the editor is gone again.
+ * What the scratch editor types after its "warm": enough keys, a space
+ * among them, for the browser to have compiled the typing path to its
+ * faster code before the user's first keys, not during them.
  */
-export async function typeIntoScratchEditor(): Promise<string> {
+const WARMING_KEYS = "ing up the typing path";
+
+const nextIdleMoment = () =>
+  new Promise<void>((resolve) => {
+    whenIdle(resolve);
+  });
+
+/**
+ * Characters typed into an editor of its own, out of sight and out of the
+ * page's focus, one per idle moment: the browser's edit of its text is read
+ * back through the same code as a key typed into the page. Stops early once
+ * `stopped` says so. Resolves with the text the editor read back, once the
+ * editor is gone again.
+ */
+export async function typeIntoScratchEditor(
+  keys: string = WARMING_KEYS,
+  stopped: () => boolean = () => false,
+): Promise<string> {
   const host = document.createElement("div");
   host.setAttribute("aria-hidden", "true");
   host.style.cssText = "position: fixed; left: -10000px; top: 0; width: 40rem; pointer-events: none;";
+  // In a closed shadow root, so that nothing looking for the page's editor in
+  // the document finds this one while it types.
+  const hidden = host.attachShadow({ mode: "closed" });
+  const mountPoint = document.createElement("div");
+  hidden.append(mountPoint);
   document.body.append(host);
   try {
     const scratch = createWikiEditor([{ type: "paragraph", content: "warm" } as never], {});
-    scratch.mount(host);
+    scratch.mount(mountPoint);
     try {
       scratch.prosemirrorView!.dom.spellcheck = false;
-      const text = host.querySelector(".bn-inline-content")?.firstChild;
-      if (text instanceof Text) text.data += "s";
-      // The browser reports the edit after this task.
-      await new Promise((resolve) => setTimeout(resolve, 0));
+      for (const key of keys) {
+        if (stopped()) break;
+        // The editor may have drawn the text anew after the last key.
+        const text = mountPoint.querySelector(".bn-inline-content")?.lastChild;
+        if (text instanceof Text) text.data += key;
+        // The browser reports the edit after this task.
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        await nextIdleMoment();
+      }
       const content = scratch.document[0].content;
       return Array.isArray(content) ? content.map((item) => ("text" in item ? item.text : "")).join("") : "";
     } finally {
@@ -64,12 +90,13 @@ export async function typeIntoScratchEditor(): Promise<string> {
 }
 
 /**
- * Builds all three once the page is idle, the typing path in a task of its
+ * Builds all three once the page is idle, the typing path in tasks of its
  * own; the returned function cancels what has not run yet. The compiled
  * code serves every editor after, so the scratch editor types once.
  */
 export function warmTyping(editor: WikiEditor): () => void {
   let cancelTyping = () => {};
+  let stopped = false;
   const cancel = whenIdle(() => {
     tokenize("");
     warmKeystrokeParser(editor);
@@ -77,10 +104,17 @@ export function warmTyping(editor: WikiEditor): () => void {
     cancelTyping = whenIdle(() => {
       typedOnce = true;
       // Warming is worth nothing to the page if it fails; the page types as before.
-      typeIntoScratchEditor().catch(() => undefined);
+      // Cut short by the page going, it is left to the next page.
+      typeIntoScratchEditor(WARMING_KEYS, () => stopped).then(
+        () => {
+          if (stopped) typedOnce = false;
+        },
+        () => undefined,
+      );
     });
   });
   return () => {
+    stopped = true;
     cancel();
     cancelTyping();
   };

@@ -142,16 +142,31 @@ it("builds the parser that reads keystrokes back while the page is idle", async 
   await waitFor(() => expect(cached.domParser).toBeDefined());
 });
 
-it("reads a character typed into an editor of its own back, out of the page's focus, and leaves nothing behind", async () => {
-  const search = document.createElement("input");
-  document.body.append(search);
-  search.focus();
-  const before = [...document.body.children];
-  expect(await typeIntoScratchEditor()).toBe("warms");
-  expect([...document.body.children]).toEqual(before);
-  expect(document.activeElement).toBe(search);
-  search.remove();
-});
+it.each([
+  { keys: undefined, stopAfter: Infinity, readBack: "warming up the typing path" },
+  { keys: "s", stopAfter: Infinity, readBack: "warms" },
+  { keys: "abc", stopAfter: 1, readBack: "warma" },
+  { keys: "abc", stopAfter: 0, readBack: "warm" },
+])(
+  "reads keys typed into an editor of its own back ($readBack), out of the page's focus and out of the document's sight, and leaves nothing behind",
+  async ({ keys, stopAfter, readBack }) => {
+    const search = document.createElement("input");
+    document.body.append(search);
+    search.focus();
+    const before = [...document.body.children];
+    let asked = 0;
+    let editorsInSight = 0;
+    const stopped = () => {
+      editorsInSight = Math.max(editorsInSight, document.querySelectorAll(".bn-editor").length);
+      return asked++ >= stopAfter;
+    };
+    expect(await typeIntoScratchEditor(keys, stopped)).toBe(readBack);
+    expect(editorsInSight).toBe(0);
+    expect([...document.body.children].filter((child) => !before.includes(child))).toEqual([]);
+    expect(document.activeElement).toBe(search);
+    search.remove();
+  },
+);
 
 it("warms the typing path only once a long page is whole, not between its slices", async () => {
   const { ready } = mount(paragraphs(300));

@@ -4,7 +4,8 @@
 // user could undo, and an edit made while they arrive is reported. What the
 // first keystroke would build (the web-address scanner, the parser that
 // reads a keystroke back, the path of a typed character) is built before it.
-import { cleanup, configure, render, waitFor } from "@testing-library/react";
+import { cleanup, configure, render, screen, waitFor } from "@testing-library/react";
+import { Component, type ReactNode } from "react";
 import { registerCustomProtocol, reset as resetAddressScanner } from "linkifyjs";
 import { afterEach, expect, it, vi } from "vitest";
 import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
@@ -29,6 +30,19 @@ vi.mock("../editorTools/WikiSuggestionMenus", () => ({
     return null;
   },
 }));
+
+// The real editor, unless a test makes its build fail.
+const buildEditor = vi.hoisted(() => ({ fails: false }));
+vi.mock("../editor/createWikiEditor", async (real) => {
+  const actual = await real<typeof import("../editor/createWikiEditor")>();
+  return {
+    ...actual,
+    createWikiEditor: (...args: Parameters<typeof actual.createWikiEditor>) => {
+      if (buildEditor.fails) throw new Error("the editor refused the page");
+      return actual.createWikiEditor(...args);
+    },
+  };
+});
 
 // A loaded machine can take seconds to build an editor of 300 blocks.
 configure({ asyncUtilTimeout: 10_000 });
@@ -64,6 +78,33 @@ const ids = (editor: WikiEditor) => editor.document.map((block) => block.id).fil
 afterEach(() => {
   cleanup();
   built = null;
+  buildEditor.fails = false;
+});
+
+/** What the workspace's panel boundary does: shows the page as text instead. */
+class Boundary extends Component<{ children: ReactNode }, { failure: string | null }> {
+  state = { failure: null };
+  static getDerivedStateFromError(error: Error) {
+    return { failure: error.message };
+  }
+  render() {
+    return this.state.failure ?? this.props.children;
+  }
+}
+
+it("hands a page whose editor cannot be built to the panel's boundary", async () => {
+  buildEditor.fails = true;
+  // React reports the error the boundary caught; that report is not this test's.
+  const reported = vi.spyOn(console, "error").mockImplementation(() => {});
+  const ready = vi.fn();
+  render(
+    <Boundary>
+      <WorkspaceEditor blocks={paragraphs(3)} sourceById={{}} onReady={ready} onChange={() => {}} onSelectionChange={() => {}} tools={tools} />
+    </Boundary>,
+  );
+  expect(await screen.findByText("the editor refused the page")).toBeDefined();
+  expect(ready).not.toHaveBeenCalledWith(expect.anything());
+  reported.mockRestore();
 });
 
 it.each([3, 300])("reports itself once it holds all %i blocks, in order, with nothing to undo", async (count) => {

@@ -8,7 +8,7 @@ import "@blocknote/mantine/style.css";
 import "katex/dist/katex.min.css";
 import "../styles/wiki-blocknote.css";
 import { BlockNoteView } from "@blocknote/mantine";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
 import { appendInSlices } from "../editor/appendInSlices";
 import { createWikiEditor } from "../editor/createWikiEditor";
@@ -31,18 +31,51 @@ interface WorkspaceEditorProps {
   tools: Omit<EditorToolContext, "editor">;
 }
 
-export default function WorkspaceEditor({ blocks, sourceById, onReady, onChange, onSelectionChange, tools }: WorkspaceEditorProps) {
-  // Built once per mount; the workspace mounts a new editor for every page load.
-  const editor = useMemo(
-    () => createWikiEditor(blocks.length > FIRST_BLOCKS ? blocks.slice(0, FIRST_BLOCKS) : blocks, sourceById),
-    [],
-  );
+type Built = { editor: WikiEditor } | { failure: unknown };
+
+const asError = (failure: unknown) => (failure instanceof Error ? failure : new Error(String(failure)));
+
+/**
+ * Builds the editor once per mount, in a task of its own, and draws it once
+ * built: building and drawing it in one task held the page up for over a
+ * tenth of a second on a long page. The workspace mounts a new editor for
+ * every page load.
+ */
+export default function WorkspaceEditor(props: WorkspaceEditorProps) {
+  const [built, setBuilt] = useState<Built | null>(null);
+  useEffect(() => {
+    const { blocks, sourceById } = props;
+    const build = setTimeout(() => {
+      try {
+        setBuilt({ editor: createWikiEditor(blocks.length > FIRST_BLOCKS ? blocks.slice(0, FIRST_BLOCKS) : blocks, sourceById) });
+      } catch (failure) {
+        setBuilt({ failure });
+      }
+    }, 0);
+    return () => clearTimeout(build);
+    // The page is the one this editor was mounted for.
+  }, []);
+  if (built === null) return null;
+  // A page the editor cannot take is thrown to the panel's boundary, which shows it as text.
+  if ("failure" in built) throw asError(built.failure);
+  return <PageEditor {...props} editor={built.editor} />;
+}
+
+function PageEditor({
+  editor,
+  blocks,
+  sourceById,
+  onReady,
+  onChange,
+  onSelectionChange,
+  tools,
+}: WorkspaceEditorProps & { editor: WikiEditor }) {
   const ready = useRef(false);
   const appending = useRef(false);
   const editedEarly = useRef(false);
   // A page the editor cannot take whole is thrown to the panel's boundary, which shows it as text.
   const [failure, setFailure] = useState<unknown>(null);
-  if (failure !== null) throw failure instanceof Error ? failure : new Error(String(failure));
+  if (failure !== null) throw asError(failure);
   // Keeps the side menu hidden while the user types under a resting pointer.
   useEffect(() => dropStillMouseMoves(), []);
   useEffect(() => {

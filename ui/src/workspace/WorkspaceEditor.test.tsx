@@ -22,11 +22,16 @@ const scannerWarnings = vi.hoisted(() => {
   return caught;
 });
 
-// The suggestion menus are drawn with the editor from its first moment: they hand it to the test.
+// The suggestion menus are drawn with the editor from its first moment: they hand it to the test,
+// and to `onDrawn` as soon as the task that drew it ends.
 let built: WikiEditor | null = null;
+let onDrawn: ((editor: WikiEditor) => void) | null = null;
 vi.mock("../editorTools/WikiSuggestionMenus", () => ({
   EditorSuggestionMenus: ({ tools }: { tools: { editor: WikiEditor } }) => {
     built = tools.editor;
+    const drawn = onDrawn;
+    onDrawn = null;
+    if (drawn) queueMicrotask(() => drawn(tools.editor));
     return null;
   },
 }));
@@ -78,6 +83,7 @@ const ids = (editor: WikiEditor) => editor.document.map((block) => block.id).fil
 afterEach(() => {
   cleanup();
   built = null;
+  onDrawn = null;
   buildEditor.fails = false;
 });
 
@@ -128,6 +134,14 @@ it("reports an edit made while the page was still arriving, once it is whole", a
   expect(changed).toHaveBeenCalledTimes(1);
   expect(ids(built!)).toHaveLength(300);
   expect(built!.document[0].content).toMatchObject([{ text: "edited early" }]);
+});
+
+it("reports an edit made the moment the editor is drawn, before anything else runs", async () => {
+  onDrawn = (editor) => editor.updateBlock("b-para0000", { content: "edited at once" } as never);
+  const { ready, changed } = mount(paragraphs(3));
+  await waitFor(() => expect(readyEditor(ready)).toBeDefined());
+  expect(readyEditor(ready)!.document[0].content).toMatchObject([{ text: "edited at once" }]);
+  expect(changed).toHaveBeenCalledTimes(1);
 });
 
 it("puts the rest at the page's end when the user removed the block it was to follow", async () => {

@@ -8,7 +8,7 @@ import "@blocknote/mantine/style.css";
 import "katex/dist/katex.min.css";
 import "../styles/wiki-blocknote.css";
 import { BlockNoteView } from "@blocknote/mantine";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
 import { appendInSlices } from "../editor/appendInSlices";
 import { createWikiEditor } from "../editor/createWikiEditor";
@@ -105,11 +105,20 @@ function PageEditor({
     };
     // The editor is built once per mount.
   }, [editor]);
-  const changed = () => {
-    if (appending.current) return;
-    if (ready.current) onChange();
-    else editedEarly.current = true;
-  };
+  const reportChange = useRef(onChange);
+  reportChange.current = onChange;
+  // Listening from the moment the editor is drawn, before any other task can
+  // edit it: the view's own listener comes a task later, and an edit made in
+  // between would be lost.
+  useLayoutEffect(
+    () =>
+      editor.onChange(() => {
+        if (appending.current) return;
+        if (ready.current) reportChange.current();
+        else editedEarly.current = true;
+      }),
+    [editor],
+  );
 
   return (
     <BlockNoteView
@@ -117,7 +126,6 @@ function PageEditor({
       theme="light"
       slashMenu={false}
       sideMenu={false}
-      onChange={changed}
       onSelectionChange={onSelectionChange}
     >
       <WikiSideMenuController />

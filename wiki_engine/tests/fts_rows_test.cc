@@ -24,6 +24,7 @@ namespace wiki {
 namespace {
 
 using testing::IndexFixture;
+using testing::TestWiki;
 namespace fs = std::filesystem;
 
 constexpr char kActualRows[] =
@@ -131,20 +132,27 @@ class FtsRowsTest : public IndexFixture {
   void expect_index_holds_its_rows() {
     exec("INSERT INTO fts (fts, rank) VALUES ('integrity-check', 1)");
     EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
-    exec(
+    // The expected index is a temporary table, which only the connection that
+    // made it sees; the index's own log copier may hold the other one.
+    auto conn = index().connection();
+    ASSERT_TRUE(conn.ok()) << conn.error().display();
+    auto made = conn->get().exec(
         "DROP TABLE IF EXISTS temp.expected_fts;"
         "CREATE VIRTUAL TABLE temp.expected_fts USING fts5(block_id UNINDEXED, page_id "
         "UNINDEXED, content, page_title, tags, tokenize = 'porter unicode61');" +
         std::string("INSERT INTO temp.expected_fts (rowid, block_id, page_id, content, "
                     "page_title, tags) ") +
         kExpectedRows);
+    ASSERT_TRUE(made.ok()) << made.error().display();
     for (const char* query : kQueries) {
       const std::string q = std::string("'") + query + "' ORDER BY rowid";
-      EXPECT_EQ(rows("SELECT rowid FROM fts WHERE fts MATCH " + q),
-                rows("SELECT rowid FROM temp.expected_fts WHERE expected_fts MATCH " + q))
+      EXPECT_EQ(
+          TestWiki::table_on(conn->get(), "SELECT rowid FROM fts WHERE fts MATCH " + q),
+          TestWiki::table_on(conn->get(),
+                             "SELECT rowid FROM temp.expected_fts WHERE expected_fts MATCH " + q))
           << query;
     }
-    exec("DROP TABLE temp.expected_fts");
+    ASSERT_TRUE(conn->get().exec("DROP TABLE temp.expected_fts").ok());
   }
 };
 

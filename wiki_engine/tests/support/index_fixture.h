@@ -51,11 +51,17 @@ class TestWiki {
 
   // The rows of a query, each column as text ("NULL" for NULL).
   std::vector<std::vector<std::string>> table(const std::string& sql) const {
-    std::vector<std::vector<std::string>> out;
     auto conn = index_->connection();
     EXPECT_TRUE(conn.ok());
-    if (!conn.ok()) return out;
-    auto stmt = conn->get().prepare(sql);
+    if (!conn.ok()) return {};
+    return table_on(conn->get(), sql);
+  }
+
+  // The same on one connection: for what only that connection sees, as a
+  // temporary table. Two checkouts of the pool may give two connections.
+  static std::vector<std::vector<std::string>> table_on(Connection& conn, const std::string& sql) {
+    std::vector<std::vector<std::string>> out;
+    auto stmt = conn.prepare(sql);
     EXPECT_TRUE(stmt.ok()) << sql;
     if (!stmt.ok()) return out;
     for (;;) {

@@ -133,6 +133,9 @@ TEST(RenameCrashCall, KilledAtAnyStepTheNextStartFinishesOrUndoesTheWholeRename)
     } else {
       expect_whole(root, kWiki, "concepts/Foo.assets/i.png");
     }
+    // The old texts the moves kept aside are freed by the time it closes.
+    const fs::path aside = root / ".index/replaced";
+    EXPECT_TRUE(!fs::exists(aside) || fs::is_empty(aside));
   }
   EXPECT_TRUE(went_through) << "the rename has more steps than the test tries";
   // Staged, committed, then one step per move: the page, its folder, its

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "support/index_fixture.h"
+#include "support/scratch_dir.h"
 #include "wiki_engine/sqlite/transaction.h"
 
 namespace wiki {
@@ -46,7 +48,31 @@ class PendingMoves : public testing::IndexFixture {
   }
 
   std::string pending() const { return value("SELECT COUNT(*) FROM pending_moves"); }
+
+  // The texts of the files kept aside for the index to free, sorted.
+  std::vector<std::string> kept_aside() const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(replaced_files_dir(root()), ec)) {
+      out.push_back(text(entry.path().lexically_relative(root()).string()));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 };
+
+// The texts of the files kept aside under `root`, for a root without a fixture.
+std::vector<std::string> kept_aside_at(const fs::path& root) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(replaced_files_dir(root), ec)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    out.push_back(s.str());
+  }
+  return out;
+}
 
 TEST_F(PendingMoves, EveryMoveInItsOrderThenTheListIsEmpty) {
   write("pages/p.md", "moved page");
@@ -117,6 +143,60 @@ TEST_F(PendingMoves, AFailedMoveKeepsTheListForTheNextFinisher) {
   ASSERT_TRUE(finished.ok()) << finished.error().display();
   for (int i = 0; i < 6; ++i) EXPECT_EQ(text("pages/l" + std::to_string(i) + ".md"), "new");
   EXPECT_EQ(pending(), "0");
+}
+
+TEST_F(PendingMoves, APageAStagedFileReplacesIsKeptAsideUntilTheIndexFreesIt) {
+  write("pages/a.md", "old a");
+  write("pages/.a", "new a");
+  write("pages/b.md", "old b");
+  write("pages/.b", "new b");
+  write("pages/.c", "new page");  // replaces nothing
+  const std::vector<FileMove> moves = {{"pages/.a", "pages/a.md", true},
+                                       {"pages/.b", "pages/b.md", true},
+                                       {"pages/.c", "pages/c.md", true}};
+  record(moves);
+
+  std::atomic<int> steps = 0;
+  WikiResult<void> done = carry_out(moves, steps);
+  ASSERT_TRUE(done.ok()) << done.error().display();
+  EXPECT_EQ(text("pages/a.md"), "new a");
+  EXPECT_EQ(text("pages/b.md"), "new b");
+  EXPECT_EQ(text("pages/c.md"), "new page");
+  EXPECT_EQ(kept_aside(), (std::vector<std::string>{"old a", "old b"}));
+
+  index().free_replaced_files_later();
+  index().wait_for_freed_files();
+  EXPECT_TRUE(kept_aside().empty());
+  EXPECT_EQ(text("pages/a.md"), "new a");
+}
+
+TEST_F(PendingMoves, AMoveThatCannotKeepItsPageAsideStillReplacesIt) {
+  write(".index/replaced", "a file where the folder would be");
+  write("pages/a.md", "old a");
+  write("pages/.a", "new a");
+  const std::vector<FileMove> moves = {{"pages/.a", "pages/a.md", true}};
+  record(moves);
+
+  std::atomic<int> steps = 0;
+  WikiResult<void> done = carry_out(moves, steps);
+  ASSERT_TRUE(done.ok()) << done.error().display();
+  EXPECT_EQ(text("pages/a.md"), "new a");
+  EXPECT_FALSE(fs::exists(path("pages/.a")));
+  EXPECT_EQ(pending(), "0");
+}
+
+// A process stopped between its moves and the freeing leaves the files it
+// kept aside; the next open frees them, and is done by the time it closes.
+TEST(ReplacedFiles, TheNextOpenFreesWhatAStoppedProcessKeptAside) {
+  testing::ScratchDir dir;
+  fs::create_directories(replaced_files_dir(dir.path()));
+  std::ofstream(replaced_files_dir(dir.path()) / "1234-0") << "an old page";
+  ASSERT_EQ(kept_aside_at(dir.path()).size(), 1u);
+  {
+    auto index = open_wiki_index_at(dir.path());
+    ASSERT_TRUE(index.ok()) << index.error().display();
+  }
+  EXPECT_TRUE(kept_aside_at(dir.path()).empty());
 }
 
 }  // namespace

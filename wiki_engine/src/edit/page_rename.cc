@@ -392,6 +392,7 @@ WikiResult<RenamePageResult> rename_page(const WikiIndex& index, std::string_vie
   std::atomic<int> step = 2;  // moves side by side count their steps together
   WIKI_TRY(make_moves(root, plan.moves, [&] { crash_point(++step); }));
   WIKI_TRY(clear_moves(conn.get()));
+  index.free_replaced_files_later();
   index.copy_log_later();
   for (StagedPage& page : plan.pages) page.file.moved_away();
   return RenamePageResult{std::string(from), std::string(to), plan.moved_assets, plan.rewritten};

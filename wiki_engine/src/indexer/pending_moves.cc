@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "sqlite/collect_rows.h"
 #include "store/pending_moves_table.h"
@@ -29,11 +31,24 @@ bool exists_at(const fs::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The page a staged file is about to replace gets a second name in the
+// folder of replaced files, so that the rename over it does not wait for
+// the file system to free the old file's space (a discard of its blocks,
+// on some); the index frees it later. Where no such name can be made, the
+// old file goes with the rename, as it would anyway.
+void keep_replaced_aside(const fs::path& root, const fs::path& page) {
+  static std::atomic<uint64_t> next = 0;
+  const fs::path aside =
+      replaced_files_dir(root) / (std::to_string(::getpid()) + "-" + std::to_string(next++));
+  (void)::link(page.c_str(), aside.c_str());
+}
+
 WikiResult<void> carry_out(const fs::path& root, const FileMove& move) {
   const fs::path from = root / move.from;
   const fs::path to = root / move.to;
   if (!exists_at(from)) return {};
   if (move.replace) {
+    keep_replaced_aside(root, to);
     if (::rename(from.c_str(), to.c_str()) != 0) return failure(io_error(errno));
     return {};
   }
@@ -123,6 +138,7 @@ WikiResult<void> carry_out_moves(Connection& conn, const fs::path& root,
 
 WikiResult<void> make_moves(const fs::path& root, const std::vector<FileMove>& moves,
                             const std::function<void()>& after_each) {
+  (void)create_dirs(replaced_files_dir(root));
   for (size_t begin = 0; begin < moves.size();) {
     const size_t end = side_by_side_run_end(moves, begin);
     WIKI_TRY(carry_out_side_by_side(root, moves, begin, end, after_each));

@@ -51,7 +51,10 @@ WikiResult<void> record_moves(Connection& tx, const std::vector<FileMove>& moves
 // was taken), makes them durable and empties the list. A run of moves that
 // put staged files over different pages goes side by side, as their order
 // among themselves does not matter. `after_each` runs after every move, on
-// whichever thread made it. Under the moves lock.
+// whichever thread made it. A page that a staged file replaces is kept
+// aside in replaced_files_dir(root) (store/engine.h) until the caller has
+// the index free it (WikiIndex::free_replaced_files_later). Under the
+// moves lock.
 WikiResult<void> carry_out_moves(Connection& conn, const std::filesystem::path& root,
                                  const std::vector<FileMove>& moves,
                                  const std::function<void()>& after_each = {});

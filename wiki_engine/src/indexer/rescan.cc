@@ -526,6 +526,7 @@ WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
   WIKI_ASSIGN_OR_RETURN(MovesLock moves, lock_moves(index.root()));
   WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
   WIKI_TRY(finish_pending_moves(moves, conn.get(), index.root()));
+  index.free_replaced_files_later();
   const WikiWalk walk = walk_wiki(index.root());
   remove_stale_temp_files(walk.temp_files);
   ReindexReport report;

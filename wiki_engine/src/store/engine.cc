@@ -5,6 +5,7 @@
 #include "store/log_checkpointer.h"
 #include "store/search_rank.h"
 #include "store/speed_indexes.h"
+#include "util/background_job.h"
 #include "wiki_engine/store/planner_stats.h"
 #include "wiki_engine/store/schema.h"
 #include "wiki_engine/util/unicode.h"
@@ -20,6 +21,17 @@ constexpr char kConnectionPragmas[] =
     "                 PRAGMA temp_store = MEMORY;\n"
     "                 PRAGMA cache_size = -32000;";
 
+// Every entry of the folder of replaced files; one that cannot be removed
+// is left to the next sweep.
+void remove_replaced_files(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code ignored;
+    std::filesystem::remove(it->path(), ignored);
+  }
+}
+
 WikiResult<void> create_folder(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
@@ -32,13 +44,21 @@ WikiResult<void> create_folder(const std::filesystem::path& path) {
 WikiIndex::WikiIndex(std::filesystem::path root, std::shared_ptr<ConnectionPool> pool)
     : root_(std::move(root)),
       pool_(std::move(pool)),
-      log_checkpointer_(std::make_unique<LogCheckpointer>(pool_)) {}
+      log_checkpointer_(std::make_unique<LogCheckpointer>(pool_)),
+      replaced_files_sweeper_(std::make_unique<BackgroundJob>(
+          [folder = replaced_files_dir(root_)] { remove_replaced_files(folder); })) {}
 
-WikiIndex::~WikiIndex() = default;
+// The space it was asked to free is free before it closes: nothing else
+// frees it until the next rename or open.
+WikiIndex::~WikiIndex() { replaced_files_sweeper_->wait_idle(); }
 
 void WikiIndex::copy_log_later() const { log_checkpointer_->request(); }
 
 void WikiIndex::wait_for_log_copy() const { log_checkpointer_->wait_idle(); }
+
+void WikiIndex::free_replaced_files_later() const { replaced_files_sweeper_->request(); }
+
+void WikiIndex::wait_for_freed_files() const { replaced_files_sweeper_->wait_idle(); }
 
 void WikiIndex::record_written_path(const std::filesystem::path& path) const {
   std::lock_guard lock(written_mu_);
@@ -69,6 +89,10 @@ WikiResult<Connection> open_index_connection(const std::filesystem::path& db_pat
 
 std::filesystem::path index_db_path(const std::filesystem::path& root) {
   return root / ".index" / "wiki.db";
+}
+
+std::filesystem::path replaced_files_dir(const std::filesystem::path& root) {
+  return root / ".index" / "replaced";
 }
 
 WikiResult<void> ensure_wiki_dirs_at(const std::filesystem::path& root) {
@@ -111,7 +135,13 @@ WikiResult<std::unique_ptr<WikiIndex>> open_index_handle(const std::filesystem::
     (void)ensure_speed_indexes(*conn);
     WIKI_TRY(set_meta(*conn, "wiki_root", utf8_lossy(root.string())));
   }
-  return std::make_unique<WikiIndex>(root, std::move(pool).value());
+  auto index = std::make_unique<WikiIndex>(root, std::move(pool).value());
+  // What a process that stopped mid-rename kept aside.
+  std::error_code ec;
+  if (!std::filesystem::is_empty(replaced_files_dir(root), ec) && !ec) {
+    index->free_replaced_files_later();
+  }
+  return index;
 }
 
 }  // namespace wiki

@@ -25,6 +25,7 @@
 
 namespace wiki {
 
+class BackgroundJob;
 class LogCheckpointer;
 
 class WikiIndex {
@@ -51,13 +52,21 @@ class WikiIndex {
   void copy_log_later() const;
   void wait_for_log_copy() const;
 
+  // Frees, on the index's own thread, the space of the page files that
+  // file moves replaced and kept aside in replaced_files_dir, so that the
+  // writer does not wait for the file system to free it.
+  // wait_for_freed_files returns once none is asked for or runs.
+  void free_replaced_files_later() const;
+  void wait_for_freed_files() const;
+
  private:
   const std::filesystem::path root_;
   const std::shared_ptr<ConnectionPool> pool_;
   mutable std::mutex written_mu_;
   mutable std::set<std::filesystem::path> written_paths_;
-  // Last, so that it stops before anything it uses goes.
+  // Last, so that they stop before anything they use goes.
   const std::unique_ptr<LogCheckpointer> log_checkpointer_;
+  const std::unique_ptr<BackgroundJob> replaced_files_sweeper_;
 };
 
 // A handle opened by the first get() and kept as long as the cell;
@@ -104,6 +113,9 @@ WikiResult<void> ensure_wiki_dirs_at(const std::filesystem::path& root);
 
 // The index database file under a root: <root>/.index/wiki.db.
 std::filesystem::path index_db_path(const std::filesystem::path& root);
+// Where file moves keep the page files they replaced until the index frees
+// them: <root>/.index/replaced. Nothing in it is ever read.
+std::filesystem::path replaced_files_dir(const std::filesystem::path& root);
 
 // Runs the per-connection PRAGMA batch (WAL, synchronous NORMAL, foreign
 // keys, in-memory temp store, 32000 KiB cache) and adds the search rank

@@ -58,25 +58,32 @@ WikiResult<void> carry_out(const fs::path& root, const FileMove& move) {
   return {};
 }
 
-// The moves [begin, end) side by side: the staged files of many pages put
-// in place at once, as each rename over a page waits for the old file's
-// space to be freed. The first failure in list order is returned.
-WikiResult<void> carry_out_side_by_side(const fs::path& root, const std::vector<FileMove>& moves,
-                                        size_t begin, size_t end,
-                                        const std::function<void()>& after_each) {
-  std::vector<std::optional<WikiError>> failed(end - begin);
-  run_side_by_side(end - begin, kDiskWaitThreads, [&](size_t i) {
-    WikiResult<void> done = carry_out(root, moves[begin + i]);
-    if (!done.ok()) {
-      failed[i] = std::move(done).error();
-      return;
-    }
-    if (after_each) after_each();
+// `job(i)` for every i below `count`, side by side; the first failure in
+// the order of i.
+WikiResult<void> side_by_side_in_order(size_t count,
+                                       const std::function<WikiResult<void>(size_t)>& job) {
+  std::vector<std::optional<WikiError>> failed(count);
+  run_side_by_side(count, kDiskWaitThreads, [&](size_t i) {
+    WikiResult<void> done = job(i);
+    if (!done.ok()) failed[i] = std::move(done).error();
   });
   for (std::optional<WikiError>& error : failed) {
     if (error) return failure(std::move(*error));
   }
   return {};
+}
+
+// The moves [begin, end) side by side: the staged files of many pages put
+// in place at once, as each rename over a page can wait on the file
+// system. The first failure in list order is returned.
+WikiResult<void> carry_out_side_by_side(const fs::path& root, const std::vector<FileMove>& moves,
+                                        size_t begin, size_t end,
+                                        const std::function<void()>& after_each) {
+  return side_by_side_in_order(end - begin, [&](size_t i) -> WikiResult<void> {
+    WIKI_TRY(carry_out(root, moves[begin + i]));
+    if (after_each) after_each();
+    return {};
+  });
 }
 
 // The end of the run of moves from `begin` that may go side by side: moves
@@ -149,10 +156,12 @@ WikiResult<void> make_moves(const fs::path& root, const std::vector<FileMove>& m
     folders.insert((root / move.from).parent_path());
     folders.insert((root / move.to).parent_path());
   }
-  for (const fs::path& folder : folders) {
-    if (exists_at(folder)) WIKI_TRY(sync_folder(folder));
-  }
-  return {};
+  // Side by side, the folders' flushes share the file system's commits.
+  const std::vector<fs::path> listed(folders.begin(), folders.end());
+  return side_by_side_in_order(listed.size(), [&](size_t i) -> WikiResult<void> {
+    if (!exists_at(listed[i])) return {};
+    return sync_folder(listed[i]);
+  });
 }
 
 WikiResult<void> clear_moves(Connection& conn) {

@@ -26,11 +26,20 @@ async function openApp(pages: Record<string, string>): Promise<{ page: Page; err
 const pageId = (page: Page) => page.getByTestId("wiki-editor-page-id").textContent();
 const errorBanner = (page: Page) => page.getByTestId("wiki-error-message");
 
-/** Opens a page from the tree and waits until its editor shows. */
+/**
+ * Opens a page from the tree and waits until its editor shows. The editor on
+ * screen before goes first: the open page opened again, read back anew, gets
+ * an editor of its own, and until then the old one still matches.
+ */
 async function openPage(page: Page, id: string) {
+  const shown = page.locator(".bn-editor");
+  const before = (await shown.count()) > 0 ? await shown.elementHandle() : null;
   await page.locator(`[data-page-id="${id}"]`).click();
   await expect.poll(() => pageId(page), { timeout: SHOWN_WITHIN_MS }).toBe(id);
-  await page.locator(".bn-editor").waitFor({ timeout: SHOWN_WITHIN_MS });
+  if (before) {
+    await expect.poll(() => before.evaluate((node) => node.isConnected), { timeout: SHOWN_WITHIN_MS }).toBe(false);
+  }
+  await shown.waitFor({ timeout: SHOWN_WITHIN_MS });
 }
 
 /** Saves and waits until the page has been written, anchored and read back clean. */
@@ -82,8 +91,9 @@ it("a page whose table, code, formula and image get anchor lines saves and reope
   }
 
   await openPage(page, id);
+  const rows = page.locator('.bn-editor [data-content-type="table"] tr');
+  await expect.poll(() => rows.count(), { timeout: SHOWN_WITHIN_MS }).toBe(2);
   expect(await errorBanner(page).count()).toBe(0);
-  expect(await page.locator('.bn-editor [data-content-type="table"] tr').count()).toBe(2);
   expect(errors).toEqual([]);
 });
 

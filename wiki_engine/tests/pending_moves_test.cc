@@ -23,14 +23,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string read_all(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The texts of the files kept aside under `root` for the index to free, sorted.
+std::vector<std::string> kept_aside_at(const fs::path& root) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(replaced_files_dir(root), ec)) {
+    out.push_back(read_all(entry.path()));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 class PendingMoves : public testing::IndexFixture {
  protected:
-  std::string text(const std::string& rel) const {
-    std::ifstream in(path(rel), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string text(const std::string& rel) const { return read_all(path(rel)); }
 
   void record(const std::vector<FileMove>& moves) {
     auto conn = index().connection();
@@ -49,30 +62,8 @@ class PendingMoves : public testing::IndexFixture {
 
   std::string pending() const { return value("SELECT COUNT(*) FROM pending_moves"); }
 
-  // The texts of the files kept aside for the index to free, sorted.
-  std::vector<std::string> kept_aside() const {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(replaced_files_dir(root()), ec)) {
-      out.push_back(text(entry.path().lexically_relative(root()).string()));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  std::vector<std::string> kept_aside() const { return kept_aside_at(root()); }
 };
-
-// The texts of the files kept aside under `root`, for a root without a fixture.
-std::vector<std::string> kept_aside_at(const fs::path& root) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(replaced_files_dir(root), ec)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    out.push_back(s.str());
-  }
-  return out;
-}
 
 TEST_F(PendingMoves, EveryMoveInItsOrderThenTheListIsEmpty) {
   write("pages/p.md", "moved page");

@@ -56,7 +56,12 @@ void WikiIndex::copy_log_later() const { log_checkpointer_->request(); }
 
 void WikiIndex::wait_for_log_copy() const { log_checkpointer_->wait_idle(); }
 
-void WikiIndex::free_replaced_files_later() const { replaced_files_sweeper_->request(); }
+void WikiIndex::free_replaced_files_later() const {
+  // Most callers have nothing kept aside: no thread is woken for them.
+  std::error_code ec;
+  if (std::filesystem::is_empty(replaced_files_dir(root_), ec) || ec) return;
+  replaced_files_sweeper_->request();
+}
 
 void WikiIndex::wait_for_freed_files() const { replaced_files_sweeper_->wait_idle(); }
 
@@ -137,10 +142,7 @@ WikiResult<std::unique_ptr<WikiIndex>> open_index_handle(const std::filesystem::
   }
   auto index = std::make_unique<WikiIndex>(root, std::move(pool).value());
   // What a process that stopped mid-rename kept aside.
-  std::error_code ec;
-  if (!std::filesystem::is_empty(replaced_files_dir(root), ec) && !ec) {
-    index->free_replaced_files_later();
-  }
+  index->free_replaced_files_later();
   return index;
 }
 

@@ -236,6 +236,11 @@ class Saves {
   int next_anchor_ = 0;
 };
 
+constexpr char kSetEveryTagOfPage[] =
+    "UPDATE fts_labels SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
+    "WHERE src_block = b.id AND kind = 'tag') FROM blocks b "
+    "WHERE b.page_id = ?1 AND fts_labels.block_rowid = b.rowid";
+
 // A save as deleting the page and inserting its rows anew: the old rows
 // and the block state written back for every id the new rows have.
 WikiResult<void> delete_and_insert(Connection& conn, PageRows& rows) {
@@ -251,7 +256,10 @@ WikiResult<void> delete_and_insert(Connection& conn, PageRows& rows) {
     }
     WIKI_TRY(insert_page_rows(statements, rows));
     WIKI_TRY(restore_block_meta(statements, kept));
-    WIKI_TRY(refresh_fts_tags(statements, rows.id));
+    // Every label of the page from its references, not only the new ones.
+    WIKI_ASSIGN_OR_RETURN(Statement * retag, statements.get(kSetEveryTagOfPage));
+    WIKI_TRY(retag->bind(1, rows.id));
+    WIKI_TRY(retag->run());
   }
   WIKI_TRY(resolve_refs(conn));
   return tx.commit();

@@ -56,7 +56,8 @@ WikiResult<void> give_up_in_place(StatementCache& tx, const std::string& page_id
     WIKI_TRY(run(tx, sql, moved));
   }
   WIKI_TRY(run(tx, blocks_table::kDeleteById, id));
-  return refresh_fts_tags(tx, page_id);
+  // The copy's label was written before the references moved to it.
+  return refresh_fts_tags(tx, json_text_array({fresh}));
 }
 
 }  // namespace

@@ -46,8 +46,7 @@ WikiResult<WrittenCounts> write_page_rows_unresolved(Connection& conn, PageRows&
   {
     StatementCache statements(conn);
     WIKI_ASSIGN_OR_RETURN(counts, replace_page_rows(statements, rows, &before));
-    // The new fts rows were written before their references existed.
-    WIKI_TRY(refresh_fts_tags(statements, rows.id));
+    WIKI_TRY(refresh_new_fts_tags(statements, rows));
   }
   // What the page offers references now comes straight from its rows.
   changes.push_back({rows.id, std::move(before), PageRefTargets{rows.title, rows.anchored_ids}});

@@ -47,8 +47,19 @@ WikiResult<std::optional<std::string>> stored_content_hash(Connection& conn,
 // The stored target of a reference found in the page `page_id`.
 std::string normalize_ref_target(const Ref& ref, std::string_view page_id);
 
-// Sets the fts `tags` of the page's rows from their blocks' tag references.
-WikiResult<void> refresh_fts_tags(StatementCache& tx, std::string_view page_id);
+// Sets the fts `tags` of the given blocks (a JSON array of ids) from their
+// tag references.
+WikiResult<void> refresh_fts_tags(StatementCache& tx, std::string_view block_ids);
+
+// The ids of the page's blocks that have tags, in block order.
+std::vector<std::string> tagged_block_ids(const PageRows& rows);
+
+// Sets the fts `tags` of the page's blocks once their references are
+// written. A new block's row is written before its references, so its
+// label starts with no tags; only those with tags need them set. A block
+// that stays keeps its text, and with it its tags, or its changed text
+// rewrote its label from the references already in place.
+WikiResult<void> refresh_new_fts_tags(StatementCache& tx, const PageRows& rows);
 
 // Row writers on the caller's transaction. The plural forms write many
 // rows per statement: the full-text index flushes its pending terms at the

@@ -11,6 +11,7 @@
 #include "store/pages_table.h"
 #include "store/properties_table.h"
 #include "store/refs_table.h"
+#include "wiki_engine/json/writer.h"
 #include "wiki_engine/records/enums.h"
 #include "wiki_engine/syntax/inline_refs.h"
 #include "wiki_engine/util/unicode.h"
@@ -49,12 +50,14 @@ WikiResult<void> bind_ref(Statement& stmt, int& index, const Ref* ref) {
 constexpr char kLabelsHead[] = "INSERT INTO fts_labels (block_rowid, page_title, tags) VALUES ";
 constexpr char kLabelsValues[] = "(?, ?, ?)";
 
-// Only the labels whose tags differ are written: an UPDATE writes its rows
-// even when their values stay.
+// The tags of the fts rows of the given blocks (a JSON array of ids), from
+// their references. Only the labels whose tags differ are written: an
+// UPDATE writes its rows even when their values stay.
 constexpr char kRefreshTags[] =
     "UPDATE fts_labels SET tags = t.tags FROM ("
     "SELECT b.rowid AS block_rowid, (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
-    "WHERE src_block = b.id AND kind = 'tag') AS tags FROM blocks b WHERE b.page_id = ?1) AS t "
+    "WHERE src_block = b.id AND kind = 'tag') AS tags "
+    "FROM json_each(?1) AS j JOIN blocks b ON b.id = j.value) AS t "
     "WHERE fts_labels.block_rowid = t.block_rowid AND fts_labels.tags IS NOT t.tags";
 
 void strip_prefixes(std::string_view& text, std::string_view prefix) {
@@ -112,10 +115,27 @@ WikiResult<std::optional<std::string>> stored_content_hash(Connection& conn,
   return std::optional<std::string>(std::move(hash));
 }
 
-WikiResult<void> refresh_fts_tags(StatementCache& tx, std::string_view page_id) {
+WikiResult<void> refresh_fts_tags(StatementCache& tx, std::string_view block_ids) {
   WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(kRefreshTags));
-  WIKI_TRY(stmt->bind(1, page_id));
+  WIKI_TRY(stmt->bind(1, block_ids));
   return stmt->run();
+}
+
+std::vector<std::string> tagged_block_ids(const PageRows& rows) {
+  std::vector<std::string> ids;
+  for (const Block& block : rows.blocks) {
+    if (std::any_of(block.refs.begin(), block.refs.end(),
+                    [](const Ref& ref) { return ref.kind == RefKind::Tag; })) {
+      ids.push_back(block.id);
+    }
+  }
+  return ids;
+}
+
+WikiResult<void> refresh_new_fts_tags(StatementCache& tx, const PageRows& rows) {
+  const std::vector<std::string> ids = tagged_block_ids(rows);
+  if (ids.empty()) return {};
+  return refresh_fts_tags(tx, json_text_array(ids));
 }
 
 WikiResult<void> insert_block_row(StatementCache& tx, const Block& block) {

@@ -24,7 +24,7 @@ WikiResult<WrittenCounts> move_page_rows(Connection& conn, std::string_view old_
     }
     WIKI_ASSIGN_OR_RETURN(counts, replace_page_rows(statements, rows));
     if (!kept.empty()) WIKI_TRY(restore_block_meta(statements, kept));
-    WIKI_TRY(refresh_fts_tags(statements, rows.id));
+    WIKI_TRY(refresh_new_fts_tags(statements, rows));
   }
   changes.push_back({std::string(old_page_id), std::move(old_before), PageRefTargets{}});
   changes.push_back(

@@ -445,7 +445,9 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
     WIKI_TRY(run(tx, blocks_table::kSetTimesOfIds, first_retimed->created_at,
                  first_retimed->updated_at, json_text_array(retimed)));
   }
-  WIKI_TRY(run(tx, kRefreshTitles, rows.id, rows.title));
+  // Every label of the page holds its title; a new block's took it from the
+  // page's row, written first.
+  if (page->title != rows.title) WIKI_TRY(run(tx, kRefreshTitles, rows.id, rows.title));
   const KeptBlockState given = state_of_new_blocks(kept, new_ids);
   if (!given.empty()) WIKI_TRY(restore_block_meta(tx, given));
   return counts;

@@ -16,6 +16,7 @@
 #include "indexer/anchor_claims.h"
 #include "indexer/bulk_load.h"
 #include "indexer/carried_block_state.h"
+#include "indexer/ingest.h"
 #include "indexer/page_file.h"
 #include "indexer/page_pipeline.h"
 #include "indexer/page_rows.h"
@@ -39,15 +40,6 @@
 namespace wiki {
 namespace {
 
-// The tags of the fts rows of the given blocks (a JSON array of ids): one
-// statement for a whole batch. Only blocks with tags need it; the others got
-// their empty tags when their rows were written. fts_labels_au hands the
-// change on to the index.
-constexpr char kRefreshTags[] =
-    "UPDATE fts_labels SET tags = (SELECT IFNULL(GROUP_CONCAT(target, ' '), '') FROM refs "
-    "WHERE src_block = (SELECT id FROM blocks WHERE rowid = fts_labels.block_rowid) "
-    "AND kind = 'tag') "
-    "WHERE block_rowid IN (SELECT rowid FROM blocks WHERE id IN (SELECT value FROM json_each(?1)))";
 // Pages written per transaction by a sync: long enough to amortise the
 // resolution, short enough not to keep other writers waiting.
 constexpr size_t kSyncBatchPages = 1000;
@@ -141,7 +133,7 @@ class WriteBatch {
     open_ = true;
     rows_changed_ = false;
     pages_ = 0;
-    tagged_blocks_ = JsonValue::array();
+    tagged_blocks_.clear();
     return {};
   }
 
@@ -222,9 +214,9 @@ class WriteBatch {
     if (bulk_) {
       WIKI_TRY(bulk_->finish(cache_.connection()));
     } else if (rows_changed_) {
-      if (!tagged_blocks_.empty()) {
-        WIKI_TRY(run(cache_, kRefreshTags, to_json_text(tagged_blocks_)));
-      }
+      // One statement for the whole batch, as for refresh_new_fts_tags.
+      if (!tagged_blocks_.empty())
+        WIKI_TRY(refresh_fts_tags(cache_, json_text_array(tagged_blocks_)));
       WIKI_TRY(resolve_refs(cache_.connection()));
     }
     if (kept) WIKI_TRY(restore_block_meta(cache_, *kept));
@@ -348,14 +340,7 @@ class WriteBatch {
   void count_updated(const WrittenCounts& c, const PageRows& rows) {
     // A bulk load writes every fts row, tags included, at its end.
     if (!bulk_) {
-      for (const Block& block : rows.blocks) {
-        for (const Ref& ref : block.refs) {
-          if (ref.kind == RefKind::Tag) {
-            tagged_blocks_.push_back(block.id);
-            break;
-          }
-        }
-      }
+      for (std::string& id : tagged_block_ids(rows)) tagged_blocks_.push_back(std::move(id));
     }
     report_.updated += 1;
     report_.blocks += c.blocks;
@@ -369,7 +354,7 @@ class WriteBatch {
   bool open_ = false;
   bool rows_changed_ = false;  // pages written or deleted since begin()
   size_t pages_ = 0;
-  JsonValue tagged_blocks_ = JsonValue::array();
+  std::vector<std::string> tagged_blocks_;
   std::optional<BulkLoad> bulk_;
   CarriedBlockState carried_;
   std::vector<Waiting> waiting_;

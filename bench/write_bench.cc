@@ -52,7 +52,7 @@ using wiki::bench::reset_peak_resident;
 
 constexpr int kInboundLinks = 150;
 constexpr int kSaveRounds = 15;
-constexpr int kRenameRounds = 5;
+constexpr int kRenameRounds = 9;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -330,14 +330,16 @@ double script_rewrite(const std::vector<fs::path>& files, const std::string& fro
 
 void bench_rename(const wiki::WikiIndex& index, int pages, int target,
                   const std::vector<fs::path>& linking) {
+  // After each rename the script swaps two spellings that no page name
+  // uses, and back: the files are as the rename left them when the next
+  // one starts, and the index is left as it is.
+  std::vector<double> scripts;
   const wiki::bench::RenameRounds renames = wiki::bench::rename_back_and_forth(
-      index, wiki::bench::synthetic_page_id(target), kRenameRounds);
-  // The script swaps two spellings that no page name uses, so the index is
-  // left as it is.
-  const double script = median({script_rewrite(linking, "[[Topic", "[[Tqpic"),
-                                script_rewrite(linking, "[[Tqpic", "[[Topic"),
-                                script_rewrite(linking, "[[Topic", "[[Tqpic")});
-  (void)script_rewrite(linking, "[[Tqpic", "[[Topic");
+      index, wiki::bench::synthetic_page_id(target), kRenameRounds, [&] {
+        scripts.push_back(script_rewrite(linking, "[[Topic", "[[Tqpic"));
+        scripts.push_back(script_rewrite(linking, "[[Tqpic", "[[Topic"));
+      });
+  const double script = median(scripts);
   print_row(pages, "script: rewrite the linking files", script);
   print_row(pages, fmt::format("rename page, {} links", renames.links), median(renames.seconds),
             script);

@@ -330,15 +330,23 @@ double script_rewrite(const std::vector<fs::path>& files, const std::string& fro
 
 void bench_rename(const wiki::WikiIndex& index, int pages, int target,
                   const std::vector<fs::path>& linking) {
-  // After each rename the script swaps two spellings that no page name
-  // uses, and back: the files are as the rename left them when the next
-  // one starts, and the index is left as it is.
+  // The script works on copies of the linking files beside the wiki, on
+  // the same file system: the files the renames read stay as they left
+  // them. After each rename it swaps two spellings in them, and back.
+  const fs::path copies = index.root().parent_path() / fmt::format("script-files-{}", pages);
+  fs::create_directories(copies);
+  std::vector<fs::path> script_files;
+  for (const fs::path& file : linking) {
+    script_files.push_back(copies / fmt::format("{}.md", script_files.size()));
+    fs::copy_file(file, script_files.back(), fs::copy_options::overwrite_existing);
+  }
   std::vector<double> scripts;
   const wiki::bench::RenameRounds renames = wiki::bench::rename_back_and_forth(
       index, wiki::bench::synthetic_page_id(target), kRenameRounds, [&] {
-        scripts.push_back(script_rewrite(linking, "[[Topic", "[[Tqpic"));
-        scripts.push_back(script_rewrite(linking, "[[Tqpic", "[[Topic"));
+        scripts.push_back(script_rewrite(script_files, "[[Topic", "[[Tqpic"));
+        scripts.push_back(script_rewrite(script_files, "[[Tqpic", "[[Topic"));
       });
+  fs::remove_all(copies);
   const double script = median(scripts);
   print_row(pages, "script: rewrite the linking files", script);
   print_row(pages, fmt::format("rename page, {} links", renames.links), median(renames.seconds),

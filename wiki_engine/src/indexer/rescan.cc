@@ -215,8 +215,9 @@ class WriteBatch {
       WIKI_TRY(bulk_->finish(cache_.connection()));
     } else if (rows_changed_) {
       // One statement for the whole batch, as for refresh_new_fts_tags.
-      if (!tagged_blocks_.empty())
+      if (!tagged_blocks_.empty()) {
         WIKI_TRY(refresh_fts_tags(cache_, json_text_array(tagged_blocks_)));
+      }
       WIKI_TRY(resolve_refs(cache_.connection()));
     }
     if (kept) WIKI_TRY(restore_block_meta(cache_, *kept));

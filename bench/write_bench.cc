@@ -7,8 +7,9 @@
 //     database files per save (the log and, amortised, its checkpoint),
 //     and which b-trees the pages of one save's log frames belong to;
 //   - renaming a page that 150 other pages link to, beside a script that
-//     rewrites the same 150 files (read, replace, write, fsync, rename),
-//     and which b-trees the pages of one rename's log frames belong to.
+//     rewrites copies of the same 150 files (read, replace, write, fsync,
+//     rename) after each rename, and which b-trees the pages of one
+//     rename's log frames belong to.
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <stdlib.h>

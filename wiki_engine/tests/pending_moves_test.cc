@@ -9,25 +9,23 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/index_fixture.h"
 #include "support/scratch_dir.h"
 #include "wiki_engine/sqlite/transaction.h"
+#include "wiki_engine/util/file_io.h"
 
 namespace wiki {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A file that cannot be read reads as no text.
 std::string read_all(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  WikiResult<std::string> bytes = read_file_bytes(file);
+  return bytes.ok() ? *bytes : std::string();
 }
 
 // The texts of the files kept aside under `root` for the index to free, sorted.

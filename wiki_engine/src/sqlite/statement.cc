@@ -9,13 +9,16 @@
 namespace wiki {
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      column_names_(std::move(other.column_names_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     if (stmt_) sqlite3_finalize(stmt_);
     db_ = std::exchange(other.db_, nullptr);
     stmt_ = std::exchange(other.stmt_, nullptr);
+    column_names_ = std::move(other.column_names_);
   }
   return *this;
 }
@@ -70,6 +73,7 @@ WikiResult<void> Statement::bind_column(int index, const Row& row, int column) {
 }
 
 WikiResult<bool> Statement::step() {
+  if (!sqlite3_stmt_busy(stmt_)) column_names_.clear();
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -83,6 +87,18 @@ WikiResult<void> Statement::run() {
     WIKI_ASSIGN_OR_RETURN(bool has_row, step());
     if (!has_row) return {};
   }
+}
+
+Row Statement::row() const {
+  if (column_names_.empty()) {
+    const int count = sqlite3_column_count(stmt_);
+    column_names_.reserve(count);
+    for (int i = 0; i < count; ++i) {
+      const char* name = sqlite3_column_name(stmt_, i);
+      column_names_.emplace_back(name ? name : "");
+    }
+  }
+  return Row(stmt_, &column_names_);
 }
 
 void Statement::reset() { sqlite3_reset(stmt_); }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "wiki_engine/wiki_error.h"
 
@@ -19,6 +20,9 @@ namespace wiki {
 class Row {
  public:
   explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  // With the statement's column names as read for its current run.
+  Row(sqlite3_stmt* stmt, const std::vector<std::string>* column_names)
+      : stmt_(stmt), column_names_(column_names) {}
 
   int column_count() const;
   // The position of the leftmost column named `name`.
@@ -49,6 +53,7 @@ class Row {
   WikiResult<int> checked(int index) const;
 
   sqlite3_stmt* stmt_;
+  const std::vector<std::string>* column_names_ = nullptr;
 };
 
 }  // namespace wiki

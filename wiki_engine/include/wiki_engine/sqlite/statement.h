@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "wiki_engine/sqlite/row.h"
 #include "wiki_engine/wiki_error.h"
@@ -70,7 +71,7 @@ class Statement {
   WikiResult<bool> step();
   // Steps until the statement finishes, ignoring any rows.
   WikiResult<void> run();
-  Row row() const { return Row(stmt_); }
+  Row row() const;
   // Makes the statement ready to run again; bindings are kept.
   void reset();
   // Sets every parameter back to NULL, dropping unowned texts.
@@ -81,6 +82,9 @@ class Statement {
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  // The result's column names, read once a run for lookups by name. A run
+  // may follow a change of the schema, so they are read again each run.
+  mutable std::vector<std::string> column_names_;
 };
 
 }  // namespace wiki

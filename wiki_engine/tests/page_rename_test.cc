@@ -299,11 +299,66 @@ TEST_F(GeneratedWikiRename, NoNewDeadRefsStateKeptAndIndexEqualsRebuild) {
 
   EXPECT_EQ(dead_refs(), dead_before);
   EXPECT_EQ(block_state(hub_ids), state);
+  EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
   const std::vector<std::string> after_rename = index_dump();
   WikiResult<ReindexReport> rebuilt = rebuild_index(index());
   ASSERT_TRUE(rebuilt.ok()) << rebuilt.error().display();
   EXPECT_EQ(rebuilt->errors, 0u);
   EXPECT_EQ(index_dump(), after_rename);
+}
+
+// The renamed page comes before a linking page in the walk under its new
+// name, and both carry one anchor: the linking page gives the id up in the
+// rename's own transaction, before its links are rewritten. Nothing that
+// hung off a block that went may stay behind, the foreign key checks being
+// off for the rename.
+TEST_F(GeneratedWikiRename, AnAnchorTheNewNameClaimsLeavesNoRowBehind) {
+  page("pages/Middle.md",
+       "Shared text ^b-shared01\n\n- See [[Zed]] ^b-middle02\n  - under it, [[Zed#Top]]\n\n"
+       "Loose [[Zed]] #tag\n\nplain:: value\n");
+  page("pages/Zed.md", "# Top ^b-zedtop01\n\nZed's copy ^b-shared01\n\nLoose [[Zed]]\n");
+  review("b-shared01", VerificationStatus::Approved, "kept with the id");
+  const std::string shared_state = fmt::format("{}", fmt::join(block_state("'b-shared01'"), "\n"));
+  ASSERT_EQ(value("SELECT page_id FROM blocks WHERE id = 'b-shared01'"), "pages/Middle.md");
+
+  WikiResult<RenamePageResult> renamed = rename("pages/Zed.md", "pages/Alpha.md");
+  ASSERT_TRUE(renamed.ok()) << renamed.error().display();
+  EXPECT_EQ(value("SELECT page_id FROM blocks WHERE id = 'b-shared01'"), "pages/Alpha.md");
+  EXPECT_EQ(fmt::format("{}", fmt::join(block_state("'b-shared01'"), "\n")), shared_state);
+  EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
+  EXPECT_EQ(value("SELECT COUNT(*) FROM refs WHERE target LIKE '%Zed%'"), "0");
+  exec("INSERT INTO fts (fts, rank) VALUES ('integrity-check', 1)");
+  // A block without an anchor takes a new id at every parse: such blocks
+  // are named by their page and line to hold the index against a rebuild.
+  const auto dump = [&] {
+    constexpr char kNames[] =
+        "WITH n(id, name) AS (SELECT id, CASE WHEN id IN ('b-shared01', 'b-middle02', "
+        "'b-zedtop01', 'b-93664591') THEN id ELSE page_id || ':' || src_line END FROM blocks) ";
+    std::vector<std::string> out;
+    for (const char* sql : {
+             "SELECT n.name, b.page_id, p.name, b.position, b.depth, b.kind, b.content "
+             "FROM blocks b JOIN n ON n.id = b.id LEFT JOIN n p ON p.id = b.parent_id",
+             "SELECT n.name, target, kind, raw_text, src_offset, resolved FROM refs "
+             "JOIN n ON n.id = src_block",
+             "SELECT n.name, key, value FROM properties JOIN n ON n.id = block_id",
+             "SELECT n.name, page_id, content, page_title, tags FROM fts JOIN n ON n.id = block_id",
+             "SELECT n.name, verification, reviewed_by FROM block_meta JOIN n ON n.id = block_id",
+             "SELECT n.name, to_verification, note FROM review_history JOIN n ON n.id = block_id",
+             "SELECT (SELECT COUNT(*) FROM refs), (SELECT COUNT(*) FROM properties), "
+             "(SELECT COUNT(*) FROM fts), (SELECT COUNT(*) FROM fts_labels), "
+             "(SELECT COUNT(*) FROM block_meta), (SELECT COUNT(*) FROM review_history)",
+         }) {
+      for (const std::vector<std::string>& row :
+           rows(std::string(kNames) + sql + " ORDER BY 1, 2, 3")) {
+        out.push_back(fmt::format("{}", fmt::join(row, "|")));
+      }
+    }
+    return out;
+  };
+  const std::vector<std::string> after_rename = dump();
+  WikiResult<ReindexReport> rebuilt = rebuild_index(index());
+  ASSERT_TRUE(rebuilt.ok()) << rebuilt.error().display();
+  EXPECT_EQ(dump(), after_rename);
 }
 
 // A rename resolves once, for the pages it changed: every flag must come

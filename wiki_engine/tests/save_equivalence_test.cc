@@ -17,6 +17,7 @@
 #include "indexer/ingest.h"
 #include "indexer/page_file.h"
 #include "indexer/page_rows.h"
+#include "sqlite/scoped_pragma.h"
 #include "store/blocks_table.h"
 #include "store/pages_table.h"
 #include "support/index_fixture.h"
@@ -271,6 +272,14 @@ WikiResult<void> save_rows(Connection& conn, PageRows& rows) {
   return tx.commit();
 }
 
+// As a rename writes its pages: with the foreign key checks off, so that
+// nothing but the save's own deletes removes what hangs off a block.
+WikiResult<void> save_rows_unchecked(Connection& conn, PageRows& rows) {
+  ScopedPragma unchecked(conn, "foreign_keys", 0);
+  if (read_pragma(conn, "foreign_keys") != 0) return failure(WikiError::sql("checks still on"));
+  return save_rows(conn, rows);
+}
+
 class SaveEquivalenceTest : public ::testing::Test {
  protected:
   // Both indexes take the same rows, so the blocks without an anchor
@@ -284,7 +293,8 @@ class SaveEquivalenceTest : public ::testing::Test {
     PageRows rows = build_page_rows(path, page, **file, now);
     PageRows copy = rows;
     for (auto [wiki_index, write] :
-         {std::pair{&saved_, &save_rows}, std::pair{&reference_, &delete_and_insert}}) {
+         {std::pair{&saved_, checks_off_ ? &save_rows_unchecked : &save_rows},
+          std::pair{&reference_, &delete_and_insert}}) {
       auto conn = wiki_index->index().connection();
       ASSERT_TRUE(conn.ok());
       auto written = write(conn->get(), wiki_index == &saved_ ? rows : copy);
@@ -333,47 +343,51 @@ class SaveEquivalenceTest : public ::testing::Test {
   TestWiki saved_;
   TestWiki reference_;
   std::set<std::string> anchored_;
+  bool checks_off_ = false;  // the saved side writes with the foreign key checks off
 };
 
 TEST_F(SaveEquivalenceTest, AnyRunOfSavesLeavesTheIndexADeleteAndInsertMakes) {
-  for (uint32_t seed : {1u, 2u, 3u, 4u}) {
-    SCOPED_TRACE(seed);
-    for (const TestWiki* w : {&saved_, &reference_}) w->exec("DELETE FROM pages");
-    Saves saves(seed);
-    Wiki wiki = saves.initial();
-    int64_t now = 1000;
-    for (const auto& [page, blocks] : wiki.pages) save(wiki, page, ++now);
-    for (int i = 0; i < 160; ++i) {
-      for (const std::string& page : saves.step(wiki)) save(wiki, page, ++now);
-      anchored_.clear();
-      for (const auto& [page, blocks] : wiki.pages) {
-        for (const std::string& b : blocks) {
-          if (const size_t at = b.rfind(" ^b-"); at != std::string::npos) {
-            anchored_.insert(b.substr(at + 2, 10));
+  for (const bool checks_off : {false, true}) {
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+      SCOPED_TRACE(fmt::format("seed {}, foreign key checks {}", seed, checks_off ? "off" : "on"));
+      checks_off_ = checks_off;
+      for (const TestWiki* w : {&saved_, &reference_}) w->exec("DELETE FROM pages");
+      Saves saves(seed);
+      Wiki wiki = saves.initial();
+      int64_t now = 1000;
+      for (const auto& [page, blocks] : wiki.pages) save(wiki, page, ++now);
+      for (int i = 0; i < 160; ++i) {
+        for (const std::string& page : saves.step(wiki)) save(wiki, page, ++now);
+        anchored_.clear();
+        for (const auto& [page, blocks] : wiki.pages) {
+          for (const std::string& b : blocks) {
+            if (const size_t at = b.rfind(" ^b-"); at != std::string::npos) {
+              anchored_.insert(b.substr(at + 2, 10));
+            }
           }
         }
-      }
-      switch (saves.pick(6)) {
-        case 0:
-          review(saves.some_anchor(wiki), i);
-          break;
-        case 1:
-          // Gone with the next save of its page, whatever that changes.
-          review(some_unanchored(saves.pick(1000)), i);
-          break;
-        default:
-          break;
-      }
-      if (i % 40 != 39) continue;
-      ASSERT_FALSE(saved_.rows("SELECT id FROM blocks").empty());
-      EXPECT_TRUE(saved_.rows("PRAGMA foreign_key_check").empty());
-      EXPECT_EQ(saved_.rows("PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
-      saved_.exec("INSERT INTO fts (fts) VALUES ('integrity-check')");
-      saved_.exec("INSERT INTO fts_pages (fts_pages) VALUES ('integrity-check')");
-      const auto saved = dump(saved_);
-      const auto reference = dump(reference_);
-      for (const auto& [sql, rows] : reference) {
-        EXPECT_EQ(saved.at(sql), rows) << sql << "\nafter save " << i;
+        switch (saves.pick(6)) {
+          case 0:
+            review(saves.some_anchor(wiki), i);
+            break;
+          case 1:
+            // Gone with the next save of its page, whatever that changes.
+            review(some_unanchored(saves.pick(1000)), i);
+            break;
+          default:
+            break;
+        }
+        if (i % 40 != 39) continue;
+        ASSERT_FALSE(saved_.rows("SELECT id FROM blocks").empty());
+        EXPECT_TRUE(saved_.rows("PRAGMA foreign_key_check").empty());
+        EXPECT_EQ(saved_.rows("PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+        saved_.exec("INSERT INTO fts (fts) VALUES ('integrity-check')");
+        saved_.exec("INSERT INTO fts_pages (fts_pages) VALUES ('integrity-check')");
+        const auto saved = dump(saved_);
+        const auto reference = dump(reference_);
+        for (const auto& [sql, rows] : reference) {
+          EXPECT_EQ(saved.at(sql), rows) << sql << "\nafter save " << i;
+        }
       }
     }
   }

@@ -63,18 +63,18 @@ bool begins_path(std::string_view text, size_t at) {
 // paths so that two renames cannot wait for each other; spellings of one
 // file share one lock.
 WikiResult<std::vector<PageFileLock>> lock_pages(const fs::path& root,
-                                                 std::vector<std::string> page_ids) {
-  auto key = [](const std::string& id) { return wiki_file_path("", id).string(); };
-  std::sort(page_ids.begin(), page_ids.end(),
-            [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
-  page_ids.erase(
-      std::unique(page_ids.begin(), page_ids.end(),
-                  [&](const std::string& a, const std::string& b) { return key(a) == key(b); }),
-      page_ids.end());
+                                                 const std::vector<std::string>& page_ids) {
+  std::vector<std::pair<std::string, const std::string*>> by_path;  // path, page id
+  by_path.reserve(page_ids.size());
+  for (const std::string& id : page_ids) by_path.emplace_back(wiki_file_path("", id).string(), &id);
+  std::sort(by_path.begin(), by_path.end());
+  by_path.erase(std::unique(by_path.begin(), by_path.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                by_path.end());
   std::vector<PageFileLock> locks;
-  locks.reserve(page_ids.size());
-  for (const std::string& id : page_ids) {
-    WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(root, id));
+  locks.reserve(by_path.size());
+  for (const auto& [path, id] : by_path) {
+    WIKI_ASSIGN_OR_RETURN(PageFileLock lock, lock_page_file(root, *id));
     locks.push_back(std::move(lock));
   }
   return locks;
@@ -320,6 +320,12 @@ WikiResult<void> commit_rename(const WikiIndex& index, Connection& conn, const R
   // cache a rename of many linking pages spills them to the log and reads
   // them back again and again. The cache grows only to what is touched.
   ScopedPragma whole_rename_cached(conn, "cache_size", kRenameCacheKiB);
+  // Every block a rename deletes goes with the rows that hang off it
+  // (delete_blocks), so the schema's cascades would find nothing: with the
+  // checks on, each deleted block still ran one program per child table.
+  // The switch holds only outside a transaction; left on, the rename is
+  // only slower.
+  ScopedPragma cascades_written_out(conn, "foreign_keys", 0);
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
   // Each linking page's rows take several statements, and each statement
   // after a write of the full-text index would flush it anew.
@@ -375,7 +381,7 @@ WikiResult<RenamePageResult> rename_page(const WikiIndex& index, std::string_vie
   std::vector<std::string> locked = linking;
   locked.push_back(std::string(from));
   locked.push_back(std::string(to));
-  WIKI_ASSIGN_OR_RETURN(std::vector<PageFileLock> locks, lock_pages(root, std::move(locked)));
+  WIKI_ASSIGN_OR_RETURN(std::vector<PageFileLock> locks, lock_pages(root, locked));
 
   const LinkRewrite links{page_link_forms(n.old_id), page_link_target(n.new_id),
                           now_unix_seconds()};

@@ -6,6 +6,7 @@
 
 #include "indexer/ingest.h"
 #include "indexer/wiki_walk.h"
+#include "store/block_removal.h"
 #include "store/blocks_table.h"
 #include "store/properties_table.h"
 #include "store/refs_table.h"
@@ -55,7 +56,8 @@ WikiResult<void> give_up_in_place(StatementCache& tx, const std::string& page_id
        {refs_table::kMoveToBlocks, properties_table::kMoveTextPropertiesToBlocks}) {
     WIKI_TRY(run(tx, sql, moved));
   }
-  WIKI_TRY(run(tx, blocks_table::kDeleteById, id));
+  // What stays of it is its id's state, kept above.
+  WIKI_TRY(delete_blocks(tx, json_text_array({id})));
   // The copy's label was written before the references moved to it.
   return refresh_fts_tags(tx, json_text_array({fresh}));
 }

@@ -1,8 +1,9 @@
 #include "indexer/page_move.h"
 
 #include "indexer/ingest.h"
-#include "store/blocks_table.h"
+#include "store/block_removal.h"
 #include "store/pages_table.h"
+#include "wiki_engine/json/writer.h"
 #include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/store/block_state.h"
 
@@ -17,11 +18,12 @@ WikiResult<WrittenCounts> move_page_rows(Connection& conn, std::string_view old_
     StatementCache statements(conn);
     // Read before the delete, which takes the rows with it.
     WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(statements, old_page_id));
-    for (const char* sql : {blocks_table::kDeleteByPage, pages_table::kDeleteById}) {
-      WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(sql));
-      WIKI_TRY(stmt->bind(1, old_page_id));
-      WIKI_TRY(stmt->run());
+    if (!old_before.block_ids.empty()) {
+      WIKI_TRY(delete_blocks(statements, json_text_array(old_before.block_ids)));
     }
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(pages_table::kDeleteById));
+    WIKI_TRY(stmt->bind(1, old_page_id));
+    WIKI_TRY(stmt->run());
     WIKI_ASSIGN_OR_RETURN(counts, replace_page_rows(statements, rows));
     if (!kept.empty()) WIKI_TRY(restore_block_meta(statements, kept));
     WIKI_TRY(refresh_new_fts_tags(statements, rows));

@@ -12,6 +12,7 @@
 
 #include "indexer/ingest.h"
 #include "sqlite/collect_rows.h"
+#include "store/block_removal.h"
 #include "store/blocks_table.h"
 #include "store/properties_table.h"
 #include "store/refs_table.h"
@@ -354,6 +355,31 @@ WikiResult<InheritedProperties> hand_rows_to_heirs(
   return inherited;
 }
 
+// What of the rows hanging off the blocks that go is still there once
+// their heirs took theirs: `old` and `kept` hold every such row of the
+// page. The blocks that stay take their parent from the new rows below, so
+// none keeps pointing at a block that went.
+BlockDependents dependents_left(const std::vector<const Block*>& gone,
+                                const std::unordered_map<std::string, std::string>& heirs,
+                                const OldRows& old, const KeptBlockState& kept) {
+  std::unordered_set<std::string_view> gone_ids;
+  for (const Block* block : gone) gone_ids.insert(block->id);
+  const auto goes = [&](const std::string& id) { return gone_ids.count(id) > 0; };
+  BlockDependents left{false, false, false, false};
+  for (const StoredRef& stored : old.refs) {
+    left.refs = left.refs || (goes(stored.ref.src_block) && !heirs.count(stored.ref.src_block));
+  }
+  for (const auto& [id, properties] : old.properties) {
+    if (!goes(id) || properties.empty()) continue;
+    const bool note = std::any_of(properties.begin(), properties.end(),
+                                  [](const auto& p) { return p.first == "review_note"; });
+    left.properties = left.properties || note || !heirs.count(id);
+  }
+  for (const KeptBlockMeta& m : kept.meta) left.meta = left.meta || goes(m.block_id);
+  for (const ReviewHistoryEntry& h : kept.history) left.meta = left.meta || goes(h.block_id);
+  return left;
+}
+
 }  // namespace
 
 WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& rows,
@@ -392,14 +418,15 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
   }
   // A parent precedes its children here too, so each finds its parent.
   WIKI_TRY(insert_block_rows(tx, inserted));
-  WIKI_ASSIGN_OR_RETURN(InheritedProperties inherited,
-                        hand_rows_to_heirs(tx, heirs_of_gone_blocks(gone, inserted), old));
+  const std::unordered_map<std::string, std::string> heirs = heirs_of_gone_blocks(gone, inserted);
+  const BlockDependents left = dependents_left(gone, heirs, old, kept);
+  WIKI_ASSIGN_OR_RETURN(InheritedProperties inherited, hand_rows_to_heirs(tx, heirs, old));
   // A block that goes takes its kept state with it, and the references and
   // properties no heir took.
   if (!gone.empty()) {
     std::vector<std::string> gone_ids;
     for (const Block* block : gone) gone_ids.push_back(block->id);
-    WIKI_TRY(run(tx, blocks_table::kDeleteByIds, json_text_array(gone_ids)));
+    WIKI_TRY(delete_blocks(tx, json_text_array(gone_ids), left));
   }
   std::erase_if(old.refs, [&](const StoredRef& r) {
     return !staying.count(r.ref.src_block) && !inherited.count(r.ref.src_block);

@@ -22,7 +22,10 @@ namespace wiki {
 // inserted. Tags of the fts rows and reference flags are left to the
 // caller, as for replace_page_rows. `before`, when given, takes the page's
 // title and block ids as the rows it reads first hold them: what
-// read_page_ref_targets gives before the write.
+// read_page_ref_targets gives before the write. `kept` holds at least the
+// state of the page's own blocks, as load_page_block_meta reads it: the
+// rows of a block that goes are deleted by what `kept` and the page's rows
+// show, so the write holds with the foreign key checks off too.
 WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& rows,
                                            const KeptBlockState& kept,
                                            PageRefTargets* before = nullptr);

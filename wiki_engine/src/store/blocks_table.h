@@ -32,7 +32,6 @@ inline constexpr char kInsertHead[] =
     "code_lang, media_path, content, src_line, created_at, updated_at)\n"
     "VALUES ";
 inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-inline constexpr char kDeleteById[] = "DELETE FROM blocks WHERE id = ?";
 // The blocks whose ids the JSON array ?1 lists, in one statement: the
 // full-text index flushes its pending terms at the start of each one.
 inline constexpr char kDeleteByIds[] =

@@ -8,7 +8,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import type { Page } from "playwright-core";
+import type { BrowserContext, Page } from "playwright-core";
 import { test } from "vitest";
 import { launchChromium } from "../../ui/e2e/browser";
 import { binaryPath, startServe } from "../../ui/e2e/serve";
@@ -73,6 +73,24 @@ async function typeTimed(page: Page): Promise<number[]> {
   return times;
 }
 
+/**
+ * Starts the browser's spell checker before anything is measured. The
+ * browser starts it at the first check of a session and then loads its
+ * dictionary into every open tab at once, tens of milliseconds in each. Left
+ * to the typing, whichever page typed a word first paid that for both: the
+ * editor, typed first, at its first space; the plain page not at all. Blink
+ * checks a caret the user placed, and a caret the editor places itself only
+ * once a word is typed, so a click into a plain editable of a tab of its
+ * own starts it; that tab is closed once idle, when its check has been sent.
+ */
+async function startSpellChecker(context: BrowserContext): Promise<void> {
+  const scratch = await context.newPage();
+  await scratch.setContent(`<div id="words" contenteditable="true">a few words to check</div>`);
+  await scratch.click("#words");
+  await scratch.evaluate(() => new Promise<void>((done) => requestIdleCallback(() => done())));
+  await scratch.close();
+}
+
 /** The page's blocks as the plain page shows them: one paragraph each. */
 function plainBlocks(markdown: string): string[] {
   const body = markdown.replace(/^---\n[\s\S]*?\n---\n/, "");
@@ -105,6 +123,7 @@ test("front end at speed", async () => {
     await browser.context.addInitScript(LONG_TASKS);
     // Waits end on conditions; on a loaded machine they may take minutes.
     browser.context.setDefaultTimeout(WAIT_LIMIT_MS);
+    await startSpellChecker(browser.context);
 
     // First page list: navigation to the first entry of the page tree.
     const app = await browser.context.newPage();

@@ -27,13 +27,6 @@ constexpr char kCopyBlock[] =
     "media_path, content, src_line, created_at, updated_at FROM blocks WHERE id = ?2";
 constexpr char kMoveChildren[] = "UPDATE blocks SET parent_id = ?1 WHERE parent_id = ?2";
 
-template <typename... Values>
-WikiResult<void> run(StatementCache& tx, const char* sql, const Values&... values) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
-  WIKI_TRY(stmt->bind_all(values...));
-  return stmt->run();
-}
-
 template <typename T>
 void append_for(std::vector<T>& to, std::vector<T>& from, std::string_view block_id) {
   for (T& item : from) {
@@ -50,11 +43,11 @@ WikiResult<void> give_up_in_place(StatementCache& tx, const std::string& page_id
   append_for(kept.history, held.history, id);
   append_for(kept.notes, held.notes, id);
   const std::string fresh = yielded_block_id(page_id, id, 1);
-  for (const char* sql : {kCopyBlock, kMoveChildren}) WIKI_TRY(run(tx, sql, fresh, id));
+  for (const char* sql : {kCopyBlock, kMoveChildren}) WIKI_TRY(tx.run(sql, fresh, id));
   const std::string moved = json_text_object({{id, fresh}});
   for (const char* sql :
        {refs_table::kMoveToBlocks, properties_table::kMoveTextPropertiesToBlocks}) {
-    WIKI_TRY(run(tx, sql, moved));
+    WIKI_TRY(tx.run(sql, moved));
   }
   // What stays of it is its id's state, kept above.
   WIKI_TRY(delete_blocks(tx, json_text_array({id})));

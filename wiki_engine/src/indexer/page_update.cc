@@ -60,13 +60,6 @@ struct OldRows {
   std::vector<StoredRef> refs;
 };
 
-template <typename... Values>
-WikiResult<void> run(StatementCache& tx, std::string_view sql, const Values&... values) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
-  WIKI_TRY(stmt->bind_all(values...));
-  return stmt->run();
-}
-
 WikiResult<std::optional<OldPage>> read_old_page(StatementCache& tx, const std::string& page_id) {
   WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(kSelectPage));
   WIKI_TRY(stmt->bind(1, page_id));
@@ -230,7 +223,7 @@ WikiResult<void> update_refs(StatementCache& tx, const std::vector<const Ref*>& 
   for (; kept < now.size() && kept < old.size() && same_place(*now[kept], old[kept].ref); ++kept) {
     WIKI_TRY(update_ref_row(tx, *now[kept], old[kept]));
   }
-  for (size_t i = kept; i < old.size(); ++i) WIKI_TRY(run(tx, kDeleteRef, old[i].id));
+  for (size_t i = kept; i < old.size(); ++i) WIKI_TRY(tx.run(kDeleteRef, old[i].id));
   return insert_ref_rows(tx, std::span<const Ref* const>(now).subspan(kept));
 }
 
@@ -269,11 +262,11 @@ WikiResult<void> update_properties(StatementCache& tx, const std::string& block_
   if (same_keys(wanted, old)) {
     for (size_t i = 0; i < wanted.size(); ++i) {
       if (wanted[i].second == old[i].second) continue;
-      WIKI_TRY(run(tx, kUpdateProperty, wanted[i].second, block_id, wanted[i].first));
+      WIKI_TRY(tx.run(kUpdateProperty, wanted[i].second, block_id, wanted[i].first));
     }
     return {};
   }
-  if (!old.empty()) WIKI_TRY(run(tx, kDeleteProperties, block_id));
+  if (!old.empty()) WIKI_TRY(tx.run(kDeleteProperties, block_id));
   for (const auto& [key, value] : wanted) {
     WIKI_TRY(upsert_property_row(tx, block_id, key, value));
   }
@@ -350,8 +343,8 @@ WikiResult<InheritedProperties> hand_rows_to_heirs(
   }
   const std::string moves = json_text_object(
       std::vector<std::pair<std::string, std::string>>(heirs.begin(), heirs.end()));
-  if (moves_refs) WIKI_TRY(run(tx, refs_table::kMoveToBlocks, moves));
-  if (moves_properties) WIKI_TRY(run(tx, properties_table::kMoveTextPropertiesToBlocks, moves));
+  if (moves_refs) WIKI_TRY(tx.run(refs_table::kMoveToBlocks, moves));
+  if (moves_properties) WIKI_TRY(tx.run(properties_table::kMoveTextPropertiesToBlocks, moves));
   return inherited;
 }
 
@@ -469,12 +462,12 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
     WIKI_TRY(update_block_row(tx, block, stored));
   }
   if (first_retimed) {
-    WIKI_TRY(run(tx, blocks_table::kSetTimesOfIds, first_retimed->created_at,
-                 first_retimed->updated_at, json_text_array(retimed)));
+    WIKI_TRY(tx.run(blocks_table::kSetTimesOfIds, first_retimed->created_at,
+                    first_retimed->updated_at, json_text_array(retimed)));
   }
   // Every label of the page holds its title; a new block's took it from the
   // page's row, written first.
-  if (page->title != rows.title) WIKI_TRY(run(tx, kRefreshTitles, rows.id, rows.title));
+  if (page->title != rows.title) WIKI_TRY(tx.run(kRefreshTitles, rows.id, rows.title));
   const KeptBlockState given = state_of_new_blocks(kept, new_ids);
   if (!given.empty()) WIKI_TRY(restore_block_meta(tx, given));
   return counts;

@@ -81,12 +81,6 @@ void warn_failed(const std::filesystem::path& path, const WikiError& error) {
       ->warn("wiki upsert_page error for {}: {}", utf8_lossy(path.native()), error.display());
 }
 
-WikiResult<void> run(StatementCache& cache, const char* sql, const auto& value) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache.get(sql));
-  WIKI_TRY(stmt->bind(1, value));
-  return stmt->run();
-}
-
 // Page writes of a rescan, grouped into transactions. A page whose block
 // ids another page holds is written inside its own savepoint, where the
 // ids are settled (anchor_claims.h); if it fails, it rolls back alone. The
@@ -182,7 +176,7 @@ class WriteBatch {
       WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(cache_, page_id));
       carried_.add(std::move(kept));
     }
-    WIKI_TRY(run(cache_, pages_table::kDeleteById, page_id));
+    WIKI_TRY(cache_.run(pages_table::kDeleteById, page_id));
     return true;
   }
 

@@ -39,16 +39,8 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 int Row::column_count() const { return sqlite3_column_count(stmt_); }
 
 WikiResult<int> Row::column_index(std::string_view name) const {
-  if (column_names_) {
-    for (size_t i = 0; i < column_names_->size(); ++i) {
-      if (ascii_iequals((*column_names_)[i], name)) return static_cast<int>(i);
-    }
-    return failure(WikiError::sql(fmt::format("Invalid column name: {}", name)));
-  }
-  const int count = column_count();
-  for (int i = 0; i < count; ++i) {
-    const char* column = sqlite3_column_name(stmt_, i);
-    if (column && ascii_iequals(column, name)) return i;
+  for (size_t i = 0; i < column_names_->size(); ++i) {
+    if (ascii_iequals((*column_names_)[i], name)) return static_cast<int>(i);
   }
   return failure(WikiError::sql(fmt::format("Invalid column name: {}", name)));
 }

@@ -98,7 +98,7 @@ Row Statement::row() const {
       column_names_.emplace_back(name ? name : "");
     }
   }
-  return Row(stmt_, &column_names_);
+  return Row(stmt_, column_names_);
 }
 
 void Statement::reset() { sqlite3_reset(stmt_); }

@@ -67,12 +67,6 @@ bool block_still_exists(StatementCache& tx, const std::string& block_id) {
   return exists.ok() && *exists;
 }
 
-WikiResult<void> run(StatementCache& tx, const char* sql, auto&&... values) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
-  WIKI_TRY(stmt->bind_all(values...));
-  return stmt->run();
-}
-
 }  // namespace
 
 WikiResult<bool> block_exists(StatementCache& tx, std::string_view block_id) {
@@ -92,19 +86,19 @@ WikiResult<KeptBlockState> load_index_block_meta(StatementCache& tx) { return lo
 WikiResult<void> restore_block_meta(StatementCache& tx, const KeptBlockState& kept) {
   for (const KeptBlockMeta& m : kept.meta) {
     if (!block_still_exists(tx, m.block_id)) continue;
-    WIKI_TRY(run(tx, block_meta_table::kWrite, m.block_id, m.source, m.source_doc, m.source_locator,
-                 m.model_id, m.confidence, m.verification, m.agent_session_id, m.reviewed_by,
-                 m.reviewed_at, m.created_at));
+    WIKI_TRY(tx.run(block_meta_table::kWrite, m.block_id, m.source, m.source_doc, m.source_locator,
+                    m.model_id, m.confidence, m.verification, m.agent_session_id, m.reviewed_by,
+                    m.reviewed_at, m.created_at));
   }
   for (const ReviewHistoryEntry& r : kept.history) {
     if (!block_still_exists(tx, r.block_id)) continue;
-    WIKI_TRY(run(tx, review_history_table::kInsertUnlessPresent, r.id, r.block_id,
-                 r.from_verification, r.to_verification, r.reviewed_by, r.reviewed_at, r.note,
-                 r.created_at));
+    WIKI_TRY(tx.run(review_history_table::kInsertUnlessPresent, r.id, r.block_id,
+                    r.from_verification, r.to_verification, r.reviewed_by, r.reviewed_at, r.note,
+                    r.created_at));
   }
   for (const KeptReviewNote& n : kept.notes) {
     if (!block_still_exists(tx, n.block_id)) continue;
-    WIKI_TRY(run(tx, properties_table::kUpsert, n.block_id, "review_note", n.value));
+    WIKI_TRY(tx.run(properties_table::kUpsert, n.block_id, "review_note", n.value));
   }
   return {};
 }

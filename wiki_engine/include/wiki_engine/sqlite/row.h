@@ -19,10 +19,9 @@ namespace wiki {
 
 class Row {
  public:
-  explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
-  // With the statement's column names as read for its current run.
-  Row(sqlite3_stmt* stmt, const std::vector<std::string>* column_names)
-      : stmt_(stmt), column_names_(column_names) {}
+  // `column_names` are the statement's as read for its current run.
+  Row(sqlite3_stmt* stmt, const std::vector<std::string>& column_names)
+      : stmt_(stmt), column_names_(&column_names) {}
 
   int column_count() const;
   // The position of the leftmost column named `name`.
@@ -53,7 +52,7 @@ class Row {
   WikiResult<int> checked(int index) const;
 
   sqlite3_stmt* stmt_;
-  const std::vector<std::string>* column_names_ = nullptr;
+  const std::vector<std::string>* column_names_;
 };
 
 }  // namespace wiki

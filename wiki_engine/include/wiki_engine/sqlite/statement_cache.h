@@ -28,6 +28,15 @@ class StatementCache {
   // pointer stays valid as long as the cache.
   WikiResult<Statement*> get(std::string_view sql);
 
+  // Runs the statement for `sql` with the values bound to ?1, ?2, ... in
+  // order, ignoring any rows.
+  template <typename... Values>
+  WikiResult<void> run(std::string_view sql, const Values&... values) {
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, get(sql));
+    WIKI_TRY(stmt->bind_all(values...));
+    return stmt->run();
+  }
+
  private:
   Connection* conn_;
   std::vector<Statement*> used_;

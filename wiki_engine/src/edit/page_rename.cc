@@ -346,6 +346,42 @@ WikiResult<void> commit_rename(const WikiIndex& index, Connection& conn, const R
   return tx.commit();
 }
 
+// Everything of a rename that needs the index's connection: the moves
+// listed and the rows written in one transaction, the files moved, the list
+// cleared.
+WikiResult<RenamePageResult> rename_on_connection(const WikiIndex& index,
+                                                  const MovesLock& moves_lock,
+                                                  const RenameNames& n) {
+  const fs::path& root = index.root();
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  WIKI_TRY(finish_pending_moves(moves_lock, conn.get(), root));
+  WIKI_ASSIGN_OR_RETURN(std::vector<std::string> linking,
+                        pages_linking_to(conn.get(), page_link_forms(n.old_id)));
+  std::vector<std::string> locked = linking;
+  locked.push_back(std::string(n.from));
+  locked.push_back(std::string(n.to));
+  WIKI_ASSIGN_OR_RETURN(std::vector<PageFileLock> locks, lock_pages(root, locked));
+
+  const LinkRewrite links{page_link_forms(n.old_id), page_link_target(n.new_id),
+                          now_unix_seconds()};
+  WIKI_ASSIGN_OR_RETURN(RenamePlan plan, plan_moved_page(index, n, links));
+  // The log of the commit below, and of the one that clears the list of
+  // moves, is copied into the database once the files have moved, off the
+  // caller's thread: a copy under way holds up the moves (the file
+  // system's journal waits for its flush), and the rename is durable
+  // without it.
+  ScopedPragma no_copy_at_commit(conn.get(), "wal_autocheckpoint", 0);
+  WIKI_TRY(commit_rename(index, conn.get(), n, links, linking, plan));
+  crash_point(2);
+  // The list goes once the moves are durable.
+  std::atomic<int> step = 2;  // moves side by side count their steps together
+  WIKI_TRY(make_moves(root, plan.moves, [&] { crash_point(++step); }));
+  WIKI_TRY(clear_moves(conn.get()));
+  for (StagedPage& page : plan.pages) page.file.moved_away();
+  return RenamePageResult{std::string(n.from), std::string(n.to), plan.moved_assets,
+                          plan.rewritten};
+}
+
 }  // namespace
 
 WikiResult<void> rewrite_assets_prefix(const WikiIndex& index, const fs::path& page_file,
@@ -374,34 +410,15 @@ WikiResult<RenamePageResult> rename_page(const WikiIndex& index, std::string_vie
 
   // One rename at a time, and none while a rescan walks the files.
   WIKI_ASSIGN_OR_RETURN(MovesLock moves_lock, lock_moves(root));
-  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
-  WIKI_TRY(finish_pending_moves(moves_lock, conn.get(), root));
-  WIKI_ASSIGN_OR_RETURN(std::vector<std::string> linking,
-                        pages_linking_to(conn.get(), page_link_forms(n.old_id)));
-  std::vector<std::string> locked = linking;
-  locked.push_back(std::string(from));
-  locked.push_back(std::string(to));
-  WIKI_ASSIGN_OR_RETURN(std::vector<PageFileLock> locks, lock_pages(root, locked));
-
-  const LinkRewrite links{page_link_forms(n.old_id), page_link_target(n.new_id),
-                          now_unix_seconds()};
-  WIKI_ASSIGN_OR_RETURN(RenamePlan plan, plan_moved_page(index, n, links));
-  // The log of the commit below, and of the one that clears the list of
-  // moves, is copied into the database once the files have moved, off the
-  // caller's thread: a copy under way holds up the moves (the file
-  // system's journal waits for its flush), and the rename is durable
-  // without it.
-  ScopedPragma no_copy_at_commit(conn.get(), "wal_autocheckpoint", 0);
-  WIKI_TRY(commit_rename(index, conn.get(), n, links, linking, plan));
-  crash_point(2);
-  // The list goes once the moves are durable.
-  std::atomic<int> step = 2;  // moves side by side count their steps together
-  WIKI_TRY(make_moves(root, plan.moves, [&] { crash_point(++step); }));
-  WIKI_TRY(clear_moves(conn.get()));
+  WIKI_ASSIGN_OR_RETURN(RenamePageResult renamed, rename_on_connection(index, moves_lock, n));
+  // Asked for once the connection is back in the pool, the copy of the log
+  // runs on that connection, and the next caller takes it with its cache
+  // still valid. Asked for while the rename held it, the copy took another
+  // connection, the next rename that one, and SQLite dropped its cache for
+  // the writes made through the other: a few thousand pages read again.
   index.free_replaced_files_later();
   index.copy_log_later();
-  for (StagedPage& page : plan.pages) page.file.moved_away();
-  return RenamePageResult{std::string(from), std::string(to), plan.moved_assets, plan.rewritten};
+  return renamed;
 }
 
 WikiResult<DeletePageResult> delete_page(const WikiIndex& index, std::string_view page) {

@@ -309,6 +309,7 @@ WikiResult<void> stage_and_write_linking_pages(Connection& tx, const fs::path& r
 
 // As a pragma gives it (negative: in KiB).
 constexpr int64_t kRenameCacheKiB = -256 * 1024;
+constexpr int64_t kSynchronousFull = 2;
 
 // The index as the rename leaves it, and the list of moves that bring the
 // files there, in one transaction: the rows of every page staged, and the
@@ -326,6 +327,11 @@ WikiResult<void> commit_rename(const WikiIndex& index, Connection& conn, const R
   // The switch holds only outside a transaction; left on, the rename is
   // only slower.
   ScopedPragma cascades_written_out(conn, "foreign_keys", 0);
+  // The files move once this commit, with the list of their moves, is on
+  // disk: a power cut after the first move must leave the list to finish
+  // them. At the connections' NORMAL a commit reaches the disk only with
+  // the next copy of the log, after the moves.
+  ScopedPragma listed_moves_synced(conn, "synchronous", kSynchronousFull);
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
   // Each linking page's rows take several statements, and each statement
   // after a write of the full-text index would flush it anew.

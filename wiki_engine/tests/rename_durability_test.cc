@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/index_fixture.h"

@@ -50,9 +50,7 @@ class PageRename : public testing::BlockFixture {
               ids + ") ORDER BY id",
           "SELECT block_id, value FROM properties WHERE key = 'review_note' AND block_id IN (" +
               ids + ") ORDER BY block_id"}) {
-      for (const std::vector<std::string>& row : rows(sql)) {
-        out.push_back(fmt::format("{}", fmt::join(row, "|")));
-      }
+      append_lines(out, sql);
     }
     return out;
   }
@@ -263,9 +261,7 @@ class GeneratedWikiRename : public PageRename {
              "SELECT * FROM block_meta ORDER BY block_id",
              "SELECT * FROM review_history ORDER BY id",
          }) {
-      for (const std::vector<std::string>& row : rows(sql)) {
-        out.push_back(fmt::format("{}", fmt::join(row, "|")));
-      }
+      append_lines(out, sql);
     }
     return out;
   }
@@ -348,10 +344,7 @@ TEST_F(GeneratedWikiRename, AnAnchorTheNewNameClaimsLeavesNoRowBehind) {
              "(SELECT COUNT(*) FROM fts), (SELECT COUNT(*) FROM fts_labels), "
              "(SELECT COUNT(*) FROM block_meta), (SELECT COUNT(*) FROM review_history)",
          }) {
-      for (const std::vector<std::string>& row :
-           rows(std::string(kNames) + sql + " ORDER BY 1, 2, 3")) {
-        out.push_back(fmt::format("{}", fmt::join(row, "|")));
-      }
+      append_lines(out, std::string(kNames) + sql + " ORDER BY 1, 2, 3");
     }
     return out;
   };

@@ -142,6 +142,13 @@ class IndexFixture : public ::testing::Test {
     return wiki_.table(sql);
   }
 
+  // The rows of `sql` appended to `out`, each as its columns' texts joined
+  // by "|".
+  void append_lines(std::vector<std::string>& out, const std::string& sql) const {
+    const std::vector<std::string> lines = wiki_.rows(sql);
+    out.insert(out.end(), lines.begin(), lines.end());
+  }
+
   // The single value of a query, or "" when it gives no row.
   std::string value(const std::string& sql) const {
     auto r = rows(sql);

@@ -285,7 +285,7 @@ TEST_F(FtsRowsTest, OpenMigratesOlderIndexesWithTheSameAnswers) {
 
     auto reopened = open_wiki_index_at(root());
     ASSERT_TRUE(reopened.ok()) << reopened.error().display();
-    EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "9");
+    EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "10");
     EXPECT_EQ(rows("SELECT block_id, page_id, content, page_title, tags FROM fts "
                    "ORDER BY block_id"),
               stored);
@@ -336,7 +336,7 @@ TEST_F(FtsRowsTest, OpenOfVersionEightKeepsTheAnswers) {
   const auto before = rows(kActualRows);
   auto reopened = open_wiki_index_at(root());
   ASSERT_TRUE(reopened.ok()) << reopened.error().display();
-  EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "9");
+  EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "10");
   EXPECT_NE(value("SELECT sql FROM sqlite_schema WHERE name = 'blocks_au'").find("OR IGNORE"),
             std::string::npos);
   EXPECT_EQ(rows(kActualRows), before);
@@ -351,6 +351,35 @@ TEST_F(FtsRowsTest, OpenOfVersionEightKeepsTheAnswers) {
     SCOPED_TRACE(text);
     write(page, text);
     auto r = upsert_page(**reopened, path(page));
+    ASSERT_TRUE(r.ok()) << r.error().display();
+    expect_fts_matches_blocks();
+  }
+}
+
+// An index of version 9 rewrote a block's full-text row for a new id
+// alone. It takes the trigger that leaves the index alone then, and saves
+// of blocks without an anchor, whose rows the new ids take over, keep the
+// index in line with the blocks.
+TEST_F(FtsRowsTest, OpenOfVersionNineLeavesTheIndexAloneForNewIds) {
+  write_wiki();
+  ASSERT_TRUE(rebuild_index(index()).ok());
+  constexpr char kTrigger[] = "SELECT sql FROM sqlite_schema WHERE name = 'blocks_au'";
+  const std::string current = "AFTER UPDATE OF page_id, content";
+  std::string trigger = value(kTrigger);
+  ASSERT_NE(trigger.find(current), std::string::npos);
+  trigger.replace(trigger.find(current), current.size(), "AFTER UPDATE OF id, page_id, content");
+  exec("DROP TRIGGER blocks_au;" + trigger +
+       ";UPDATE meta SET value = '9' WHERE key = 'schema_version';");
+  auto reopened = open_wiki_index_at(root());
+  ASSERT_TRUE(reopened.ok()) << reopened.error().display();
+  EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "10");
+  EXPECT_NE(value(kTrigger).find(current), std::string::npos);
+  for (const char* text :
+       {"untitled #day #log\n\nsecond\n\nthird #day\n", "\nuntitled #log\n\nsecond\n\nthird #day\n",
+        "untitled #log\n\nsecond, edited #day\n"}) {
+    SCOPED_TRACE(text);
+    write("daily/2024-01-01.md", text);
+    auto r = upsert_page(**reopened, path("daily/2024-01-01.md"));
     ASSERT_TRUE(r.ok()) << r.error().display();
     expect_fts_matches_blocks();
   }

@@ -533,10 +533,48 @@ TEST_F(SaveRowsTest, ARewrittenLinkKeepsTheRowsOfTheReferencesFromItOn) {
   EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
 }
 
+// A block without an anchor whose text changed, as a rename's rewritten
+// link changes it, takes over the row of the block in its place: its row
+// and its references keep their places and ids, with the new values.
+TEST_F(SaveRowsTest, ABlockWhoseTextChangedTakesTheRowInItsPlace) {
+  const std::string before = "# Title ^b-title000\n\nloose [[Other]] then [[Missing]]\n";
+  write("pages/a.md", before);
+  write("pages/Other.md", "# Other\n");
+  write("pages/Longer Name.md", "# Longer Name\n");
+  ASSERT_TRUE(rebuild_index(index()).ok());
+  constexpr char kLoose[] = "SELECT rowid, id FROM blocks WHERE content LIKE 'loose%'";
+  constexpr char kRefs[] =
+      "SELECT r.id, r.target, r.resolved FROM refs r JOIN blocks b ON b.id = r.src_block "
+      "WHERE b.content LIKE 'loose%' ORDER BY r.id";
+  const auto loose = rows(kLoose);
+  const auto refs = rows(kRefs);
+  ASSERT_EQ(refs.size(), 2u);
+
+  std::string after = before;
+  after.replace(after.find("[[Other]]"), 9, "[[Longer Name]]");
+  ASSERT_TRUE(upsert_page(index(), write("pages/a.md", after)).ok());
+
+  const auto now = rows(kLoose);
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(now[0][0], loose[0][0]);
+  EXPECT_NE(now[0][1], loose[0][1]);
+  EXPECT_EQ(rows(kRefs), (std::vector<std::vector<std::string>>{{refs[0][0], "Longer Name", "1"},
+                                                                {refs[1][0], "Missing", "0"}}));
+  EXPECT_EQ(
+      value("SELECT block_id FROM fts WHERE fts MATCH 'content:longer' AND page_id = 'pages/a.md'"),
+      now[0][1]);
+  EXPECT_EQ(
+      value("SELECT COUNT(*) FROM fts WHERE fts MATCH 'content:other' AND page_id = 'pages/a.md'"),
+      "0");
+  EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
+}
+
 // A save that changes no block's text or labels (blank lines only) writes
-// nothing to the full-text index.
+// nothing to the full-text index, not even for a block without an anchor,
+// whose id is new.
 TEST_F(SaveRowsTest, MovedLinesLeaveTheFullTextIndexAlone) {
-  const std::string text = "# Title ^b-title000\n\nfirst #t1 ^b-first000\n\nsecond ^b-second00\n";
+  const std::string text =
+      "# Title ^b-title000\n\nfirst #t1 ^b-first000\n\nloose #t2\n\nsecond ^b-second00\n";
   write("pages/a.md", text);
   ASSERT_TRUE(rebuild_index(index()).ok());
   constexpr char kIndex[] =
@@ -544,9 +582,13 @@ TEST_F(SaveRowsTest, MovedLinesLeaveTheFullTextIndexAlone) {
       "SELECT 'size', id, hex(sz) FROM fts_docsize UNION ALL "
       "SELECT 'label', block_rowid, page_title || tags FROM fts_labels ORDER BY 1, 2";
   const auto stored = rows(kIndex);
+  constexpr char kLoose[] = "SELECT id FROM blocks WHERE content = 'loose #t2'";
+  const std::string loose = value(kLoose);
   ASSERT_TRUE(upsert_page(index(), write("pages/a.md", "\n\n" + text + "\n")).ok());
   EXPECT_EQ(value("SELECT src_line FROM blocks WHERE id = 'b-title000'"), "3");
+  EXPECT_NE(value(kLoose), loose);
   EXPECT_EQ(rows(kIndex), stored);
+  EXPECT_EQ(value("SELECT block_id FROM fts WHERE fts MATCH 'tags:t2'"), value(kLoose));
 }
 
 }  // namespace

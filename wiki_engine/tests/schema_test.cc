@@ -63,7 +63,7 @@ class Schema : public ::testing::Test {
 
 TEST_F(Schema, FreshDatabaseReachesTheCurrentVersion) {
   ASSERT_TRUE(run_migrations(db_).ok());
-  EXPECT_EQ(stored_version(), "9");
+  EXPECT_EQ(stored_version(), "10");
   EXPECT_EQ(objects("table"),
             (std::set<std::string>{"meta", "pages", "blocks", "refs", "properties", "block_meta",
                                    "raw_imports", "fts", "review_history", "wiki_workflow_tasks",
@@ -110,11 +110,11 @@ TEST_F(Schema, StoredVersionDecidesWhichMigrationsRun) {
     const char* after;
   };
   const Case cases[] = {
-      {"2", false, true, true, "9"},   {"+3", false, false, true, "9"},
-      {"-1", true, true, true, "9"},   {" 3", true, true, true, "9"},
-      {"3 ", true, true, true, "9"},   {"three", true, true, true, "9"},
-      {"4", false, false, false, "9"}, {"10", false, false, false, "10"},
-      {"+", true, true, true, "9"},    {"99999999999999999999", true, true, true, "9"},
+      {"2", false, true, true, "10"},   {"+3", false, false, true, "10"},
+      {"-1", true, true, true, "10"},   {" 3", true, true, true, "10"},
+      {"3 ", true, true, true, "10"},   {"three", true, true, true, "10"},
+      {"4", false, false, false, "10"}, {"11", false, false, false, "11"},
+      {"+", true, true, true, "10"},    {"99999999999999999999", true, true, true, "10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -162,7 +162,7 @@ TEST_F(Schema, CurrentVersionWithoutFragmentIndexGainsIt) {
   exec("DROP INDEX idx_refs_block_fragment");
   ASSERT_TRUE(run_migrations(db_).ok());
   EXPECT_EQ(objects("index").count("idx_refs_block_fragment"), 1u);
-  EXPECT_EQ(stored_version(), "9");
+  EXPECT_EQ(stored_version(), "10");
 }
 
 // An index file of version 5 gains the file stamps (empty for the pages it
@@ -178,7 +178,7 @@ TEST_F(Schema, VersionFiveIndexGainsFileStampsAndPendingMoves) {
   store_version("5");
   auto migrated = run_migrations(db_);
   ASSERT_TRUE(migrated.ok()) << migrated.error().display();
-  EXPECT_EQ(stored_version(), "9");
+  EXPECT_EQ(stored_version(), "10");
   EXPECT_TRUE(has_table("pending_moves"));
   auto row = db_.prepare(
       "SELECT mtime_ns, size_bytes, stat_size IS NULL AND stat_mtime_ns IS NULL AND "
@@ -202,7 +202,7 @@ TEST_F(Schema, RerunOverExistingSchemaSucceeds) {
     store_version(stored);
     auto rerun = run_migrations(db_);
     ASSERT_TRUE(rerun.ok()) << rerun.error().display();
-    EXPECT_EQ(stored_version(), "9");
+    EXPECT_EQ(stored_version(), "10");
     EXPECT_TRUE(has_media_path());
     auto pages = db_.prepare("SELECT COUNT(*) FROM pages");
     ASSERT_TRUE(pages.ok() && *pages->step());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,13 @@ constexpr char kSelectRefs[] =
 constexpr char kDeleteRef[] = "DELETE FROM refs WHERE id = ?";
 constexpr char kDeleteProperties[] = "DELETE FROM properties WHERE block_id = ?";
 constexpr char kUpdateProperty[] = "UPDATE properties SET value = ? WHERE block_id = ? AND key = ?";
+// Setting a pragma flag expires every prepared statement of the
+// connection, so the checks are put off at most once per transaction and
+// never switched back: the commit resets them.
+constexpr char kForeignKeysChecked[] = "PRAGMA foreign_keys";
+constexpr char kChecksPutOff[] = "PRAGMA defer_foreign_keys";
+constexpr char kPutChecksOffToTheCommit[] = "PRAGMA defer_foreign_keys = 1";
+
 // Only labels that differ are written: an UPDATE writes its rows even when
 // their values stay.
 constexpr char kRefreshTitles[] =
@@ -151,10 +159,13 @@ bool only_times_differ(const Block& now, const Block& old) {
 // The columns of a block row that differ, set in place; nothing when none
 // does. Both times are those of this indexing for every block of the page.
 // The text is named only when it changed, as its update trigger rewrites
-// the block's fts row; the times and the tree columns are in no full-text
-// row, and an index that holds neither keeps its pages.
+// the block's fts row; the id, the times and the tree columns are in no
+// full-text row, and an index that holds neither keeps its pages. `old` is
+// the row as stored: a block that takes over the row of a gone one takes
+// its id from `now`.
 WikiResult<void> update_block_row(StatementCache& tx, const Block& now, const Block& old) {
-  const bool differs[] = {now.parent_id != old.parent_id,
+  const bool differs[] = {now.id != old.id,
+                          now.parent_id != old.parent_id,
                           now.position != old.position,
                           now.depth != old.depth,
                           now.kind != old.kind,
@@ -165,9 +176,9 @@ WikiResult<void> update_block_row(StatementCache& tx, const Block& now, const Bl
                           now.content != old.content,
                           now.created_at != old.created_at,
                           now.updated_at != old.updated_at};
-  constexpr const char* kColumns[] = {"parent_id",     "position",   "depth",      "kind",
-                                      "heading_level", "code_lang",  "media_path", "src_line",
-                                      "content",       "created_at", "updated_at"};
+  constexpr const char* kColumns[] = {"id",       "parent_id",     "position",   "depth",
+                                      "kind",     "heading_level", "code_lang",  "media_path",
+                                      "src_line", "content",       "created_at", "updated_at"};
   static_assert(std::size(kColumns) == std::size(differs));
   std::string set;
   for (size_t i = 0; i < std::size(kColumns); ++i) {
@@ -177,11 +188,11 @@ WikiResult<void> update_block_row(StatementCache& tx, const Block& now, const Bl
   if (set.empty()) return {};
   std::optional<int64_t> heading_level;
   if (now.heading_level) heading_level = *now.heading_level;
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get("UPDATE blocks SET " + set + " WHERE id = ?12"));
-  WIKI_TRY(stmt->bind_all(now.parent_id, static_cast<int64_t>(now.position),
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get("UPDATE blocks SET " + set + " WHERE id = ?13"));
+  WIKI_TRY(stmt->bind_all(now.id, now.parent_id, static_cast<int64_t>(now.position),
                           static_cast<int64_t>(now.depth), to_text(now.kind), heading_level,
                           now.code_lang, now.media_path, static_cast<int64_t>(now.src_line),
-                          now.content, now.created_at, now.updated_at, now.id));
+                          now.content, now.created_at, now.updated_at, old.id));
   return stmt->run();
 }
 
@@ -273,6 +284,32 @@ WikiResult<void> update_properties(StatementCache& tx, const std::string& block_
   return {};
 }
 
+WikiResult<int64_t> read_flag(StatementCache& tx, const char* pragma) {
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(pragma));
+  WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
+  if (!has_row) return failure(WikiError::sql(std::string(pragma) + " gave no value"));
+  WIKI_ASSIGN_OR_RETURN(int64_t value, stmt->row().int64(0));
+  stmt->reset();
+  return value;
+}
+
+// The foreign keys, where checked, checked at the commit of the caller's
+// transaction instead of at the end of each statement.
+WikiResult<void> check_foreign_keys_at_commit(StatementCache& tx) {
+  WIKI_ASSIGN_OR_RETURN(int64_t checked, read_flag(tx, kForeignKeysChecked));
+  if (!checked) return {};
+  WIKI_ASSIGN_OR_RETURN(int64_t put_off, read_flag(tx, kChecksPutOff));
+  if (put_off) return {};
+  return tx.run(kPutChecksOffToTheCommit);
+}
+
+std::string ids_of(const std::vector<const Block*>& blocks) {
+  std::vector<std::string> ids;
+  ids.reserve(blocks.size());
+  for (const Block* block : blocks) ids.push_back(block->id);
+  return json_text_array(ids);
+}
+
 // The kept rows of the blocks the page did not have: those another page
 // gave up to it. The blocks that stay have theirs in place.
 KeptBlockState state_of_new_blocks(const KeptBlockState& kept,
@@ -291,26 +328,42 @@ KeptBlockState state_of_new_blocks(const KeptBlockState& kept,
 }
 
 // For each block that goes, the new block of the same kind and text that
-// takes over its references and text properties, if any: the first such
-// of the new blocks, in page order. A block without an anchor takes a new
-// id at every parse, and in most saves its text stays; moved over, its
-// references keep their ids, so neither they nor the references after
-// them in the page are written anew. Its id, and the state kept for it,
-// still go with the old block.
+// takes over its row, references and text properties, if any: the first
+// such of the new blocks (`fresh`, in page order); failing that, the new
+// block of the same kind in its place. A block without an
+// anchor takes a new id at every parse, and in most saves its text stays;
+// moved over, its references keep their ids, so neither they nor the
+// references after them in the page are written anew. Its id, and the
+// state kept for it, still go with the old block.
 std::unordered_map<std::string, std::string> heirs_of_gone_blocks(
-    const std::vector<const Block*>& gone, const std::vector<Block>& inserted) {
+    const std::vector<const Block*>& gone, const std::vector<const Block*>& fresh) {
   std::unordered_map<std::string_view, std::vector<const Block*>> by_text;
   for (const Block* block : gone) by_text[block->content].push_back(block);
   std::unordered_map<std::string, std::string> heirs;  // gone id -> new id
-  for (const Block& block : inserted) {
-    auto same_text = by_text.find(block.content);
+  std::unordered_set<const Block*> taken;
+  for (const Block* block : fresh) {
+    auto same_text = by_text.find(block->content);
     if (same_text == by_text.end()) continue;
     std::vector<const Block*>& candidates = same_text->second;
     auto same_kind = std::find_if(candidates.begin(), candidates.end(),
-                                  [&](const Block* old) { return old->kind == block.kind; });
+                                  [&](const Block* old) { return old->kind == block->kind; });
     if (same_kind == candidates.end()) continue;
-    heirs.emplace((*same_kind)->id, block.id);
+    heirs.emplace((*same_kind)->id, block->id);
+    taken.insert(block);
     candidates.erase(same_kind);
+  }
+  // Then a block whose text changed, as a rename's rewritten link changes
+  // it: the one of the same kind in the same place.
+  std::map<std::pair<uint32_t, BlockKind>, const Block*> by_place;
+  for (const Block* block : gone) {
+    if (!heirs.count(block->id)) by_place.emplace(std::pair(block->position, block->kind), block);
+  }
+  for (const Block* block : fresh) {
+    if (taken.count(block)) continue;
+    auto same_place = by_place.find(std::pair(block->position, block->kind));
+    if (same_place == by_place.end()) continue;
+    heirs.emplace(same_place->second->id, block->id);
+    by_place.erase(same_place);
   }
   return heirs;
 }
@@ -402,24 +455,40 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
   }
   std::sort(gone.begin(), gone.end(),
             [](const Block* a, const Block* b) { return a->position < b->position; });
-  std::vector<Block> inserted;
+  std::vector<const Block*> fresh;  // in page order
   std::unordered_set<std::string> new_ids;
   for (const Block& block : rows.blocks) {
     if (staying.count(block.id)) continue;
-    inserted.push_back(block);
+    fresh.push_back(&block);
     new_ids.insert(block.id);
   }
-  // A parent precedes its children here too, so each finds its parent.
+  const std::unordered_map<std::string, std::string> heirs = heirs_of_gone_blocks(gone, fresh);
+  // An heir takes over the row of the block it inherits from, under its own
+  // id: it keeps the row's place in every b-tree, and its full-text row
+  // where the text stays, instead of a delete and an insert in each.
+  std::unordered_map<std::string_view, const Block*> taken_over;  // heir id -> stored row
+  for (const auto& [gone_id, heir] : heirs) taken_over.emplace(heir, &old.blocks.at(gone_id));
+  std::vector<const Block*> renamed_away, deleted;
+  for (const Block* block : gone)
+    (heirs.count(block->id) ? renamed_away : deleted).push_back(block);
+  std::vector<Block> inserted;
+  for (const Block* block : fresh) {
+    if (!taken_over.count(block->id)) inserted.push_back(*block);
+  }
+
+  // Until the heirs have their ids, their references, properties and
+  // children name ids no row holds.
+  if (!heirs.empty()) WIKI_TRY(check_foreign_keys_at_commit(tx));
+  // A parent precedes its children here too.
   WIKI_TRY(insert_block_rows(tx, inserted));
-  const std::unordered_map<std::string, std::string> heirs = heirs_of_gone_blocks(gone, inserted);
-  const BlockDependents left = dependents_left(gone, heirs, old, kept);
+  const BlockDependents left = dependents_left(deleted, heirs, old, kept);
+  const BlockDependents left_by_heirs = dependents_left(renamed_away, heirs, old, kept);
   WIKI_ASSIGN_OR_RETURN(InheritedProperties inherited, hand_rows_to_heirs(tx, heirs, old));
   // A block that goes takes its kept state with it, and the references and
-  // properties no heir took.
-  if (!gone.empty()) {
-    std::vector<std::string> gone_ids;
-    for (const Block* block : gone) gone_ids.push_back(block->id);
-    WIKI_TRY(delete_blocks(tx, json_text_array(gone_ids), left));
+  // properties no heir took; so does an id whose row an heir takes.
+  if (!deleted.empty()) WIKI_TRY(delete_blocks(tx, ids_of(deleted), left));
+  if (!renamed_away.empty()) {
+    WIKI_TRY(delete_block_dependents(tx, ids_of(renamed_away), left_by_heirs));
   }
   std::erase_if(old.refs, [&](const StoredRef& r) {
     return !staying.count(r.ref.src_block) && !inherited.count(r.ref.src_block);
@@ -450,6 +519,10 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
   std::vector<std::string> retimed;
   const Block* first_retimed = nullptr;
   for (const Block& block : rows.blocks) {
+    if (auto row = taken_over.find(block.id); row != taken_over.end()) {
+      WIKI_TRY(update_block_row(tx, block, *row->second));
+      continue;
+    }
     if (!staying.count(block.id)) continue;
     const Block& stored = old.blocks.at(block.id);
     if (only_times_differ(block, stored) &&
@@ -470,6 +543,10 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
   if (page->title != rows.title) WIKI_TRY(tx.run(kRefreshTitles, rows.id, rows.title));
   const KeptBlockState given = state_of_new_blocks(kept, new_ids);
   if (!given.empty()) WIKI_TRY(restore_block_meta(tx, given));
+  // Checked at the commit or not, the page's rows hold together.
+  if (tx.connection().foreign_keys_pending()) {
+    return failure(WikiError::sql("a row of page " + rows.id + " names a block that is gone"));
+  }
   return counts;
 }
 

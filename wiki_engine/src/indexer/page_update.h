@@ -15,7 +15,9 @@ namespace wiki {
 
 // On the caller's transaction, for a page that has its `pages` row: leaves
 // the rows that are already as `rows` gives them, updates the columns that
-// changed, deletes the rows that went and inserts those that came. What it
+// changed, deletes the rows that went and inserts those that came; a new
+// block that replaces a gone one (the same text, else the same place)
+// takes over its row under the new id. What it
 // leaves equals what deleting the page and inserting `rows` leaves, with
 // `kept` written back, but for the rowids and reference ids it keeps (the
 // order of a page's reference ids is kept too). A page without a row is

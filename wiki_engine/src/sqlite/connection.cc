@@ -108,4 +108,11 @@ int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid
 
 int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
+bool Connection::foreign_keys_pending() const {
+  int pending = 0;
+  int highest = 0;
+  return sqlite3_db_status(db_, SQLITE_DBSTATUS_DEFERRED_FKS, &pending, &highest, 0) == SQLITE_OK &&
+         pending != 0;
+}
+
 }  // namespace wiki

@@ -18,8 +18,8 @@ constexpr char kOrphanChildren[] =
 
 }  // namespace
 
-WikiResult<void> delete_blocks(StatementCache& tx, std::string_view ids_json,
-                               const BlockDependents& held) {
+WikiResult<void> delete_block_dependents(StatementCache& tx, std::string_view ids_json,
+                                         const BlockDependents& held) {
   if (held.refs) WIKI_TRY(tx.run(kDeleteRefs, ids_json));
   if (held.properties) WIKI_TRY(tx.run(kDeleteProperties, ids_json));
   if (held.meta) {
@@ -27,6 +27,12 @@ WikiResult<void> delete_blocks(StatementCache& tx, std::string_view ids_json,
     WIKI_TRY(tx.run(kDeleteHistory, ids_json));
   }
   if (held.children) WIKI_TRY(tx.run(kOrphanChildren, ids_json));
+  return {};
+}
+
+WikiResult<void> delete_blocks(StatementCache& tx, std::string_view ids_json,
+                               const BlockDependents& held) {
+  WIKI_TRY(delete_block_dependents(tx, ids_json, held));
   return tx.run(blocks_table::kDeleteByIds, ids_json);
 }
 

@@ -29,4 +29,9 @@ struct BlockDependents {
 WikiResult<void> delete_blocks(StatementCache& tx, std::string_view ids_json,
                                const BlockDependents& held = {});
 
+// The same but for the blocks' own rows, which stay: for ids about to be
+// given to other blocks' rows.
+WikiResult<void> delete_block_dependents(StatementCache& tx, std::string_view ids_json,
+                                         const BlockDependents& held);
+
 }  // namespace wiki

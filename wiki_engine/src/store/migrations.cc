@@ -184,9 +184,8 @@ CREATE INDEX IF NOT EXISTS idx_wiki_workflow_events_task ON wiki_workflow_events
 // given, so every change goes through the triggers, which hand fts5 the old
 // values from `old` and `fts_labels` (still in place in an AFTER trigger):
 // a deleted block, including one deleted by the cascade from its page, a
-// block whose text, id or page changed, and labels changed by a tag
-// refresh. Other block columns (a parent set to NULL by the cascade, the
-// times) are not in the index and leave it alone.
+// block whose text or page changed, and labels changed by a tag refresh. Other block columns (a
+// parent set to NULL by the cascade, the times) are not in the index and leave it alone.
 constexpr char kFtsInsertDeleteTriggers[] = R"sql(
 CREATE TRIGGER IF NOT EXISTS blocks_ai AFTER INSERT ON blocks BEGIN
     INSERT INTO fts_labels (block_rowid, page_title, tags)
@@ -209,10 +208,12 @@ END;
 
 )sql";
 
-// A block's text changed: its fts row is written anew, and its labels row
-// only when the labels differ, as every row written costs its page.
+// A block's text or page changed: its fts row is written anew, and its
+// labels row only when the labels differ, as every row written costs its
+// page. A new id alone leaves the index as it is: the id is in no indexed
+// column, and fts5 reads it from `blocks`.
 constexpr char kBlocksUpdateTrigger[] = R"sql(
-CREATE TRIGGER IF NOT EXISTS blocks_au AFTER UPDATE OF id, page_id, content ON blocks BEGIN
+CREATE TRIGGER IF NOT EXISTS blocks_au AFTER UPDATE OF page_id, content ON blocks BEGIN
     INSERT INTO fts (fts, rowid, block_id, page_id, content, page_title, tags)
     SELECT 'delete', old.rowid, old.id, old.page_id, old.content, page_title, tags
     FROM fts_labels WHERE block_rowid = old.rowid;
@@ -359,6 +360,11 @@ END;
 const std::string kSmallSaves = std::string("DROP TRIGGER IF EXISTS blocks_au;") +
                                 kBlocksUpdateTrigger + "INSERT INTO fts (fts) VALUES ('optimize');";
 
+// A save gives a block whose text stays the row of the one it replaces,
+// under its new id: the update trigger no longer fires for the id.
+const std::string kIdLeavesTheIndex =
+    std::string("DROP TRIGGER IF EXISTS blocks_au;") + kBlocksUpdateTrigger;
+
 }  // namespace
 
 std::string_view refs_fragment_index() {
@@ -376,7 +382,7 @@ std::string_view full_text_table() { return kFullTextTable; }
 const std::string kExternalFullTextMigration =
     std::string(kExternalFullText) + kFullTextTable + kBuildFullText + kFtsTriggers;
 
-const Migration kMigrations[9] = {
+const Migration kMigrations[10] = {
     {1, kInitialSchema, nullptr, nullptr},
     {2, kBlockMediaPath, "blocks", "media_path"},
     {3, kReviewHistory, nullptr, nullptr},
@@ -387,6 +393,7 @@ const Migration kMigrations[9] = {
     {7, kPendingMoves, nullptr, nullptr},
     {8, kPageText, nullptr, nullptr, "pages"},
     {9, kSmallSaves.c_str(), nullptr, nullptr, "fts"},
+    {10, kIdLeavesTheIndex.c_str(), nullptr, nullptr, "fts"},
 };
 
 }  // namespace wiki

@@ -43,6 +43,9 @@ class Connection {
   int64_t last_insert_rowid() const;
   // Rows changed by the most recent INSERT, UPDATE or DELETE.
   int64_t changes() const;
+  // True while a row written in the open transaction names a row that is
+  // not there: a foreign key whose check was put off to the commit.
+  bool foreign_keys_pending() const;
   sqlite3* handle() const { return db_; }
 
  private:

@@ -27,6 +27,7 @@
 #include "store/blocks_table.h"
 #include "store/log_targets.h"
 #include "store/pages_table.h"
+#include "util/side_by_side.h"
 #include "wiki_engine/indexer/resolve.h"
 #include "wiki_engine/json/codec.h"
 #include "wiki_engine/json/writer.h"
@@ -395,6 +396,18 @@ WikiResult<bool> has_no_pages(StatementCache& cache) {
   return none != 0;
 }
 
+// The pages a sync compares the files with; none when every page is
+// loaded anew: for a rebuild, and for an index without pages, which has
+// nothing to compare, keep or delete.
+WikiResult<std::optional<StoredPages>> pages_to_compare(Connection& conn, bool full) {
+  if (full) return std::optional<StoredPages>();
+  StatementCache cache(conn);
+  WIKI_ASSIGN_OR_RETURN(bool empty, has_no_pages(cache));
+  if (empty) return std::optional<StoredPages>();
+  WIKI_ASSIGN_OR_RETURN(StoredPages stored, read_stored_pages(cache));
+  return std::optional<StoredPages>(std::move(stored));
+}
+
 // Takes the pipeline's results in walk order and hands each page to the
 // batch. `after_page` runs after each file.
 template <typename AfterPage>
@@ -466,8 +479,7 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
 // now hold them.
 WikiResult<ReindexReport> sync_changed_pages(const std::filesystem::path& root,
                                              StatementCache& cache, const WikiWalk& walk,
-                                             ReindexReport report) {
-  WIKI_ASSIGN_OR_RETURN(const StoredPages stored, read_stored_pages(cache));
+                                             const StoredPages& stored, ReindexReport report) {
   std::unordered_set<std::string_view> seen;
   seen.reserve(walk.files.size());
   for (const WalkedFile& file : walk.files) seen.insert(file.page_id);
@@ -507,18 +519,24 @@ WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
   WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
   WIKI_TRY(finish_pending_moves(moves, conn.get(), index.root()));
   index.free_replaced_files_later();
-  const WikiWalk walk = walk_wiki(index.root());
+  // The walk reads only the file system, and the stored pages only the
+  // index: each about as long as the other, side by side.
+  WikiWalk walk;
+  WikiResult<std::optional<StoredPages>> stored = std::optional<StoredPages>();
+  run_side_by_side(2, 2, [&](size_t job) {
+    if (job == 0) {
+      walk = walk_wiki(index.root());
+    } else {
+      stored = pages_to_compare(conn.get(), full);
+    }
+  });
   remove_stale_temp_files(walk.temp_files);
   ReindexReport report;
   report.errors += walk.bad_names;
-
-  bool load_all = full;
-  if (!load_all) {
-    // An index without pages has nothing to compare, keep or delete: its
-    // first sync is a load of every page.
+  if (!stored.ok()) return failure(std::move(stored).error());
+  if (stored->has_value()) {
     StatementCache cache(conn.get());
-    WIKI_ASSIGN_OR_RETURN(load_all, has_no_pages(cache));
-    if (!load_all) return sync_changed_pages(index.root(), cache, walk, report);
+    return sync_changed_pages(index.root(), cache, walk, **stored, report);
   }
   release_cached_memory(index, conn.get());
   auto loaded = load_all_pages(conn.get(), walk, report);

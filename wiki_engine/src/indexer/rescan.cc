@@ -480,15 +480,20 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
 WikiResult<ReindexReport> sync_changed_pages(const std::filesystem::path& root,
                                              StatementCache& cache, const WikiWalk& walk,
                                              const StoredPages& stored, ReindexReport report) {
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(walk.files.size());
-  for (const WalkedFile& file : walk.files) seen.insert(file.page_id);
-
-  WriteBatch batch(cache, report, root, stored);
+  // A walk that found every stored page has none gone (it holds each page
+  // id once, one per path), and most find all.
+  size_t found = 0;
+  for (const WalkedFile& file : walk.files) found += stored.count(file.page_id);
   std::vector<std::string> gone;
-  for (const auto& [id, page] : stored) {
-    if (!seen.count(id) && !is_under_any(id, walk.unreadable_folders)) gone.push_back(id);
+  if (found < stored.size()) {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(walk.files.size());
+    for (const WalkedFile& file : walk.files) seen.insert(file.page_id);
+    for (const auto& [id, page] : stored) {
+      if (!seen.count(id) && !is_under_any(id, walk.unreadable_folders)) gone.push_back(id);
+    }
   }
+  WriteBatch batch(cache, report, root, stored);
   // Byte order, so that a sync removes pages the same way every time.
   std::sort(gone.begin(), gone.end());
   for (const std::string& id : gone) {

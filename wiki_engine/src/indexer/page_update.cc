@@ -13,6 +13,7 @@
 
 #include "indexer/ingest.h"
 #include "sqlite/collect_rows.h"
+#include "sqlite/scoped_pragma.h"
 #include "store/block_removal.h"
 #include "store/blocks_table.h"
 #include "store/properties_table.h"
@@ -38,8 +39,6 @@ constexpr char kUpdateProperty[] = "UPDATE properties SET value = ? WHERE block_
 // Setting a pragma flag expires every prepared statement of the
 // connection, so the checks are put off at most once per transaction and
 // never switched back: the commit resets them.
-constexpr char kForeignKeysChecked[] = "PRAGMA foreign_keys";
-constexpr char kChecksPutOff[] = "PRAGMA defer_foreign_keys";
 constexpr char kPutChecksOffToTheCommit[] = "PRAGMA defer_foreign_keys = 1";
 
 // Only labels that differ are written: an UPDATE writes its rows even when
@@ -284,22 +283,14 @@ WikiResult<void> update_properties(StatementCache& tx, const std::string& block_
   return {};
 }
 
-WikiResult<int64_t> read_flag(StatementCache& tx, const char* pragma) {
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(pragma));
-  WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
-  if (!has_row) return failure(WikiError::sql(std::string(pragma) + " gave no value"));
-  WIKI_ASSIGN_OR_RETURN(int64_t value, stmt->row().int64(0));
-  stmt->reset();
-  return value;
-}
-
 // The foreign keys, where checked, checked at the commit of the caller's
 // transaction instead of at the end of each statement.
 WikiResult<void> check_foreign_keys_at_commit(StatementCache& tx) {
-  WIKI_ASSIGN_OR_RETURN(int64_t checked, read_flag(tx, kForeignKeysChecked));
-  if (!checked) return {};
-  WIKI_ASSIGN_OR_RETURN(int64_t put_off, read_flag(tx, kChecksPutOff));
-  if (put_off) return {};
+  const std::optional<int64_t> checked = read_pragma(tx.connection(), "foreign_keys");
+  const std::optional<int64_t> put_off = read_pragma(tx.connection(), "defer_foreign_keys");
+  if (!checked || !put_off)
+    return failure(WikiError::sql("the foreign key settings cannot be read"));
+  if (!*checked || *put_off) return {};
   return tx.run(kPutChecksOffToTheCommit);
 }
 

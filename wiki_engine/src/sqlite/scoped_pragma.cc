@@ -5,13 +5,16 @@
 namespace wiki {
 
 std::optional<int64_t> read_pragma(Connection& conn, const std::string& name) {
-  auto stmt = conn.prepare("PRAGMA " + name);
+  auto stmt = conn.cached("PRAGMA " + name);
   if (!stmt.ok()) return std::nullopt;
-  auto row = stmt->step();
-  if (!row.ok() || !*row) return std::nullopt;
-  auto value = stmt->row().int64(0);
-  if (!value.ok()) return std::nullopt;
-  return *value;
+  auto row = (*stmt)->step();
+  std::optional<int64_t> value;
+  if (row.ok() && *row) {
+    if (auto read = (*stmt)->row().int64(0); read.ok()) value = *read;
+  }
+  // Reset at once: a statement left stepping would hold its read open.
+  (*stmt)->reset();
+  return value;
 }
 
 ScopedPragma::ScopedPragma(Connection& conn, std::string name, int64_t value)

@@ -14,7 +14,8 @@
 
 namespace wiki {
 
-// The connection's value of the pragma; none when it cannot be read.
+// The connection's value of the pragma; none when it cannot be read. The
+// statement is prepared once per connection.
 std::optional<int64_t> read_pragma(Connection& conn, const std::string& name);
 
 class ScopedPragma {

@@ -184,8 +184,9 @@ CREATE INDEX IF NOT EXISTS idx_wiki_workflow_events_task ON wiki_workflow_events
 // given, so every change goes through the triggers, which hand fts5 the old
 // values from `old` and `fts_labels` (still in place in an AFTER trigger):
 // a deleted block, including one deleted by the cascade from its page, a
-// block whose text or page changed, and labels changed by a tag refresh. Other block columns (a
-// parent set to NULL by the cascade, the times) are not in the index and leave it alone.
+// block whose text or page changed, and labels changed by a tag refresh.
+// Other block columns (a parent set to NULL by the cascade, the times) are
+// not in the index and leave it alone.
 constexpr char kFtsInsertDeleteTriggers[] = R"sql(
 CREATE TRIGGER IF NOT EXISTS blocks_ai AFTER INSERT ON blocks BEGIN
     INSERT INTO fts_labels (block_rowid, page_title, tags)

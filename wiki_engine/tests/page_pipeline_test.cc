@@ -35,7 +35,7 @@ class PagePipelineTest : public ::testing::Test {
       const std::string id = fmt::format("p{:03}.md", i);
       const std::string text = fmt::format("Page {}\n", i);
       const fs::path path = dir_.path() / id;
-      files_.push_back({path, id});
+      files_.push_back({path, id, std::nullopt});
       if (expected_state(i) == State::Failed) fs::create_directory(path);
       if (expected_state(i) == State::Vanished) continue;
       std::ofstream(path) << text;

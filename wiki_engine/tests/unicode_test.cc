@@ -55,6 +55,16 @@ TEST(Unicode, LossyDecodingReplacesEachMaximalSubpartAndValidityAgrees) {
       {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
       {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
       {"", ""},
+      // ASCII runs longer than a word, around and between the rest.
+      {"0123456789abcdef", "0123456789abcdef"},
+      {"0123456789\xFF"
+       "abcdefghij",
+       "0123456789" + r + "abcdefghij"},
+      {"abcdefgh\xC3\xA9"
+       "abcdefgh\xC3\xA9",
+       "abcdefgh\xC3\xA9"
+       "abcdefgh\xC3\xA9"},
+      {"abcdefghijklmnop\xE2\x82", "abcdefghijklmnop" + r},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(utf8_lossy(c.in), c.out);

@@ -1,6 +1,7 @@
 #include "indexer/wiki_walk.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,31 @@ TEST(WikiWalkTest, PagesInNameByteOrderWithTheirIds) {
   // "x/y.md" would name another file.
   EXPECT_EQ(walk.bad_names, 3u);
   EXPECT_TRUE(walk.unreadable_folders.empty());
+}
+
+// The walk's stat of each page is what a sync compares with the stored
+// stamp; a large folder has its files stat'ed on several threads.
+TEST(WikiWalkTest, EveryPageComesWithTheStampOfItsFile) {
+  testing::ScratchDir dir;
+  fs::create_directories(dir.path() / "big");
+  fs::create_directories(dir.path() / "small");
+  for (int i = 0; i < 1500; ++i) {
+    std::ofstream(dir.path() / "big" / (std::to_string(i) + ".md")) << std::string(i, 'x');
+  }
+  std::ofstream(dir.path() / "small" / "a.md") << "text\n";
+  fs::create_symlink(dir.path() / "small" / "a.md", dir.path() / "small" / "link.md");
+
+  const WikiWalk walk = walk_wiki(dir.path());
+  ASSERT_EQ(walk.files.size(), 1502u);
+  for (const WalkedFile& file : walk.files) {
+    struct stat st {};
+    ASSERT_EQ(::stat(file.path.c_str(), &st), 0) << file.page_id;
+    ASSERT_TRUE(file.seen.has_value()) << file.page_id;
+    const FileStamp expected = stamp_of(st, 0);
+    EXPECT_EQ(file.seen->size, expected.size) << file.page_id;
+    EXPECT_EQ(file.seen->mtime_ns, expected.mtime_ns) << file.page_id;
+    EXPECT_EQ(file.seen->inode, expected.inode) << file.page_id;
+  }
 }
 
 TEST(WikiWalkTest, RootThatCannotBeListedIsUnreadable) {

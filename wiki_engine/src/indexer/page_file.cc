@@ -44,9 +44,9 @@ bool operator==(const FileStamp& a, const FileStamp& b) {
          a.checked_ns == b.checked_ns;
 }
 
-bool stamp_vouches_for(const FileStamp& stamp, const struct stat& now) {
-  const FileStamp seen = stamp_of(now, stamp.checked_ns);
-  return seen == stamp && stamp.mtime_ns < stamp.checked_ns - kTimestampSlackNs;
+bool stamp_vouches_for(const FileStamp& stamp, const FileStamp& seen) {
+  return seen.size == stamp.size && seen.mtime_ns == stamp.mtime_ns && seen.inode == stamp.inode &&
+         stamp.mtime_ns < stamp.checked_ns - kTimestampSlackNs;
 }
 
 bool is_markdown_path(const std::filesystem::path& path) {

@@ -29,10 +29,10 @@ struct FileStamp {
 // Covers the coarsest timestamps of common file systems (FAT's 2 s).
 inline constexpr int64_t kTimestampSlackNs = 2'000'000'000;
 
-// True when the stat `now` shows the file the stamp was taken of, and the
-// stamp was taken long enough after the file's last change to vouch for
-// its bytes.
-bool stamp_vouches_for(const FileStamp& stamp, const struct stat& now);
+// True when `seen`, a later stat's stamp, shows the file the stamp was
+// taken of (`seen.checked_ns` aside), and the stamp was taken long enough
+// after the file's last change to vouch for its bytes.
+bool stamp_vouches_for(const FileStamp& stamp, const FileStamp& seen);
 
 // The stamp of a stat taken at or after `checked_ns`.
 FileStamp stamp_of(const struct stat& st, int64_t checked_ns);

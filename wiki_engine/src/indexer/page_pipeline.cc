@@ -1,7 +1,5 @@
 #include "indexer/page_pipeline.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "wiki_engine/util/clock.h"
@@ -104,12 +102,6 @@ void PagePipeline::recycle(PageRows rows) {
 PreparedPage PagePipeline::prepare(const WalkedFile& file) const {
   PreparedPage page;
   auto stored = stored_.find(file.page_id);
-  if (stored != stored_.end() && stored->second.stamp) {
-    struct stat st {};
-    if (::stat(file.path.c_str(), &st) == 0 && stamp_vouches_for(*stored->second.stamp, st)) {
-      return page;
-    }
-  }
   auto read = read_page_file(file.path);
   if (!read.ok()) {
     page.state = PreparedPage::State::Failed;

@@ -1,6 +1,5 @@
-// Prepares the page files of a rescan on worker threads: a file whose
-// stored stamp vouches for it is not read; any other is read and hashed,
-// and parsed into its rows when its stored hash differs. The
+// Prepares the page files of a rescan on worker threads: each is read and
+// hashed, and parsed into its rows when its stored hash differs. The
 // single writing thread takes the results in walk order, and may hand the
 // rows it is done with back, to be freed by a worker instead of by itself.
 // The threads live only as long as the pipeline.

@@ -411,11 +411,11 @@ WikiResult<std::optional<StoredPages>> pages_to_compare(Connection& conn, bool f
 // Takes the pipeline's results in walk order and hands each page to the
 // batch. `after_page` runs after each file.
 template <typename AfterPage>
-WikiResult<void> write_walked_pages(const WikiWalk& walk, const StoredPages& hashes,
+WikiResult<void> write_walked_pages(const std::vector<WalkedFile>& files, const StoredPages& hashes,
                                     WriteBatch& batch, ReindexReport& report,
                                     AfterPage after_page) {
-  PagePipeline pipeline(walk.files, hashes);
-  for (const WalkedFile& file : walk.files) {
+  PagePipeline pipeline(files, hashes);
+  for (const WalkedFile& file : files) {
     PreparedPage page = pipeline.next();
     report.scanned += 1;
     switch (page.state) {
@@ -469,7 +469,8 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
   // take fresh memory (page faults are dear) only to be dropped.
   ScopedPragma whole_load_cached(conn, "cache_size", kLoadCacheKiB);
   const StoredPages none_stored;
-  WIKI_TRY(write_walked_pages(walk, none_stored, batch, report, [] { return WikiResult<void>(); }));
+  WIKI_TRY(write_walked_pages(walk.files, none_stored, batch, report,
+                              [] { return WikiResult<void>(); }));
   WIKI_TRY(batch.commit(&kept));
   return report;
 }
@@ -480,10 +481,25 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
 WikiResult<ReindexReport> sync_changed_pages(const std::filesystem::path& root,
                                              StatementCache& cache, const WikiWalk& walk,
                                              const StoredPages& stored, ReindexReport report) {
-  // A walk that found every stored page has none gone (it holds each page
-  // id once, one per path), and most find all.
+  // A file whose stamp the walk's stat matched is not read. A walk that
+  // found every stored page has none gone (it holds each page id once, one
+  // per path), and most find all.
+  std::vector<WalkedFile> to_read;
   size_t found = 0;
-  for (const WalkedFile& file : walk.files) found += stored.count(file.page_id);
+  for (const WalkedFile& file : walk.files) {
+    const auto page = stored.find(file.page_id);
+    if (page == stored.end()) {
+      to_read.push_back(file);
+      continue;
+    }
+    found += 1;
+    if (page->second.stamp && file.seen && stamp_vouches_for(*page->second.stamp, *file.seen)) {
+      report.scanned += 1;
+      report.unchanged += 1;
+    } else {
+      to_read.push_back(file);
+    }
+  }
   std::vector<std::string> gone;
   if (found < stored.size()) {
     std::unordered_set<std::string_view> seen;
@@ -500,7 +516,7 @@ WikiResult<ReindexReport> sync_changed_pages(const std::filesystem::path& root,
     WIKI_ASSIGN_OR_RETURN(bool deleted, batch.delete_page(id));
     if (deleted) report.deleted += 1;
   }
-  WIKI_TRY(write_walked_pages(walk, stored, batch, report, [&]() -> WikiResult<void> {
+  WIKI_TRY(write_walked_pages(to_read, stored, batch, report, [&]() -> WikiResult<void> {
     if (batch.pages() >= kSyncBatchPages && batch.can_commit_early()) WIKI_TRY(batch.commit());
     return {};
   }));

@@ -7,13 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "indexer/page_file.h"
 #include "store/log_targets.h"
+#include "util/side_by_side.h"
 #include "wiki_engine/util/file_io.h"
-#include "wiki_engine/util/paths.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {
@@ -23,7 +25,8 @@ namespace fs = std::filesystem;
 
 struct FolderEntry {
   std::string name;
-  mode_t type;  // the entry's own file type bits: a link is a link
+  mode_t type;                    // the entry's own file type bits: a link is a link
+  std::optional<FileStamp> seen;  // page files only
 };
 
 // The type as the listing gives it, without a stat where the file system
@@ -39,11 +42,14 @@ bool entry_type(DIR* dir, const dirent& entry, mode_t& type) {
   return true;
 }
 
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using OpenFolder = std::unique_ptr<DIR, DirCloser>;
+
 // Every entry of the folder but "." and ".."; false when the folder cannot
 // be listed to its end.
-bool list_folder(const fs::path& folder, std::vector<FolderEntry>& entries) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return false;
+bool list_folder(DIR* dir, std::vector<FolderEntry>& entries) {
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir);
@@ -51,11 +57,35 @@ bool list_folder(const fs::path& folder, std::vector<FolderEntry>& entries) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     mode_t type;
-    if (entry_type(dir, *entry, type)) entries.push_back({std::string(name), type});
+    if (entry_type(dir, *entry, type)) entries.push_back({std::string(name), type, std::nullopt});
   }
-  const bool listed = errno == 0;
-  ::closedir(dir);
-  return listed;
+  return errno == 0;
+}
+
+// The threads that stat the files of a large folder: on a warm cache the
+// stats are most of the walk, and they do not wait on one another.
+size_t stat_threads() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4); }
+
+// The stamps of the folder's page files, each stat'ed by its name in the
+// open folder rather than by a path walked again from the root. A link is
+// followed, as reading the file would.
+void stamp_page_files(DIR* dir, std::vector<FolderEntry>& entries) {
+  constexpr size_t kFilesPerJob = 512;
+  const auto stamp = [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      FolderEntry& entry = entries[i];
+      if (S_ISDIR(entry.type) || !is_markdown_name(entry.name)) continue;
+      struct stat st {};
+      if (::fstatat(::dirfd(dir), entry.name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) {
+        entry.seen = stamp_of(st, 0);
+      }
+    }
+  };
+  const size_t jobs = (entries.size() + kFilesPerJob - 1) / kFilesPerJob;
+  if (jobs < 2) return stamp(0, entries.size());
+  run_side_by_side(jobs, stat_threads(), [&](size_t job) {
+    stamp(job * kFilesPerJob, std::min(entries.size(), (job + 1) * kFilesPerJob));
+  });
 }
 
 class Walker {
@@ -67,35 +97,39 @@ class Walker {
   }
 
   WikiWalk run() {
-    visit(root_, "", true);
+    visit(root_.native(), "", true);
     return std::move(walk_);
   }
 
  private:
   // `rel_is_utf8`: whether `rel` is valid UTF-8, so that each name below
   // needs checking alone.
-  void visit(const fs::path& folder, const std::string& rel, bool rel_is_utf8) {
+  void visit(const std::string& folder, const std::string& rel, bool rel_is_utf8) {
     std::vector<FolderEntry> entries;
-    if (!list_folder(folder, entries)) {
-      walk_.unreadable_folders.push_back(utf8_lossy(rel));
-      return;
+    {
+      const OpenFolder dir(::opendir(folder.c_str()));
+      if (!dir || !list_folder(dir.get(), entries)) {
+        walk_.unreadable_folders.push_back(utf8_lossy(rel));
+        return;
+      }
+      stamp_page_files(dir.get(), entries);
     }
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    for (const FolderEntry& entry : entries) {
+    for (FolderEntry& entry : entries) {
       if (S_ISDIR(entry.type)) {
         if (entry.name != ".index") {
-          visit(folder / entry.name, child_rel(rel, entry.name),
+          visit(in_folder(folder, entry.name), child_rel(rel, entry.name),
                 rel_is_utf8 && is_utf8(entry.name));
         }
         continue;
       }
       if (S_ISREG(entry.type) && is_atomic_write_temp_name(entry.name)) {
-        walk_.temp_files.push_back(folder / entry.name);
+        walk_.temp_files.push_back(in_folder(folder, entry.name));
         continue;
       }
       if (!is_markdown_name(entry.name)) continue;
-      fs::path path = folder / entry.name;
+      std::string path = in_folder(folder, entry.name);
       if (S_ISLNK(entry.type) ? !is_file_link_inside_root(path) : !S_ISREG(entry.type)) {
         continue;
       }
@@ -109,16 +143,23 @@ class Walker {
         skip_bad_name(path, "holds a backslash");
         continue;
       }
-      auto page_id = page_id_from_path(root_, path);
-      if (!page_id.ok()) continue;
-      walk_.files.push_back({std::move(path), std::move(page_id).value()});
+      // The id is the path below the root: `rel` and the name, both valid
+      // UTF-8 without a backslash.
+      walk_.files.push_back({std::move(path), child_rel(rel, entry.name), entry.seen});
     }
   }
 
-  void skip_bad_name(const fs::path& path, const char* why) {
+  void skip_bad_name(const std::string& path, const char* why) {
     engine_logger(kIngestLogTarget)
-        ->warn("wiki rescan skipped a file whose name {}: {}", why, utf8_lossy(path.native()));
+        ->warn("wiki rescan skipped a file whose name {}: {}", why, utf8_lossy(path));
     walk_.bad_names += 1;
+  }
+
+  // A path joined as text: a std::filesystem::path splits itself into its
+  // parts at every construction, which for every file of a large wiki is
+  // much of the walk.
+  static std::string in_folder(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + '/' + name;
   }
 
   static std::string child_rel(const std::string& rel, const std::string& name) {

@@ -1,18 +1,24 @@
 // The walk of a wiki folder for the rescan: every Markdown page file below
-// the root, in a fixed order (each folder's entries sorted by name bytes,
-// a folder's entry before its contents).
+// the root with what a stat of it said, in a fixed order (each folder's
+// entries sorted by name bytes, a folder's entry before its contents).
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "indexer/page_file.h"
+
 namespace wiki {
 
 struct WalkedFile {
-  std::filesystem::path path;
+  std::string path;  // the root's path and the file's below it
   std::string page_id;
+  // The file as a stat during the walk saw it (`checked_ns` 0); none when
+  // that stat failed.
+  std::optional<FileStamp> seen;
 };
 
 struct WikiWalk {

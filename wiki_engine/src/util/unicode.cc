@@ -1,6 +1,7 @@
 #include "wiki_engine/util/unicode.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace wiki {
 namespace {
@@ -111,8 +112,16 @@ std::vector<std::string_view> split_unicode_whitespace(std::string_view text) {
 }
 
 bool is_utf8(std::string_view bytes) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
   size_t i = 0;
   while (i < bytes.size()) {
+    // Runs of ASCII, most of any text here, eight bytes at a time.
+    uint64_t word;
+    while (i + sizeof word <= bytes.size() &&
+           (std::memcpy(&word, bytes.data() + i, sizeof word), (word & kHighBits) == 0)) {
+      i += sizeof word;
+    }
+    if (i == bytes.size()) break;
     char32_t cp;
     bool ok;
     i += decode_at(bytes, i, cp, ok);

@@ -28,6 +28,19 @@ const LONG_TASKS = `
   }).observe({ type: "longtask", buffered: true });
 `;
 
+// Each key's time from its keydown, as the page stamped it, to the end of the
+// first frame after it: what the person typing waits for, without the test
+// driver's own round trips to the browser, which on a busy machine were most
+// of the time measured around each key. Capturing on the window, it sees every
+// keydown before any handler of the page can stop it.
+const KEY_FRAMES = `
+  window.__keyFrames = [];
+  addEventListener("keydown", (event) => {
+    const pressed = event.timeStamp;
+    requestAnimationFrame(() => setTimeout(() => window.__keyFrames.push(performance.now() - pressed), 0));
+  }, true);
+`;
+
 interface Row {
   figure: string;
   app: number;
@@ -61,16 +74,26 @@ function percentile(values: number[], p: number): number {
   return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
 }
 
-/** Per-key time of typing TYPED where the caret is: key press to the next frame. */
-async function typeTimed(page: Page): Promise<number[]> {
-  const times: number[] = [];
+interface KeyTimes {
+  frames: number[]; // in the page: keydown to the end of the next frame
+  roundTrips: number[]; // in the driver: sending the key to the end of the next frame
+}
+
+/** Per-key times of typing TYPED where the caret is, one key after the other. */
+async function typeTimed(page: Page): Promise<KeyTimes> {
+  // Installed here, on both pages alike: the plain page's content is written
+  // with document.open, which drops the window's listeners.
+  await page.evaluate(KEY_FRAMES);
+  const roundTrips: number[] = [];
   for (const key of TYPED) {
     const start = now();
     await page.keyboard.press(key === " " ? "Space" : key);
+    // The key's own frame callback was asked for before this one.
     await settled(page);
-    times.push(now() - start);
+    roundTrips.push(now() - start);
   }
-  return times;
+  const frames = await page.evaluate(() => (window as unknown as { __keyFrames: number[] }).__keyFrames);
+  return { frames, roundTrips };
 }
 
 /**
@@ -189,9 +212,10 @@ test("front end at speed", async () => {
     tasksBefore = await taskCount(plain);
     const plainKeys = await typeTimed(plain);
     const plainTask = await longestTask(plain, tasksBefore);
-    const p95 = percentile(plainKeys, 95);
-    measured({ figure: `keystroke p50 (${TYPED.length} keys)`, app: percentile(appKeys, 50), reference: percentile(plainKeys, 50), target: "" });
-    measured({ figure: "keystroke p95", app: percentile(appKeys, 95), reference: p95, target: `<= 50 and <= ${(2 * p95).toFixed(0)}` });
+    const p95 = percentile(plainKeys.frames, 95);
+    measured({ figure: `keystroke p50 (${TYPED.length} keys)`, app: percentile(appKeys.frames, 50), reference: percentile(plainKeys.frames, 50), target: "" });
+    measured({ figure: "keystroke p95", app: percentile(appKeys.frames, 95), reference: p95, target: `<= 50 and <= ${(2 * p95).toFixed(0)}` });
+    measured({ figure: "  p95 through the test driver", app: percentile(appKeys.roundTrips, 95), reference: percentile(plainKeys.roundTrips, 95), target: "" });
     measured({ figure: "  longest main-thread task while typing", app: appTask, reference: plainTask, target: "" });
   } finally {
     await browser.close();

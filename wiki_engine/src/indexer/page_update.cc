@@ -57,6 +57,9 @@ struct OldPage {
 struct StoredRef {
   int64_t id = 0;
   Ref ref;
+  // The row still names the gone block whose heir `ref.src_block` is: the
+  // write that takes the row moves it.
+  bool moves_to_heir = false;
 };
 
 // The page's rows as the index holds them: blocks and properties by block
@@ -202,10 +205,10 @@ bool same_place(const Ref& a, const Ref& b) {
 }
 
 // The stored reference takes the columns of the one now in its place that
-// differ; nothing when none does. A new target starts unresolved, as a new
-// row does. A text that grew or shrank moves the offsets of the references
-// after it, which are in no index: naming only the columns that changed
-// leaves the indexes on the target alone.
+// differ, and the block of an heir; nothing when none does. A new target
+// starts unresolved, as a new row does. A text that grew or shrank moves
+// the offsets of the references after it, which are in no index: naming
+// only the columns that changed leaves the indexes on the target alone.
 WikiResult<void> update_ref_row(StatementCache& tx, const Ref& now, const StoredRef& old) {
   std::string set;
   const auto name = [&](const char* column) {
@@ -214,9 +217,11 @@ WikiResult<void> update_ref_row(StatementCache& tx, const Ref& now, const Stored
   if (now.target != old.ref.target) name("target = ?1, resolved = 0");
   if (now.raw_text != old.ref.raw_text) name("raw_text = ?2");
   if (now.src_offset != old.ref.src_offset) name("src_offset = ?3");
+  if (old.moves_to_heir) name("src_block = ?5");
   if (set.empty()) return {};
   WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get("UPDATE refs SET " + set + " WHERE id = ?4"));
   WIKI_TRY(stmt->bind_all(now.target, now.raw_text, static_cast<int64_t>(now.src_offset), old.id));
+  if (old.moves_to_heir) WIKI_TRY(stmt->bind(5, now.src_block));
   return stmt->run();
 }
 
@@ -378,17 +383,19 @@ WikiResult<InheritedProperties> hand_rows_to_heirs(
     }
     moves_properties = moves_properties || !moved.empty();
   }
-  bool moves_refs = false;
+  // A reference row moves with the write that takes it for the page's
+  // reference in its place, or goes; one write per row either way.
   for (StoredRef& stored : old.refs) {
     auto heir = heirs.find(stored.ref.src_block);
     if (heir == heirs.end()) continue;
     stored.ref.src_block = heir->second;
-    moves_refs = true;
+    stored.moves_to_heir = true;
   }
-  const std::string moves = json_text_object(
-      std::vector<std::pair<std::string, std::string>>(heirs.begin(), heirs.end()));
-  if (moves_refs) WIKI_TRY(tx.run(refs_table::kMoveToBlocks, moves));
-  if (moves_properties) WIKI_TRY(tx.run(properties_table::kMoveTextPropertiesToBlocks, moves));
+  if (moves_properties) {
+    const std::string moves = json_text_object(
+        std::vector<std::pair<std::string, std::string>>(heirs.begin(), heirs.end()));
+    WIKI_TRY(tx.run(properties_table::kMoveTextPropertiesToBlocks, moves));
+  }
   return inherited;
 }
 

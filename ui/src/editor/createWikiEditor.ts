@@ -4,6 +4,7 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
 import { serializeBlock } from "../dialect/fromBlocks";
+import { indexBlockLookups } from "./blockLookup";
 import { wikiEditorSchema, type WikiEditor } from "./schema";
 
 function create(blocks: readonly EditorBlock[]): WikiEditor {
@@ -36,9 +37,12 @@ export function withStandIns(blocks: readonly EditorBlock[], sourceById: SourceM
 
 /** Throws only when the editor refuses even the stand-ins. */
 export function createWikiEditor(blocks: readonly EditorBlock[], sourceById: SourceMap): WikiEditor {
+  let editor: WikiEditor;
   try {
-    return create(blocks);
+    editor = create(blocks);
   } catch {
-    return create(withStandIns(blocks, sourceById));
+    editor = create(withStandIns(blocks, sourceById));
   }
+  indexBlockLookups(editor);
+  return editor;
 }

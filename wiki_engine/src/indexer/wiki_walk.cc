@@ -116,7 +116,7 @@ class Walker {
     }
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    for (FolderEntry& entry : entries) {
+    for (const FolderEntry& entry : entries) {
       if (S_ISDIR(entry.type)) {
         if (entry.name != ".index") {
           visit(in_folder(folder, entry.name), child_rel(rel, entry.name),

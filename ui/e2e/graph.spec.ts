@@ -109,10 +109,12 @@ it("focuses a clicked node and an edge's source block; Page shows the page's blo
   expect(await page.getByTestId("wiki-graph-side").textContent()).toContain("Focus a node to inspect links.");
   expect(await page.getByTestId("wiki-graph-selected-edge").textContent()).toContain("pages/alpha.md:3");
 
-  // The neighbourhood of the open page holds its blocks.
+  // The neighbourhood of the open page holds its blocks. The summary names
+  // the page as soon as the mode changes, before the neighbourhood arrives:
+  // the drawing is what shows it came.
   await page.getByTestId("wiki-graph-mode-page").click();
-  await expect.poll(() => summary(page)).toMatch(/^concepts\/gamma\.md \/ \d+ nodes/);
-  expect(await drawn(page)).toContain("b-gamma001");
+  await expect.poll(() => drawn(page)).toContain("b-gamma001");
+  expect(await summary(page)).toMatch(/^concepts\/gamma\.md \/ \d+ nodes/);
   await page.close();
 });
 

@@ -17,6 +17,10 @@ mkdir -p "$tmp/config" "$tmp/wiki/pages/img"
 # A 40x40 magenta PNG.
 echo 'iVBORw0KGgoAAAANSUhEUgAAACgAAAAoCAIAAAADnC86AAAALElEQVR42u3NMQkAAAwDsPo33Zko7AnkT5q+iFgsFovFYrFYLBaLxWKxWLxzzs50NbIdBK0AAAAASUVORK5CYII=' |
   base64 -d > "$tmp/wiki/pages/img/dot.png"
+# The page the workspace opens first, by id: the probe's click then opens
+# the page below. Clicking the page already open would load it again, and
+# the views could be read between the two loads.
+printf '# A plain page\n' > "$tmp/wiki/pages/a.md"
 cat > "$tmp/wiki/pages/formula.md" <<'PAGE'
 # Formula page ^b-aaaaaaaa
 

@@ -64,6 +64,19 @@ size_t trailing_space_len(std::string_view text, size_t end) {
   return 0;
 }
 
+// Where the run of ASCII starting at `i` ends, read eight bytes at a time;
+// may stop a few bytes short of the run's end, never past it.
+size_t skip_ascii_words(std::string_view bytes, size_t i) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  uint64_t word;
+  while (i + sizeof word <= bytes.size()) {
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if (word & kHighBits) break;
+    i += sizeof word;
+  }
+  return i;
+}
+
 }  // namespace
 
 bool is_unicode_whitespace(char32_t cp) {
@@ -112,15 +125,10 @@ std::vector<std::string_view> split_unicode_whitespace(std::string_view text) {
 }
 
 bool is_utf8(std::string_view bytes) {
-  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
   size_t i = 0;
   while (i < bytes.size()) {
-    // Runs of ASCII, most of any text here, eight bytes at a time.
-    uint64_t word;
-    while (i + sizeof word <= bytes.size() &&
-           (std::memcpy(&word, bytes.data() + i, sizeof word), (word & kHighBits) == 0)) {
-      i += sizeof word;
-    }
+    // ASCII runs are most of any text here.
+    i = skip_ascii_words(bytes, i);
     if (i == bytes.size()) break;
     char32_t cp;
     bool ok;

@@ -149,6 +149,7 @@ TEST_F(MediaCommandsCall, DataUrlRefusals) {
       {"https://example.com/a.png", "media path must be wiki-local: https://example.com/a.png"},
       {"../../etc/passwd.png", "invalid media path: pages/../../etc/passwd.png"},
       {"Trip.assets/none.png", "No such file or directory (os error 2)"},
+      {"Trip.assets/" + std::string(300, 'n') + ".png", "File name too long"},
       {"Trip.assets", "media not found: Trip.assets"},
   };
   for (const auto& [path, error] : cases) {

@@ -116,13 +116,16 @@ Result<ResolvedMedia, std::string> resolve_media_path(const fs::path& root, std:
   }
   const std::string path = path_from_root(page_folder_part(page_id), slashed(trimmed));
   WIKI_TRY(validate_wiki_path_arg(path, "media path"));
-  WIKI_ASSIGN_OR_RETURN(std::optional<ResolvedPath> resolved,
-                        as_message(resolve_below_root(root, wiki_file_path(root, path))));
-  if (!resolved) return failure(fmt::format("media path escapes wiki root: {}", media_path));
+  // Making the path canonical fails with the file system's own text, as
+  // the read after it does.
+  WikiResult<std::optional<ResolvedPath>> resolved =
+      resolve_below_root(root, wiki_file_path(root, path));
+  if (!resolved.ok()) return failure(os_text(resolved.error()));
+  if (!*resolved) return failure(fmt::format("media path escapes wiki root: {}", media_path));
   struct stat st;
-  if (::stat(resolved->real.c_str(), &st) != 0) return failure(os_error_text(errno));
+  if (::stat((*resolved)->real.c_str(), &st) != 0) return failure(os_error_text(errno));
   if (!S_ISREG(st.st_mode)) return failure(fmt::format("media not found: {}", media_path));
-  return ResolvedMedia{std::move(resolved->real), utf8_lossy(path)};
+  return ResolvedMedia{std::move((*resolved)->real), utf8_lossy(path)};
 }
 
 std::optional<std::string_view> image_mime_type(const fs::path& file) {

@@ -35,15 +35,16 @@ CommandReply wiki_get_page_command(const CommandContext& context, const CommandA
 }
 
 CommandReply wiki_read_command(const CommandContext& context, const CommandArgs& args) {
-  WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
-  WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
+  WIKI_ASSIGN_OR_RETURN(const std::string page, args.text("page"));
+  WIKI_ASSIGN_OR_RETURN(const std::string page_id, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WikiResult<std::string> text = read_page_file(*index, page);
+  WikiResult<std::string> text = read_page_file(*index, page_id);
   // A path the root refuses (a link out of it) is the path rule's failure,
   // not a failed read.
   if (!text.ok() && text.error().kind == WikiErrorKind::Other) {
     return failure(text.error().display());
   }
+  // The message names the page as the caller wrote it.
   if (!text.ok()) return failure(fmt::format("Failed to read {}: {}", page, text.error().message));
   return ipc_response(text.value());
 }

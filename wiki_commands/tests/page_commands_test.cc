@@ -147,6 +147,9 @@ TEST_F(PageCommands, ReadAndGetAnswerFromTheirOwnSources) {
       {"wiki_read",
        {{"page", "pages/missing.md"}},
        "error: Failed to read pages/missing.md: No such file or directory (os error 2)"},
+      {"wiki_read",
+       {{"page", "pages/./missing.md"}},
+       "error: Failed to read pages/./missing.md: No such file or directory (os error 2)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.command, c.arguments), c.shown) << c.command << " " << c.arguments.dump();

@@ -151,6 +151,31 @@ TEST_F(PageFileCommandsCall, RenameAndRewriteFollowEveryLinkTheIndexCounts) {
   EXPECT_TRUE(std::filesystem::exists(file("pages/c.md")));
 }
 
+// A heading line inside code is a sample, never the page's title: the page
+// keeps the title of its file name, and links to it by that name live.
+TEST_F(PageFileCommandsCall, TitleIsNeverTakenFromCode) {
+  const std::pair<const char*, const char*> pages[] = {
+      {"templates/Daily notes.md", "x\n\n```\n# {{date}}\n```\n"},
+      {"templates/Filter.md", "x\n\n~~~\n# Simple filter:\n~~~\n"},
+      {"templates/Sum.md", "x\n\n    # Basic arithmetic\n"},
+      {"templates/Real.md", "```\n# In code\n```\n\n# Real title\n"},
+  };
+  for (const auto& [page, text] : pages) write_outside(page, text);
+  write_outside("pages/links.md", "[[Daily notes]] [[Filter]] [[Sum]] [[Real title]]\n");
+  const std::pair<const char*, const char*> titles[] = {
+      {"templates/Daily notes.md", "Daily notes"},
+      {"templates/Filter.md", "Filter"},
+      {"templates/Sum.md", "Sum"},
+      {"templates/Real.md", "Real title"},
+  };
+  for (const auto& [page, title] : titles) {
+    const JsonValue record =
+        JsonValue::parse(ok("wiki_get_page", JsonValue{{"page", page}}.dump()));
+    EXPECT_EQ(record["title"], title) << page;
+  }
+  EXPECT_EQ(ok("wiki_dead_refs"), "[]");
+}
+
 TEST_F(PageFileCommandsCall, ReindexAndMetadataBackupRoundTrip) {
   write_outside("pages/a.md", "a ^b-aaaaaaaa\n");
   // The start-up sync of the call has indexed the page already.

@@ -135,7 +135,8 @@ TEST_F(ImportCallTest, SameContentTwiceIsOneCopy) {
   fs::remove(file(first["extracted_path"].get<std::string>()));
   const JsonValue third = import(outside("a.pdf"));
   EXPECT_EQ(third["extracted_path"], nullptr);
-  EXPECT_EQ(third["page_id"], first["raw_path"]);
+  // The copy is no page: the answer names none.
+  EXPECT_EQ(third["page_id"], nullptr);
   EXPECT_EQ(third["blocks"], 0);
   EXPECT_EQ(third["title_guess"], "");
 }
@@ -239,6 +240,64 @@ TEST_F(ImportCallTest, AKilledImportLeavesNothingBehind) {
   EXPECT_EQ(import(outside("a.pdf"))["duplicate"], false);
   EXPECT_EQ(raw_entries(), 2u);  // the copy and its page
   EXPECT_EQ(work_folders(), 0u);
+}
+
+// A stored name holds nothing that would break a link to its page, or the
+// page itself: each import answers with a page the index holds, and a link
+// to that page by its id is live.
+TEST_F(ImportCallTest, StoredNamesKeepPagesAndLinksWhole) {
+  hide_pandoc();
+  const std::pair<std::string, std::string> cases[] = {
+      // source name, stored name after the stamp
+      {"x]] [[y.md", "x__ __y.md"},
+      {"a\\b.txt", "a_b.txt"},
+      {"p|q#r^s.md", "p_q_r_s.md"},
+      {"tab\there\nand\r\x01\x7f.md", "tab here and___.md"},
+      {"c1\xc2\x85.md", "c1_.md"},
+      {"\x01\x02.md", "__.md"},
+      {std::string(250, 'n') + ".md", std::string(197, 'n') + ".md"},
+  };
+  std::string links;
+  for (const auto& [name, stored] : cases) {
+    write_text(outside(name), "# Title\n\nText of " + std::to_string(links.size()) + "\n");
+    const JsonValue result = import(outside(name));
+    ASSERT_TRUE(result["page_id"].is_string()) << result.dump();
+    const std::string page = result["page_id"].get<std::string>();
+    const std::string raw = result["raw_path"].get<std::string>();
+    EXPECT_TRUE(std::regex_match(raw, std::regex("raw/\\d{8}_\\d{6}_.*"))) << raw;
+    EXPECT_EQ(raw.substr(20), stored);
+    EXPECT_GT(result["blocks"].get<int64_t>(), 0) << page;
+    ok("wiki_get_page", JsonValue{{"page", page}}.dump());
+    links += "[[" + page.substr(0, page.size() - 3) + "]]\n\n";
+  }
+  write_text(file("pages/links.md"), links);
+  EXPECT_EQ(ok("wiki_dead_refs"), "[]");
+
+  // Names no file can have, or that name no file: refused, nothing written.
+  fs::create_directories(outside("d"));
+  const std::pair<std::string, std::string> refusals[] = {
+      {(outside("d") / "..").string(), "invalid file name"},
+      {outside("d").string() + "/", "invalid file name"},
+      {outside(std::string(300, 'n') + ".md").string(),
+       "source not found: " + outside(std::string(300, 'n') + ".md").string()},
+  };
+  const size_t entries = raw_entries();
+  for (const auto& [path, message] : refusals) {
+    EXPECT_EQ(refused(JsonValue{{"sourcePath", path}}.dump()), message);
+    EXPECT_EQ(raw_entries(), entries) << path;
+  }
+}
+
+// A raw folder that is a link out of the root would take the copy and its
+// page where the index never finds them.
+TEST_F(ImportCallTest, ARawFolderLinkedOutOfTheRootIsRefused) {
+  fs::create_directories(outside("elsewhere"));
+  fs::create_directory_symlink(outside("elsewhere"), file("raw"));
+  write_text(outside("a.md"), "# A\n");
+  EXPECT_EQ(refused(JsonValue{{"sourcePath", outside("a.md").string()}}.dump()),
+            "path outside wiki root: " + file("raw").string());
+  EXPECT_TRUE(fs::is_empty(outside("elsewhere")));
+  EXPECT_TRUE(rows("SELECT raw_path FROM raw_imports").empty());
 }
 
 TEST_F(ImportCallTest, RefusalsAndWrongArguments) {

@@ -86,6 +86,29 @@ TEST_F(IngestCallTest, IngestStartKeepsInstructionsAndAppliesAtOnce) {
   EXPECT_EQ(json("wiki_workflow_list", JsonValue::object()).size(), 1u);
 }
 
+// The extracted page is written anchored; the planners read what it says,
+// without its anchors: in titles, slugs, excerpts and the text the model
+// is sent.
+TEST_F(IngestCallTest, PlansTakeNoAnchorsFromTheImportedPage) {
+  // Extraction may log that a converter failed, so only the answer is read.
+  const Finished started =
+      call("wiki_ingest_start",
+           JsonValue{{"sourcePath",
+                      source("report.txt", "Quarterly report\n\nRevenue grew in the north.\n")}}
+               .dump());
+  ASSERT_EQ(started.exit_code, 0) << started.err;
+  const JsonValue task = JsonValue::parse(started.out);
+  const JsonValue& source_entry = task["plan"]["operations"][0]["payload"];
+  EXPECT_EQ(source_entry["page"], "sources/extracted-from-report-txt.md");
+  EXPECT_EQ(source_entry["content"], "Extracted from report.txt");
+  // The first plan, in the events, and the model's plan alike.
+  const std::string id = task["id"];
+  const std::string status = json("wiki_workflow_status", {{"taskId", id}}).dump();
+  EXPECT_NE(status.find("Revenue grew in the north."), std::string::npos) << status;
+  EXPECT_EQ(status.find("^b-"), std::string::npos) << status;
+  EXPECT_EQ(status.find("-b-"), std::string::npos) << status;
+}
+
 TEST_F(IngestCallTest, WrongArgumentsAndMissingSourcesCreateNoTask) {
   struct Case {
     std::string command;

@@ -121,6 +121,61 @@ TEST_F(PageFileCommandsCall, RenameRewriteAndDelete) {
   EXPECT_FALSE(fs::exists(file("pages/Bar.assets")));
 }
 
+// What the index counts as a link is what a rename and a rewrite follow: a
+// link after an unclosed "[[", and links in code, which the index counts
+// too. No link is left dead.
+TEST_F(PageFileCommandsCall, RenameAndRewriteFollowEveryLinkTheIndexCounts) {
+  write_outside("pages/b.md", "# B\n\nText ^b-bbbbbbbb\n");
+  write_outside("pages/a.md",
+                "# A\n\nAn unclosed [[ bracket.\n\nSee [[b]] here.\n\n"
+                "An unclosed [[ bracket. See [[b]] too.\n\n"
+                "```\n[[b]] and ((b-bbbbbbbb))\n```\n\nInline `[[b]]` and `((b-bbbbbbbb))`.\n");
+  EXPECT_EQ(ok("wiki_dead_refs"), "[]");
+
+  EXPECT_EQ(ok("wiki_rename_page", R"({"from":"pages/b.md","to":"pages/c.md"})"),
+            R"({"from":"pages/b.md","to":"pages/c.md","moved_assets":false,)"
+            R"("rewritten_refs":4})");
+  EXPECT_EQ(ok("wiki_rewrite_ref", R"({"from":"b-bbbbbbbb","to":"b-zzzzzzzz"})"), "2");
+  EXPECT_EQ(read_file("pages/a.md"),
+            "# A\n\nAn unclosed [[ bracket.\n\nSee [[pages/c]] here.\n\n"
+            "An unclosed [[ bracket. See [[pages/c]] too.\n\n"
+            "```\n[[pages/c]] and ((b-zzzzzzzz))\n```\n\n"
+            "Inline `[[pages/c]]` and `((b-zzzzzzzz))`.\n");
+  // The rewrite leaves the block's own anchor; the block takes the new id.
+  write_outside("pages/c.md", "# B\n\nText ^b-zzzzzzzz\n");
+  EXPECT_EQ(ok("wiki_dead_refs"), "[]");
+
+  // A page name a link cannot hold is refused before anything moves.
+  EXPECT_EQ(fails("wiki_rename_page", R"({"from":"pages/c.md","to":"pages/c[1].md"})"),
+            "other: invalid reference target: pages/c[1]");
+  EXPECT_TRUE(std::filesystem::exists(file("pages/c.md")));
+}
+
+// A heading line inside code is a sample, never the page's title: the page
+// keeps the title of its file name, and links to it by that name live.
+TEST_F(PageFileCommandsCall, TitleIsNeverTakenFromCode) {
+  const std::pair<const char*, const char*> pages[] = {
+      {"templates/Daily notes.md", "x\n\n```\n# {{date}}\n```\n"},
+      {"templates/Filter.md", "x\n\n~~~\n# Simple filter:\n~~~\n"},
+      {"templates/Sum.md", "x\n\n    # Basic arithmetic\n"},
+      {"templates/Real.md", "```\n# In code\n```\n\n# Real title\n"},
+  };
+  for (const auto& [page, text] : pages) write_outside(page, text);
+  write_outside("pages/links.md", "[[Daily notes]] [[Filter]] [[Sum]] [[Real title]]\n");
+  const std::pair<const char*, const char*> titles[] = {
+      {"templates/Daily notes.md", "Daily notes"},
+      {"templates/Filter.md", "Filter"},
+      {"templates/Sum.md", "Sum"},
+      {"templates/Real.md", "Real title"},
+  };
+  for (const auto& [page, title] : titles) {
+    const JsonValue record =
+        JsonValue::parse(ok("wiki_get_page", JsonValue{{"page", page}}.dump()));
+    EXPECT_EQ(record["title"], title) << page;
+  }
+  EXPECT_EQ(ok("wiki_dead_refs"), "[]");
+}
+
 TEST_F(PageFileCommandsCall, ReindexAndMetadataBackupRoundTrip) {
   write_outside("pages/a.md", "a ^b-aaaaaaaa\n");
   // The start-up sync of the call has indexed the page already.

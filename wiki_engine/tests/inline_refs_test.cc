@@ -54,7 +54,15 @@ TEST(ScanInlineRefs, Table) {
        "[[A]] [[B]]",
        {{K::PageLink, "[[A]]", 0}, {K::PageLink, "[[B]]", 6}}},
       {"character before link not included", "x[[A]]", {{K::PageLink, "[[A]]", 1}}},
-      {"link across a line break", "a\n[[A\nB]]", {{K::PageLink, "[[A\nB]]", 2}}},
+      // A link holds no bracket and no line break, so an unclosed "[["
+      // takes nothing from a link after it.
+      {"no link across a line break", "a\n[[A\nB]]", {}},
+      {"unclosed brackets before a link",
+       "An unclosed [[ bracket. See [[b]] here.",
+       {{K::PageLink, "[[b]]", 28}}},
+      {"unclosed embed before a link", "![[x [[b]]", {{K::PageLink, "[[b]]", 5}}},
+      {"brackets around a link", "[[[b]]]", {{K::PageLink, "[[b]]", 1}}},
+      {"line break before an embed", "![[x\n![[y]]", {{K::Embed, "![[y]]", 5}}},
       {"anchor fragment", "[[P#^b-AAAAAAAA]]", {{K::BlockRef, "[[P#^b-AAAAAAAA]]", 0}}},
       {"heading fragment", "[[P#Intro]]", {{K::Heading, "[[P#Intro]]", 0}}},
       {"empty fragment", "[[P#]]", {{K::PageLink, "[[P#]]", 0}}},

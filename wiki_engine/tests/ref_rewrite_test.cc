@@ -1,6 +1,7 @@
 // Reference rewriting: the link forms of a page, the text rewrites of links
-// and block references (code left alone), the refusal of targets that would
-// break a reference, and the wiki-wide rewrites over the index.
+// and block references (exactly those the index reads, code included), the
+// refusal of targets that would break a reference, and the wiki-wide
+// rewrites over the index.
 #include "wiki_engine/edit/ref_rewrite.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "edit/code_spans.h"
 #include "support/block_fixture.h"
 #include "wiki_engine/query/page_links.h"
 
@@ -55,14 +55,29 @@ TEST(RewritePageLinksInText, LinksNamingThePageFollowIt) {
       // another page; other letter case names another page too.
       {"[[Foo|label]] [[foo]] [[concepts/foo]]", "[[Foo|label]] [[foo]] [[concepts/foo]]", 0},
       {"[[MyFoo]] [[Foo2]] [[other/Foo.md]]", "[[MyFoo]] [[Foo2]] [[other/Foo.md]]", 0},
-      // Code is the author's text, not a reference.
-      {"`[[Foo]]` and [[Foo]]", "`[[Foo]]` and [[pages/Bar]]", 1},
-      {"``a ` [[Foo]]`` [[Foo]]", "``a ` [[Foo]]`` [[pages/Bar]]", 1},
-      {"```md\n[[Foo]]\n```\n[[Foo]]\n", "```md\n[[Foo]]\n```\n[[pages/Bar]]\n", 1},
-      {"~~~~\n[[Foo]]\n~~~\n[[Foo]]\n", "~~~~\n[[Foo]]\n~~~\n[[Foo]]\n", 0},
-      // A backtick without its pair, or one closed only in a later
-      // paragraph, opens no code.
-      {"a ` [[Foo]]\n\nb ` [[Foo]]", "a ` [[pages/Bar]]\n\nb ` [[pages/Bar]]", 2},
+      // The index counts a link in code, so it is followed there too.
+      {"`[[Foo]]` and [[Foo]]", "`[[pages/Bar]]` and [[pages/Bar]]", 2},
+      {"``a ` [[Foo]]`` [[Foo]]", "``a ` [[pages/Bar]]`` [[pages/Bar]]", 2},
+      {"```md\n[[Foo]]\n```\n[[Foo]]\n", "```md\n[[pages/Bar]]\n```\n[[pages/Bar]]\n", 2},
+      {"~~~~\n[[Foo]]\n~~~\n[[Foo]]\n", "~~~~\n[[pages/Bar]]\n~~~\n[[pages/Bar]]\n", 2},
+      {"- item\n\n      [[Foo]]\n", "- item\n\n      [[pages/Bar]]\n", 1},
+      // An unclosed "[[" takes nothing from the link after it, in one
+      // paragraph or across blocks.
+      {"An unclosed [[ bracket. See [[Foo]] here.",
+       "An unclosed [[ bracket. See [[pages/Bar]] here.", 1},
+      {"# A\nAn unclosed [[ bracket.\n\nSee [[Foo]] here.\n",
+       "# A\nAn unclosed [[ bracket.\n\nSee [[pages/Bar]] here.\n", 1},
+      {"[[[Foo]]] [[x]Foo]]", "[[[pages/Bar]]] [[x]Foo]]", 1},
+      // A link over a soft break, or written with an escape, as the index
+      // reads it.
+      {"[[Foo#part\none]]", "[[pages/Bar#part one]]", 1},
+      {"> [[Foo#a\n> b]] c", "> [[pages/Bar#a b]] c", 1},
+      {"\\[[Foo]] x", "\\[[pages/Bar]] x", 1},
+      // What the index does not read stays: front matter, HTML outside any
+      // block, a property line folded into the block before it.
+      {"---\nrel: \"[[Foo]]\"\n---\n[[Foo]]\n", "---\nrel: \"[[Foo]]\"\n---\n[[pages/Bar]]\n", 1},
+      {"<div>\n[[Foo]]\n</div>\n", "<div>\n[[Foo]]\n</div>\n", 0},
+      {"x\n\nrel:: [[Foo]]\n", "x\n\nrel:: [[Foo]]\n", 0},
   };
   for (const Case& c : cases) {
     const TextRewrite out = rewrite_page_links_in_text(c.text, forms, "pages/Bar");
@@ -71,7 +86,7 @@ TEST(RewritePageLinksInText, LinksNamingThePageFollowIt) {
   }
 }
 
-TEST(RewriteBlockRefsInText, ReferencesAndBlockLinksOutsideCode) {
+TEST(RewriteBlockRefsInText, ReferencesAndBlockLinks) {
   struct Case {
     const char* text;
     const char* rewritten;
@@ -82,7 +97,8 @@ TEST(RewriteBlockRefsInText, ReferencesAndBlockLinksOutsideCode) {
       // A heading fragment equal to the id is no block link.
       {"[[P#b-aaaaaaaa]] ((b-aaaaaaaab))", "[[P#b-aaaaaaaa]] ((b-aaaaaaaab))", 0},
       {"`((b-aaaaaaaa))`\n```\n((b-aaaaaaaa))\n```\n",
-       "`((b-aaaaaaaa))`\n```\n((b-aaaaaaaa))\n```\n", 0},
+       "`((b-zzzzzzzz))`\n```\n((b-zzzzzzzz))\n```\n", 2},
+      {"![[P#^b-aaaaaaaa]] [[x [[P#^b-aaaaaaaa]]", "![[P#^b-zzzzzzzz]] [[x [[P#^b-zzzzzzzz]]", 2},
   };
   for (const Case& c : cases) {
     const TextRewrite out = rewrite_block_refs_in_text(c.text, "b-aaaaaaaa", "b-zzzzzzzz");
@@ -92,7 +108,7 @@ TEST(RewriteBlockRefsInText, ReferencesAndBlockLinksOutsideCode) {
 }
 
 TEST(CheckRefTarget, RefusesWhatWouldBreakAReference) {
-  for (const char* bad : {"", "  ", "a]]b", "[[a", "((x", "x))", "a\nb", "a\rb"}) {
+  for (const char* bad : {"", "  ", "a]]b", "[[a", "a[1]", "a]b", "((x", "x))", "a\nb", "a\rb"}) {
     const WikiResult<void> checked = check_ref_target(bad);
     ASSERT_FALSE(checked.ok()) << bad;
     EXPECT_EQ(checked.error().display(), "other: invalid reference target: " + std::string(bad));
@@ -113,12 +129,12 @@ TEST_F(RewriteRefs, PageLinksAreRewrittenInEveryLinkingPage) {
 
   WikiResult<uint64_t> count = rewrite_page_links(index(), "concepts/Foo.md", "pages\\Bar.md.md");
   ASSERT_TRUE(count.ok()) << count.error().display();
-  EXPECT_EQ(*count, 3u);
+  EXPECT_EQ(*count, 4u);
   EXPECT_EQ(text("pages/a.md"), "[[pages/Bar]] and [[pages/Bar#^b-aaaaaaaa]] ^b-bbbbbbbb\n");
-  EXPECT_EQ(text("pages/b.md"), "![[pages/Bar]] `[[Foo]]` ^b-cccccccc\n");
+  EXPECT_EQ(text("pages/b.md"), "![[pages/Bar]] `[[pages/Bar]]` ^b-cccccccc\n");
   EXPECT_EQ(text("pages/c.md"), untouched);
   // The rewritten pages are indexed with their new text.
-  EXPECT_EQ(value("SELECT COUNT(*) FROM refs WHERE target LIKE 'pages/Bar%'"), "3");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM refs WHERE target LIKE 'pages/Bar%'"), "4");
 }
 
 TEST_F(RewriteRefs, BlockReferencesAndMissingPages) {

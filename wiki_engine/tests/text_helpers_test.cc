@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wiki {
@@ -33,6 +34,19 @@ TEST(TextHelpers, TruncateCountsCharactersNotBytes) {
       {"a😀b", 2, "a😀\n\n[truncated]"},
   };
   for (const Case& c : cases) EXPECT_EQ(truncate_chars(c.text, c.max), c.out) << c.text;
+}
+
+TEST(TextHelpers, WithoutAnchorsCutsEveryAnchorEndingALine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"# Title ^b-7Yzdl5fr\n\nText ^b-aaaaaaaa\n", "# Title\n\nText\n"},
+      // More than one on a line, and a line that is only an anchor.
+      {"# T ^b-7Yzdl5fr ^b-xgRUAxi5\r\n^b-bbbbbbbb\nlast", "# T\r\n\nlast"},
+      // Only an anchor that ends its line, separated by white space.
+      {"see ^b-aaaaaaaa here\nx^b-aaaaaaaa\n((b-aaaaaaaa))",
+       "see ^b-aaaaaaaa here\nx^b-aaaaaaaa\n((b-aaaaaaaa))"},
+      {"", ""},
+  };
+  for (const auto& [text, kept] : cases) EXPECT_EQ(without_anchors(text), kept) << text;
 }
 
 TEST(TextHelpers, OutlineExcerptJoinsNonBlankTexts) {

@@ -72,7 +72,7 @@ export function renderInlineText(text: string): string {
   out = out.replace(/\(\((b-[A-Za-z0-9_-]+)\)\)/g, (match, id: string) =>
     stash(store, `<span class="wiki-block-ref" data-block-id="${id}">${match}</span>`, match),
   );
-  out = out.replace(/!\[\[([^\]]+)\]\]/g, (match, raw: string) => {
+  out = out.replace(/!\[\[([^[\]\r\n]+)\]\]/g, (match, raw: string) => {
     const target = asText(store, raw).trim();
     if (isImagePath(unescapeHtml(target))) {
       const alt = escapeHtml(imageAlt(unescapeHtml(target)));
@@ -81,7 +81,7 @@ export function renderInlineText(text: string): string {
     const open = stash(store, `<span class="wiki-embed" data-target="${target}">`, "");
     return `${open}!${match.slice(1)}${stash(store, "</span>", "")}`;
   });
-  out = out.replace(/\[\[([^\]]+)\]\]/g, (match, raw: string) => {
+  out = out.replace(/\[\[([^[\]\r\n]+)\]\]/g, (match, raw: string) => {
     const target = asText(store, raw);
     return `<span class="wiki-page-link" data-target="${target}">${match}</span>`;
   });

@@ -208,6 +208,13 @@ describe("renderReadView", () => {
     },
   );
 
+  it("takes nothing from an unclosed [[ into the link after it", () => {
+    const shown = view("An unclosed [[ bracket. See [[b]] here, ![[x [[c]] and [[[d]]].");
+    const links = [...shown.querySelectorAll(".wiki-page-link")].map((link) => link.getAttribute("data-target"));
+    expect(links).toEqual(["b", "c", "d"]);
+    expect(shown.querySelectorAll(".wiki-embed")).toHaveLength(0);
+  });
+
   it("keeps a page's private-use characters from reaching generated markup", () => {
     const shown = view("[[x]] \uE0000\uE001");
     expect(shown.querySelectorAll(".wiki-page-link")).toHaveLength(1);

@@ -25,7 +25,7 @@ export function mediaKey(path: string): string {
   return decoded.replace(/\\/g, "/");
 }
 
-const embedPattern = /!\[\[([^\]\r\n]+)\]\]/g;
+const embedPattern = /!\[\[([^[\]\r\n]+)\]\]/g;
 const markdownImagePattern = /!\[[^\]\r\n]*\]\(([^\s)]+)(?:\s+(?:"[^"]*"|'[^']*'))?\)/g;
 
 function unbracketed(destination: string): string {

@@ -40,7 +40,9 @@ WikiResult<WikiWorkflowTask> plan_ingest_with_llm(const WikiIndex& index,
                                                   std::string_view source_page,
                                                   const std::optional<std::string>& instructions) {
   WIKI_TRY(validate_page_path(source_page));
-  WIKI_ASSIGN_OR_RETURN(std::string markdown, read_source_text(index, source_page));
+  WIKI_ASSIGN_OR_RETURN(const std::string text, read_source_text(index, source_page));
+  // The model plans from what the page says; its anchors are no words of it.
+  const std::string markdown = without_anchors(text);
   WIKI_ASSIGN_OR_RETURN(IngestContext context, gather_ingest_context(index, source_page, markdown));
   LlmRequest request{std::string(kIngestSystemPrompt),
                      render_ingest_context(task, source_page, markdown, instructions, context),

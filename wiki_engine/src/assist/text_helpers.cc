@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {
@@ -63,6 +64,28 @@ void collect_outline_texts(const OutlineNode& node, std::vector<std::string>& te
     collect_outline_texts(child, texts);
     if (texts.size() >= kOutlineTextLimit) return;
   }
+}
+
+std::string without_anchors(std::string_view markdown) {
+  std::string out;
+  out.reserve(markdown.size());
+  while (!markdown.empty()) {
+    const size_t feed = markdown.find('\n');
+    std::string_view line = markdown.substr(0, feed);
+    const bool cr = line.ends_with('\r');
+    if (cr) line.remove_suffix(1);
+    // A line may carry more than one: each read of a block cuts only its last.
+    std::string kept(line);
+    for (auto split = split_block_anchor(kept); split.second; split = split_block_anchor(kept)) {
+      kept = std::move(split.first);
+    }
+    out += kept;
+    if (cr) out += '\r';
+    if (feed == std::string_view::npos) break;
+    out += '\n';
+    markdown.remove_prefix(feed + 1);
+  }
+  return out;
 }
 
 std::string truncate_chars(std::string_view text, size_t max_chars) {

@@ -4,8 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "edit/code_spans.h"
-#include "syntax/pattern.h"
+#include "edit/ref_spans.h"
 #include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/query/page_links.h"
@@ -17,41 +16,23 @@
 namespace wiki {
 namespace {
 
-const re2::RE2& link_regex() {
-  static const re2::RE2* const re = compile_pattern(R"((!?)\[\[([^\]]+)\]\])");
-  return *re;
-}
-
-// Replaces every occurrence of `from` by `to` in [begin, end) of `text`,
-// appending to `out`; one left-to-right pass, nothing inserted is searched.
-uint64_t replace_all(std::string_view text, std::string_view from, std::string_view to,
-                     std::string& out) {
-  uint64_t count = 0;
-  size_t at = 0;
-  for (size_t found = text.find(from); found != std::string_view::npos;
-       found = text.find(from, at)) {
-    out.append(text.substr(at, found - at));
-    out.append(to);
-    at = found + from.size();
-    ++count;
-  }
-  out.append(text.substr(at));
-  return count;
-}
-
-// Applies `rewrite` to each stretch of `text` outside code and copies the
-// code unchanged.
-TextRewrite rewrite_prose(
+// Writes `text` again with each bracketed reference the index reads from
+// it replaced by what `rewrite` makes of its raw text, where it makes
+// something; every other byte stays as written.
+TextRewrite rewrite_ref_spans(
     std::string_view text,
-    const std::function<uint64_t(std::string_view prose, std::string& out)>& rewrite) {
+    const std::function<std::optional<std::string>(std::string_view raw)>& rewrite) {
   TextRewrite result;
   result.text.reserve(text.size());
   size_t copied = 0;
-  for_each_prose_range(text, [&](size_t begin, size_t end) {
-    result.text.append(text.substr(copied, begin - copied));
-    result.count += rewrite(text.substr(begin, end - begin), result.text);
-    copied = end;
-  });
+  for (const RefSpan& span : bracketed_ref_spans(text)) {
+    std::optional<std::string> replaced = rewrite(span.raw_text);
+    if (!replaced) continue;
+    result.text.append(text.substr(copied, span.begin - copied));
+    result.text.append(*replaced);
+    copied = span.end;
+    ++result.count;
+  }
   result.text.append(text.substr(copied));
   return result;
 }
@@ -85,7 +66,7 @@ WikiResult<uint64_t> rewrite_pages(const WikiIndex& index, const std::vector<std
 }  // namespace
 
 WikiResult<void> check_ref_target(std::string_view target) {
-  static constexpr std::string_view kBreaking[] = {"[[", "]]", "((", "))", "\r", "\n"};
+  static constexpr std::string_view kBreaking[] = {"[", "]", "((", "))", "\r", "\n"};
   const bool breaks =
       trim_unicode(target).empty() ||
       std::any_of(std::begin(kBreaking), std::end(kBreaking),
@@ -103,17 +84,13 @@ std::string page_link_target(std::string_view page_id) {
 TextRewrite rewrite_block_refs_in_text(std::string_view text, std::string_view from,
                                        std::string_view to) {
   const std::string ref_from = "((" + std::string(from) + "))";
-  const std::string ref_to = "((" + std::string(to) + "))";
   const std::string link_from = "#^" + std::string(from) + "]]";
-  const std::string link_to = "#^" + std::string(to) + "]]";
-  TextRewrite refs = rewrite_prose(text, [&](std::string_view prose, std::string& out) {
-    return replace_all(prose, ref_from, ref_to, out);
+  return rewrite_ref_spans(text, [&](std::string_view raw) -> std::optional<std::string> {
+    if (raw == ref_from) return "((" + std::string(to) + "))";
+    if (raw.starts_with("((") || !raw.ends_with(link_from)) return std::nullopt;
+    raw.remove_suffix(link_from.size());
+    return std::string(raw) + "#^" + std::string(to) + "]]";
   });
-  TextRewrite links = rewrite_prose(refs.text, [&](std::string_view prose, std::string& out) {
-    return replace_all(prose, link_from, link_to, out);
-  });
-  links.count += refs.count;
-  return links;
 }
 
 TextRewrite rewrite_page_links_in_text(std::string_view text, const std::vector<std::string>& forms,
@@ -123,28 +100,15 @@ TextRewrite rewrite_page_links_in_text(std::string_view text, const std::vector<
     return std::find(forms.begin(), forms.end(), base) != forms.end() ||
            std::find(forms.begin(), forms.end(), bare) != forms.end();
   };
-  return rewrite_prose(text, [&](std::string_view prose, std::string& out) {
-    uint64_t count = 0;
-    size_t copied = 0;
-    for_each_match(link_regex(), prose, [&](const re2::StringPiece* g) {
-      const std::string_view inner(g[2].data(), g[2].size());
-      const size_t hash = inner.find('#');
-      const std::string_view base = trim_unicode(inner.substr(0, hash));
-      if (!names_page(base)) return;
-      const std::string_view suffix =
-          hash == std::string_view::npos ? std::string_view() : inner.substr(hash);
-      const size_t start = offset_in(prose, g[0]);
-      out.append(prose.substr(copied, start - copied));
-      out.append(g[1].data(), g[1].size());
-      out.append("[[");
-      out.append(target);
-      out.append(suffix);
-      out.append("]]");
-      copied = start + g[0].size();
-      ++count;
-    });
-    out.append(prose.substr(copied));
-    return count;
+  return rewrite_ref_spans(text, [&](std::string_view raw) -> std::optional<std::string> {
+    if (raw.starts_with("((")) return std::nullopt;
+    const bool embed = raw.starts_with("!");
+    const std::string_view inner = raw.substr(embed ? 3 : 2, raw.size() - (embed ? 5 : 4));
+    const size_t hash = inner.find('#');
+    if (!names_page(trim_unicode(inner.substr(0, hash)))) return std::nullopt;
+    const std::string_view suffix =
+        hash == std::string_view::npos ? std::string_view() : inner.substr(hash);
+    return std::string(embed ? "![[" : "[[") + std::string(target) + std::string(suffix) + "]]";
   });
 }
 

@@ -102,6 +102,7 @@ ImportedPageSummary imported_page_summary(const WikiIndex& index,
     if (stmt->bind(1, *page_id).ok()) {
       auto more = stmt->step();
       if (more.ok() && *more) {
+        summary.held = true;
         auto title = stmt->row().optional_text(0);
         if (title.ok() && *title) summary.title_guess = **title;
       }

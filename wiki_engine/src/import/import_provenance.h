@@ -21,11 +21,12 @@ WikiResult<uint64_t> record_import_provenance(const WikiIndex& index, std::strin
                                               std::string_view source_name);
 
 struct ImportedPageSummary {
+  bool held = false;  // the index has the page
   uint64_t blocks = 0;
   std::string title_guess;
 };
 
-// Never fails: anything unreadable counts as no blocks and no title.
+// Never fails: anything unreadable counts as a page the index does not hold.
 ImportedPageSummary imported_page_summary(const WikiIndex& index,
                                           const std::optional<std::string>& page_id);
 

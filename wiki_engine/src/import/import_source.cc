@@ -53,6 +53,19 @@ WikiResult<void> check_source_place(const fs::path& source, const fs::path& root
   return {};
 }
 
+// A raw folder that is a link out of the root would take the copies and
+// their pages where the index never finds them.
+WikiResult<void> check_raw_place(const fs::path& raw_dir, const fs::path& root) {
+  std::error_code ec;
+  const fs::path real_raw = fs::canonical(raw_dir, ec);
+  if (ec) return failure(WikiError::import(os_error_text(ec.value())));
+  const fs::path real_root = fs::canonical(root, ec);
+  if (ec) return failure(WikiError::import(os_error_text(ec.value())));
+  if (!is_within(real_raw, real_root))
+    return failure(WikiError::outside_root(utf8_lossy(raw_dir.string())));
+  return {};
+}
+
 std::optional<std::string> earlier_import(const WikiIndex& index, const std::string& hash) {
   auto conn = index.connection();
   if (!conn.ok()) return std::nullopt;
@@ -98,8 +111,11 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   return text;
 }
 
+// The answer names only a page the index holds: a caller that opens it
+// must find it.
 WikiResult<WikiImportResult> finish(const WikiIndex& index, WikiImportResult result) {
   const ImportedPageSummary summary = imported_page_summary(index, result.page_id);
+  if (!summary.held) result.page_id.reset();
   result.blocks = summary.blocks;
   result.title_guess = summary.title_guess;
   return result;
@@ -125,6 +141,7 @@ WikiResult<WikiImportResult> import_source(const WikiIndex& index, std::string_v
   const fs::path raw_dir = root / "raw";
   if (auto made = create_dirs(raw_dir); !made.ok())
     return failure(WikiError::import(made.error().message));
+  WIKI_TRY(check_raw_place(raw_dir, root));
 
   const bool is_file = S_ISREG(st.st_mode);
   WIKI_ASSIGN_OR_RETURN(std::string hash, as_wiki_error(is_file ? file_content_hash(source)

@@ -21,6 +21,14 @@ namespace fs = std::filesystem;
 
 constexpr int kMaxNameCounter = 10000;
 
+// Characters that would break a link to the page or its anchors.
+constexpr std::string_view kLinkBreaking = "\\[]|#^";
+
+// A stored name is "<stamp>_<n>_<name>" with ".md" or "_media" after it,
+// 29 bytes besides the name, and a file name holds at most 255.
+constexpr size_t kMaxNameBytes = 200;
+constexpr size_t kMaxExtensionBytes = 16;
+
 std::string error_text(const std::error_code& ec) { return os_error_text(ec.value()); }
 
 Result<void, std::string> hash_file_into(const fs::path& file, ContentHasher& hasher) {
@@ -66,10 +74,33 @@ std::string import_stamp(std::time_t now) {
 }
 
 std::string raw_safe_name(std::string_view name) {
-  std::string out = utf8_lossy(name);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  return out;
+  const std::string text = utf8_lossy(name);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1_control =
+        c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c == '\n' || c == '\t') {
+      out += ' ';
+    } else if (c < 0x20 || c == 0x7F || kLinkBreaking.find(text[i]) != std::string_view::npos) {
+      out += '_';
+    } else if (c1_control) {
+      out += '_';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  if (out.size() <= kMaxNameBytes) return out;
+  // Too long for a file name with the stamp and suffixes: the stem is cut
+  // at a character boundary, a short extension kept.
+  const size_t dot = out.rfind('.');
+  const std::string extension =
+      dot != std::string::npos && out.size() - dot <= kMaxExtensionBytes ? out.substr(dot) : "";
+  size_t cut = kMaxNameBytes - extension.size();
+  while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+  return out.substr(0, cut) + extension;
 }
 
 Result<std::string, std::string> file_content_hash(const fs::path& file) {

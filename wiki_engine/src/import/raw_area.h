@@ -17,8 +17,11 @@ namespace wiki {
 // The local time as "%Y%m%d_%H%M%S".
 std::string import_stamp(std::time_t now);
 
-// A file name as it may stand in the raw area: invalid UTF-8 replaced and
-// control characters turned into spaces.
+// A file name as it may stand in the raw area, and in a link to its page:
+// invalid UTF-8 replaced, line feeds and tabs turned into spaces, every
+// other control character and each of "\\[]|#^" into "_"; a name too long
+// for a file name with the stamp before it is cut to 200 bytes, keeping a
+// short extension.
 std::string raw_safe_name(std::string_view name);
 
 Result<std::string, std::string> file_content_hash(const std::filesystem::path& file);

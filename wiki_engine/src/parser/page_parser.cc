@@ -1,5 +1,6 @@
 #include "wiki_engine/parser/page_parser.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,14 +36,25 @@ struct ParseState {
   std::map<std::optional<size_t>, uint32_t> sibling_counters;
   uint32_t front_matter_lines = 0;
   uint32_t current_line = 0;
+  // Page lines (1-based) holding code text, [first, end) in order; code
+  // blocks do not nest, so the open one's first text line is enough.
+  std::vector<std::pair<uint32_t, uint32_t>> code_lines;
+  uint32_t code_text_line = 0;
 };
 
-std::string find_title(const JsonValue& frontmatter, std::string_view body) {
+// A "# " line inside code is a sample, not the page's heading.
+std::string find_title(const JsonValue& frontmatter, std::string_view body,
+                       const ParseState& state) {
   if (frontmatter.is_object()) {
     auto it = frontmatter.find("title");
     if (it != frontmatter.end() && it->is_string()) return it->get<std::string>();
   }
+  uint32_t line_number = state.front_matter_lines;
+  auto code = state.code_lines.begin();
   for (std::string_view line : split_lines(body)) {
+    ++line_number;
+    while (code != state.code_lines.end() && code->second <= line_number) ++code;
+    if (code != state.code_lines.end() && code->first <= line_number) continue;
     std::string_view trimmed = trim_unicode(line);
     if (trimmed.empty()) continue;
     std::string_view rest = line.substr(static_cast<size_t>(trimmed.data() - line.data()));
@@ -118,6 +130,11 @@ void finish_block(ParseState& state) {
     return;
   }
 
+  if (element.kind == BlockKind::Code && !content.empty()) {
+    const auto lines = static_cast<uint32_t>(std::count(content.begin(), content.end(), '\n') + 1);
+    state.code_lines.emplace_back(state.code_text_line, state.code_text_line + lines);
+  }
+
   ParsedBlock& node = state.nodes[n];
   if (anchor) {
     node.id = *anchor;
@@ -171,6 +188,7 @@ void start_code_block(ParseState& state, const MdEvent& event) {
       }
     }
   }
+  state.code_text_line = state.current_line + (event.fenced ? 1 : 0);
   size_t n = push_block_node(state, BlockKind::Code, std::nullopt, std::move(lang));
   if (anchor) {
     state.nodes[n].id = *anchor;
@@ -375,12 +393,12 @@ ParsedPage parse_page(std::string_view text) {
   FrontMatter front = split_front_matter(text);
   ParsedPage page;
   page.frontmatter = std::move(front.value);
-  page.title = find_title(page.frontmatter, front.body);
 
   ParseState state;
   state.front_matter_lines = front.line_count;
   read_markdown_events(front.body, [&state](const MdEvent& event) { on_event(state, event); });
   while (!state.elements.empty()) finish_block(state);
+  page.title = find_title(page.frontmatter, front.body, state);
 
   page.blocks = fold_blocks(std::move(state.nodes));
   for (const ParsedBlock& block : page.blocks) {

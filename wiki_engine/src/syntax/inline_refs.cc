@@ -12,13 +12,15 @@
 namespace wiki {
 namespace {
 
+// A link's inner text holds no bracket and no line break: an unclosed "[["
+// never reaches into a later link.
 const re2::RE2& embed_regex() {
-  static const re2::RE2* const re = compile_pattern(R"(!\[\[([^\]]+)\]\])");
+  static const re2::RE2* const re = compile_pattern(R"(!\[\[([^\[\]\r\n]+)\]\])");
   return *re;
 }
 
 const re2::RE2& page_link_regex() {
-  static const re2::RE2* const re = compile_pattern(R"((?:^|[^!])\[\[([^\]]+)\]\])");
+  static const re2::RE2* const re = compile_pattern(R"((?:^|[^!])\[\[([^\[\]\r\n]+)\]\])");
   return *re;
 }
 
@@ -45,7 +47,7 @@ const re2::RE2& markdown_image_regex() {
 
 const re2::RE2& wiki_image_regex() {
   static const re2::RE2* const re =
-      compile_pattern(R"(^\s*!\[\[([^\]]+\.(?:png|jpe?g|gif|webp|svg|bmp|tiff?))\]\]\s*$)");
+      compile_pattern(R"(^\s*!\[\[([^\[\]\r\n]+\.(?:png|jpe?g|gif|webp|svg|bmp|tiff?))\]\]\s*$)");
   return *re;
 }
 

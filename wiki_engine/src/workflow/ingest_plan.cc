@@ -49,7 +49,8 @@ std::string ingest_title(const WikiIndex& index, const WikiWorkflowTask& task,
                          std::string_view page_id) {
   WikiResult<Page> page = get_page(index, page_id);
   if (page.ok()) {
-    std::string_view title = trim_unicode(page->title);
+    const std::string unanchored = without_anchors(page->title);
+    std::string_view title = trim_unicode(unanchored);
     if (!title.empty()) return std::string(title);
   }
   std::string_view title = task.title;
@@ -157,7 +158,7 @@ WikiWorkflowPlan build_ingest_plan(const WikiIndex& index, const WikiWorkflowTas
     WikiResult<std::filesystem::path> file = page_file_inside_root(index.root(), page);
     if (file.ok()) {
       WikiResult<std::string> read = read_text_file(*file);
-      if (read.ok()) text = std::move(read).value();
+      if (read.ok()) text = without_anchors(*read);
     }
   }
   const std::string title = ingest_title(index, task, page);

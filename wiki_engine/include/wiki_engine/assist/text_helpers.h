@@ -39,6 +39,11 @@ std::string outline_excerpt(const OutlineNode& root, size_t max_chars);
 // further children once 8 texts are gathered, checked after each child.
 void collect_outline_texts(const OutlineNode& node, std::vector<std::string>& texts);
 
+// `markdown` with the anchors cut from the end of each of its lines: what a
+// page says, without the ids that keep its blocks' identity from one read
+// to the next.
+std::string without_anchors(std::string_view markdown);
+
 // `text` unchanged when it has at most `max_chars` characters, else its
 // first `max_chars` characters followed by "\n\n[truncated]".
 std::string truncate_chars(std::string_view text, size_t max_chars);

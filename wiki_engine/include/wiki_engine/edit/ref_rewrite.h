@@ -1,8 +1,9 @@
 // Rewriting references when their target changes: block references to a
 // block id, and links and embeds to a page. The pages to visit come from
 // the refs table; each is rewritten under its page lock, written only when
-// something was replaced, and re-indexed. Code blocks and code spans are
-// left as they are.
+// something was replaced, and re-indexed. Only the references the index
+// reads from a page are rewritten, in code as anywhere else, so that none
+// the index counts is left pointing at the old target.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,8 @@
 
 namespace wiki {
 
-// A new target must be a plain link text: not blank, and without "[[",
-// "]]", "((", "))", CR or LF, which would break the reference it is written
+// A new target must be a plain link text: not blank, and without "[",
+// "]", "((", "))", CR or LF, which would break the reference it is written
 // into. Refused with "invalid reference target: {}".
 WikiResult<void> check_ref_target(std::string_view target);
 
@@ -29,12 +30,12 @@ struct TextRewrite {
   uint64_t count = 0;  // references replaced
 };
 
-// Every "((from))" becomes "((to))", then every "#^from]]" becomes
-// "#^to]]", outside code.
+// Every reference "((from))" becomes "((to))", and every link or embed
+// ending "#^from]]" ends "#^to]]".
 TextRewrite rewrite_block_refs_in_text(std::string_view text, std::string_view from,
                                        std::string_view to);
 
-// Every [[link]] or ![[embed]] outside code whose page part (before the
+// Every [[link]] or ![[embed]] whose page part (before the
 // first "#", trimmed) is one of `forms`, with or without trailing ".md"
 // endings, is written again as [[target]] with the same "!" and fragment.
 TextRewrite rewrite_page_links_in_text(std::string_view text, const std::vector<std::string>& forms,

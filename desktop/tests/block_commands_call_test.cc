@@ -123,8 +123,8 @@ TEST_F(BlockCommandsCall, AnchorsAndTheirRepair) {
 
   write_outside("pages/b.md", "x ^b-dddddddd\r\n\r\nsee [[pages/b#^b-dddddddd]]\r\n");
   write_outside("pages/c.md", "y ^b-dddddddd\n\nz ^b-dddddddd");
-  // Before it is repaired, c.md is indexed already; the id is b.md's, the
-  // page walked first.
+  // Before it is repaired, c.md is indexed already; the id is b.md's: no
+  // row named it, and b.md is walked first.
   EXPECT_EQ(JsonValue::parse(ok("wiki_get_block", R"({"id":"b-dddddddd"})"))["page_id"],
             "pages/b.md");
   EXPECT_EQ(JsonValue::parse(ok("wiki_outline", R"({"page":"pages/c.md"})"))["children"].size(),

@@ -30,6 +30,7 @@ const pages: Record<string, string> = {
   "pages/props.md": lines("# Props ^b-propshd1", "zeta fact ^b-props002"),
   "pages/notes.md": lines("# Notes ^b-noteshd1", "eta remark ^b-notes002"),
   "pages/broken.md": lines("# Broken ^b-brokhd01", "theta gone ^b-theta001"),
+  "pages/loose.md": lines("# Loose", "iota claim"),
 };
 
 // Provenance as an import would have recorded it; no decision yet.
@@ -192,6 +193,27 @@ it("a failed single decision names the action and keeps the queue", async () => 
   await item(page, "b-theta001").getByTestId("wiki-review-approve").click();
   expect(await errorText(page)).toMatch(/^Review decision failed: .+/);
   expect(await itemCount(page, "b-theta001")).toBe(1);
+  expect(errors).toEqual([]);
+});
+
+it("a decision on a page without anchors stays in the queue and the inspector after Fix anchors", async () => {
+  const { page, errors } = await openApp();
+  type Node = { block: { id: string }; children: Node[] };
+  const id = call<Node>("wiki_outline", { page: "pages/loose.md" }).children[0].children[0].block.id;
+  await openReview(page, "iota");
+  await expect.poll(() => itemCount(page, id), { timeout: SHOWN_WITHIN_MS }).toBe(1);
+  await item(page, id).getByTestId("wiki-review-approve").click();
+  await expect.poll(() => metaOf(id)?.verification).toBe("approved");
+
+  await page.getByTestId("wiki-health-fix-anchors-button").click();
+  await expect.poll(() => file("pages/loose.md"), { timeout: SHOWN_WITHIN_MS }).toContain(`iota claim ^${id}\n`);
+  expect(metaOf(id)?.verification).toBe("approved");
+
+  await openReview(page, "iota", "approved");
+  await expect.poll(() => itemCount(page, id), { timeout: SHOWN_WITHIN_MS }).toBe(1);
+  await item(page, id).getByTestId("wiki-review-open").click();
+  await expect.poll(() => page.getByTestId("wiki-inspector-id").textContent(), { timeout: SHOWN_WITHIN_MS }).toBe(id);
+  await expect.poll(() => page.getByTestId("wiki-inspector-provenance").textContent()).toContain("approved");
   expect(errors).toEqual([]);
 });
 

@@ -239,29 +239,37 @@ TEST_F(BlockStateTest, AnAnchorTwiceInThePageNamesItsFirstBlock) {
   EXPECT_EQ(value("SELECT COUNT(*) FROM fts"), "3");
 }
 
-// An id another page holds stays with the page the walk meets first; the
-// other page is indexed whole, its occurrence unanchored. The id's block
-// state stays with the id.
-TEST_F(BlockStateTest, AnIdTwoPagesGiveStaysWithThePageWalkedFirst) {
+// An id another page holds stays with its holder, wherever the newcomer
+// sorts; the newcomer is indexed whole, its occurrence under a yielded id
+// with no state. When the holder's block goes, the first page in walk order
+// whose file carries the id takes it over, with its state.
+TEST_F(BlockStateTest, AnIdTwoPagesGiveStaysWithItsHolder) {
   const auto meta = rows("SELECT * FROM block_meta WHERE block_id = 'b-keepkeep'");
   const auto history = rows("SELECT * FROM review_history WHERE block_id = 'b-keepkeep'");
-  auto r = upsert_page(index(), write("pages/b.md", "Copy ^b-keepkeep #t\n"));
-  ASSERT_TRUE(r.ok()) << r.error().display();
-  EXPECT_EQ(value("SELECT page_id FROM blocks WHERE id = 'b-keepkeep'"), "pages/a.md");
-  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'pages/b.md'"), "1");
+  const auto state = [&] {
+    EXPECT_EQ(rows("SELECT * FROM block_meta WHERE block_id = 'b-keepkeep'"), meta);
+    EXPECT_EQ(rows("SELECT * FROM review_history WHERE block_id = 'b-keepkeep'"), history);
+    EXPECT_EQ(value("SELECT value FROM properties WHERE block_id = 'b-keepkeep'"), "kept note");
+  };
+  for (const char* copy : {"pages/b.md", "pages/0.md"}) {
+    auto r = upsert_page(index(), write(copy, std::string(copy) + " copy #t ^b-keepkeep\n"));
+    ASSERT_TRUE(r.ok()) << r.error().display();
+    EXPECT_EQ(value("SELECT page_id FROM blocks WHERE id = 'b-keepkeep'"), "pages/a.md");
+    EXPECT_EQ(value(std::string("SELECT COUNT(*) FROM blocks WHERE page_id = '") + copy + "'"),
+              "1");
+    state();
+  }
+  EXPECT_EQ(value("SELECT COUNT(*) FROM fts WHERE tags = 't'"), "2");
+  EXPECT_EQ(value("SELECT has_unanchored_blocks FROM pages WHERE id = 'pages/0.md'"), "0");
 
-  // Walked before pages/a.md: it takes the id, the block of pages/a.md
-  // keeps everything but the id.
-  r = upsert_page(index(), write("pages/0.md", "First ^b-keepkeep\n"));
+  auto r = upsert_page(index(), write("pages/a.md", "Other text\n"));
   ASSERT_TRUE(r.ok()) << r.error().display();
-  EXPECT_EQ(value("SELECT page_id FROM blocks WHERE id = 'b-keepkeep'"), "pages/0.md");
-  EXPECT_EQ(rows("SELECT * FROM block_meta WHERE block_id = 'b-keepkeep'"), meta);
-  EXPECT_EQ(rows("SELECT * FROM review_history WHERE block_id = 'b-keepkeep'"), history);
-  EXPECT_EQ(value("SELECT value FROM properties WHERE block_id = 'b-keepkeep'"), "kept note");
-  EXPECT_EQ(value("SELECT COUNT(*) FROM blocks WHERE page_id = 'pages/a.md'"), "2");
-  EXPECT_EQ(value("SELECT COUNT(*) FROM fts WHERE content = 'Kept' AND block_id <> 'b-keepkeep'"),
-            "1");
-  EXPECT_EQ(value("SELECT has_unanchored_blocks FROM pages WHERE id = 'pages/a.md'"), "0");
+  EXPECT_EQ(value("SELECT page_id || ' ' || content FROM blocks WHERE id = 'b-keepkeep'"),
+            "pages/0.md pages/0.md copy #t");
+  state();
+  // The other page gives b-dropdrop nowhere: its state went with it.
+  EXPECT_EQ(value("SELECT COUNT(*) FROM block_meta"), "1");
+  EXPECT_EQ(value("SELECT tags FROM fts WHERE block_id = 'b-keepkeep'"), "t");
 }
 
 TEST_F(BlockStateTest, DeletingThePageDropsItsState) {

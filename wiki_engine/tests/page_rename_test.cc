@@ -304,8 +304,8 @@ TEST_F(GeneratedWikiRename, NoNewDeadRefsStateKeptAndIndexEqualsRebuild) {
 }
 
 // The renamed page comes before a linking page in the walk under its new
-// name, and both carry one anchor: the linking page gives the id up in the
-// rename's own transaction, before its links are rewritten. Nothing that
+// name, and both carry one anchor: the linking page holds the id and keeps
+// it, its links rewritten in the rename's own transaction. Nothing that
 // hung off a block that went may stay behind, the foreign key checks being
 // off for the rename.
 TEST_F(GeneratedWikiRename, AnAnchorTheNewNameClaimsLeavesNoRowBehind) {
@@ -319,7 +319,7 @@ TEST_F(GeneratedWikiRename, AnAnchorTheNewNameClaimsLeavesNoRowBehind) {
 
   WikiResult<RenamePageResult> renamed = rename("pages/Zed.md", "pages/Alpha.md");
   ASSERT_TRUE(renamed.ok()) << renamed.error().display();
-  EXPECT_EQ(value("SELECT page_id FROM blocks WHERE id = 'b-shared01'"), "pages/Alpha.md");
+  EXPECT_EQ(value("SELECT page_id FROM blocks WHERE id = 'b-shared01'"), "pages/Middle.md");
   EXPECT_EQ(fmt::format("{}", fmt::join(block_state("'b-shared01'"), "\n")), shared_state);
   EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
   EXPECT_EQ(value("SELECT COUNT(*) FROM refs WHERE target LIKE '%Zed%'"), "0");

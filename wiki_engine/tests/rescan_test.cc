@@ -175,19 +175,24 @@ TEST_F(RescanTest, FullRescanKeepsBlockStateOfBlocksThatStillExist) {
             (std::vector<std::vector<std::string>>{{"b-keepkeep", "note"}}));
 }
 
-// A block without an anchor gets a fresh id at every parse, so its block
-// state is not carried over: neither a full rescan nor a save of its
-// changed page writes it back.
-TEST_F(RescanTest, BlockStateOfAnUnanchoredBlockIsNotKept) {
+// A block without an anchor takes the id of the block without one it
+// replaces (the same text, else the same place), so its block state stays
+// through a full rescan and a save of its changed page alike.
+TEST_F(RescanTest, BlockStateOfAnUnanchoredBlockIsKept) {
   const std::function<void()> reindexes[] = {
       [&] { rescan(true); },
       [&] {
         write("pages/a.md", "Kept, edited ^b-keepkeep\n\nLoose\n");
         ASSERT_TRUE(upsert_page(index(), path("pages/a.md")).ok());
       },
+      [&] {
+        write("pages/a.md", "Kept ^b-keepkeep\n\nLoose, edited\n");
+        rescan(false);
+      },
   };
   for (const auto& reindex : reindexes) {
     write("pages/a.md", "Kept ^b-keepkeep\n\nLoose\n");
+    exec("DELETE FROM pages");
     rescan(true);
     const std::string loose = value("SELECT id FROM blocks WHERE content = 'Loose'");
     for (const std::string& b : {std::string("b-keepkeep"), loose}) {
@@ -204,14 +209,17 @@ TEST_F(RescanTest, BlockStateOfAnUnanchoredBlockIsNotKept) {
           b + "', 'review_note', 'note')");
     }
     reindex();
-    EXPECT_NE(value("SELECT id FROM blocks WHERE content = 'Loose'"), loose);
+    EXPECT_EQ(value("SELECT id FROM blocks WHERE content LIKE 'Loose%'"), loose);
+    const std::vector<std::vector<std::string>> both = {{"b-keepkeep"}, {loose}};
     for (const char* table : {"block_meta", "review_history"}) {
-      EXPECT_EQ(rows(std::string("SELECT DISTINCT block_id FROM ") + table),
-                (std::vector<std::vector<std::string>>{{"b-keepkeep"}}))
+      EXPECT_EQ(rows(std::string("SELECT DISTINCT block_id FROM ") + table +
+                     " ORDER BY block_id = 'b-keepkeep' DESC"),
+                both)
           << table;
     }
-    EXPECT_EQ(rows("SELECT block_id FROM properties WHERE key = 'review_note'"),
-              (std::vector<std::vector<std::string>>{{"b-keepkeep"}}));
+    EXPECT_EQ(rows("SELECT block_id FROM properties WHERE key = 'review_note' "
+                   "ORDER BY block_id = 'b-keepkeep' DESC"),
+              both);
   }
 }
 
@@ -359,16 +367,16 @@ TEST_F(RescanMovesTest, StateOfBlocksThatAppearNowhereIsDropped) {
 }
 
 // A page copied whole, before or after its original in walk order: both
-// pages are indexed, the id and its state stay with the page walked first,
+// pages are indexed, the id and its state stay with the page that held it,
 // and a sync gives the ids to the same pages a rebuild does.
-TEST_F(RescanMovesTest, AnIdTwoPagesGiveStaysWithThePageWalkedFirst) {
+TEST_F(RescanMovesTest, AnIdTwoPagesGiveStaysWithThePageThatHeldIt) {
   struct Case {
     const char* copy;
     const char* owners;
   } cases[] = {
       {"pages/b.md", "pages/a.md:b-aaaaaaaa"},
-      {"pages/0.md", "pages/0.md:b-aaaaaaaa"},
-      {"pages/a/z.md", "pages/a/z.md:b-aaaaaaaa"},
+      {"pages/0.md", "pages/a.md:b-aaaaaaaa"},
+      {"pages/a/z.md", "pages/a.md:b-aaaaaaaa"},
   };
   for (const Case& c : cases) {
     for (bool full : {false, true}) {

@@ -17,6 +17,7 @@
 #include "indexer/ingest.h"
 #include "indexer/page_file.h"
 #include "indexer/page_rows.h"
+#include "sqlite/collect_rows.h"
 #include "sqlite/scoped_pragma.h"
 #include "store/blocks_table.h"
 #include "store/pages_table.h"
@@ -135,11 +136,11 @@ class Saves {
         }
         break;
       case 8:
-        // The same anchor twice in one page: the later block yields it.
+        // The same anchor twice in one page: the copy yields it.
         if (at < blocks.size()) blocks.push_back(blocks[at]);
         break;
       case 9: {
-        // The same anchor in two pages: the page first in walk order keeps it.
+        // The same anchor in two pages: the page that holds it keeps it.
         const std::string to = page_id(pick(6));
         if (to == page || at >= blocks.size()) break;
         wiki.pages[to].push_back(blocks[at]);
@@ -249,13 +250,22 @@ WikiResult<void> delete_and_insert(Connection& conn, PageRows& rows) {
   {
     StatementCache statements(conn);
     WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(statements, rows.id));
-    WIKI_TRY(settle_held_block_ids(statements, rows, kept));
+    WIKI_ASSIGN_OR_RETURN(Statement * old_blocks, statements.get(blocks_table::kSelectByPage));
+    WIKI_TRY(old_blocks->bind(1, rows.id));
+    WIKI_ASSIGN_OR_RETURN(std::vector<Block> old, collect_rows(*old_blocks, block_from_row));
+    inherit_block_ids(rows, old);
+    WIKI_TRY(settle_held_block_ids(statements, rows));
     for (const char* sql : {blocks_table::kDeleteByPage, pages_table::kDeleteById}) {
       WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(sql));
       WIKI_TRY(stmt->bind(1, rows.id));
       WIKI_TRY(stmt->run());
     }
     WIKI_TRY(insert_page_rows(statements, rows));
+    std::vector<std::string> lost;
+    for (const Block& block : old) lost.push_back(block.id);
+    // The state of every id that exists now is written back below.
+    WIKI_TRY(adopt_lost_ids(statements, lost,
+                            [](const std::vector<std::string>&) { return WikiResult<void>(); }));
     WIKI_TRY(restore_block_meta(statements, kept));
     // Every label of the page from its references, not only the new ones.
     WIKI_ASSIGN_OR_RETURN(Statement * retag, statements.get(kSetEveryTagOfPage));
@@ -439,17 +449,18 @@ TEST_F(SaveRowsTest, ASaveWritesOnlyTheRowsThatChanged) {
   ASSERT_EQ(times.size(), 1u);
   EXPECT_EQ(times[0][0], times[0][1]);
   EXPECT_NE(times[0][0], "0");
-  EXPECT_NE(value("SELECT id FROM blocks WHERE content = 'loose [[Other]]'"), loose);
+  // The block without an anchor keeps its id.
+  EXPECT_EQ(value("SELECT id FROM blocks WHERE content = 'loose [[Other]]'"), loose);
   // Within the page, reference ids still ascend in page order.
   EXPECT_EQ(rows(kRefs), refs);
   EXPECT_EQ(value("SELECT block_id FROM fts WHERE fts MATCH 'edited'"), "b-second00");
 }
 
-// A block without an anchor takes a new id at every save; where its text
-// stays, its references and text properties move to the new id rather than
-// being written anew, so they keep their ids, and so do the references
-// after it in the page. What the index keeps for the old id goes with it.
-TEST_F(SaveRowsTest, ABlockWithoutAnAnchorHandsItsTextsRowsToItsNewId) {
+// A block without an anchor keeps the id of the block it replaces, and
+// with it its rows: its references and text properties keep their ids, and
+// so do the references after it in the page; what the index keeps for the
+// id (its review, history and note) stays.
+TEST_F(SaveRowsTest, ABlockWithoutAnAnchorKeepsItsIdAndItsRows) {
   const std::string before =
       "# Title ^b-title000\n\nloose [[Other]] #t1\n\nkey:: v\n\n"
       "again [[Other]] ^b-again000\n\nlast ^b-last0000\n";
@@ -478,16 +489,15 @@ TEST_F(SaveRowsTest, ABlockWithoutAnAnchorHandsItsTextsRowsToItsNewId) {
   after.replace(after.find("last"), 4, "last, edited");
   ASSERT_TRUE(upsert_page(index(), write("pages/a.md", after)).ok());
 
-  const std::string heir = value(kLoose);
-  EXPECT_NE(heir, loose);
+  EXPECT_EQ(value(kLoose), loose);
   EXPECT_EQ(rows(kRows), kept);
-  for (const char* table : {"blocks WHERE id", "block_meta WHERE block_id",
-                            "review_history WHERE block_id", "properties WHERE block_id"}) {
-    EXPECT_EQ(value(fmt::format("SELECT COUNT(*) FROM {} = '{}'", table, loose)), "0") << table;
+  for (const char* table :
+       {"blocks WHERE id", "block_meta WHERE block_id", "review_history WHERE block_id"}) {
+    EXPECT_EQ(value(fmt::format("SELECT COUNT(*) FROM {} = '{}'", table, loose)), "1") << table;
   }
-  EXPECT_EQ(rows(fmt::format("SELECT key FROM properties WHERE block_id = '{}'", heir)),
-            (std::vector<std::vector<std::string>>{{"key"}}));
-  EXPECT_EQ(value("SELECT block_id FROM fts WHERE fts MATCH 'tags:t1'"), heir);
+  EXPECT_EQ(rows(fmt::format("SELECT key FROM properties WHERE block_id = '{}'", loose)),
+            (std::vector<std::vector<std::string>>{{"key"}, {"review_note"}}));
+  EXPECT_EQ(value("SELECT block_id FROM fts WHERE fts MATCH 'tags:t1'"), loose);
   EXPECT_TRUE(rows("PRAGMA foreign_key_check").empty());
 }
 
@@ -534,8 +544,8 @@ TEST_F(SaveRowsTest, ARewrittenLinkKeepsTheRowsOfTheReferencesFromItOn) {
 }
 
 // A block without an anchor whose text changed, as a rename's rewritten
-// link changes it, takes over the row of the block in its place: its row
-// and its references keep their places and ids, with the new values.
+// link changes it, keeps the id and the row of the block in its place: its
+// row and its references keep their places and ids, with the new values.
 TEST_F(SaveRowsTest, ABlockWhoseTextChangedTakesTheRowInItsPlace) {
   const std::string before = "# Title ^b-title000\n\nloose [[Other]] then [[Missing]]\n";
   write("pages/a.md", before);
@@ -557,7 +567,7 @@ TEST_F(SaveRowsTest, ABlockWhoseTextChangedTakesTheRowInItsPlace) {
   const auto now = rows(kLoose);
   ASSERT_EQ(now.size(), 1u);
   EXPECT_EQ(now[0][0], loose[0][0]);
-  EXPECT_NE(now[0][1], loose[0][1]);
+  EXPECT_EQ(now[0][1], loose[0][1]);
   EXPECT_EQ(rows(kRefs), (std::vector<std::vector<std::string>>{{refs[0][0], "Longer Name", "1"},
                                                                 {refs[1][0], "Missing", "0"}}));
   EXPECT_EQ(
@@ -570,8 +580,7 @@ TEST_F(SaveRowsTest, ABlockWhoseTextChangedTakesTheRowInItsPlace) {
 }
 
 // A save that changes no block's text or labels (blank lines only) writes
-// nothing to the full-text index, not even for a block without an anchor,
-// whose id is new.
+// nothing to the full-text index, not even for a block without an anchor.
 TEST_F(SaveRowsTest, MovedLinesLeaveTheFullTextIndexAlone) {
   const std::string text =
       "# Title ^b-title000\n\nfirst #t1 ^b-first000\n\nloose #t2\n\nsecond ^b-second00\n";
@@ -586,7 +595,7 @@ TEST_F(SaveRowsTest, MovedLinesLeaveTheFullTextIndexAlone) {
   const std::string loose = value(kLoose);
   ASSERT_TRUE(upsert_page(index(), write("pages/a.md", "\n\n" + text + "\n")).ok());
   EXPECT_EQ(value("SELECT src_line FROM blocks WHERE id = 'b-title000'"), "3");
-  EXPECT_NE(value(kLoose), loose);
+  EXPECT_EQ(value(kLoose), loose);
   EXPECT_EQ(rows(kIndex), stored);
   EXPECT_EQ(value("SELECT block_id FROM fts WHERE fts MATCH 'tags:t2'"), value(kLoose));
 }

@@ -8,7 +8,10 @@
 #include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/edit/page_file_lock.h"
+#include "wiki_engine/indexer/page_upsert.h"
 #include "wiki_engine/parser/page_parser.h"
+#include "wiki_engine/records/enums.h"
+#include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/lines.h"
@@ -19,6 +22,11 @@ namespace wiki {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// A page's blocks in document order: a block starts below the one before
+// it, or on its line inside it.
+constexpr char kSelectBlocksInPageOrder[] =
+    "SELECT id, kind, content FROM blocks WHERE page_id = ? ORDER BY src_line, depth";
 
 std::string_view trim_start(std::string_view text) {
   return text.substr(leading_whitespace(text).size());
@@ -177,9 +185,36 @@ std::vector<std::pair<BlockKind, std::string>> block_meanings(const Lines& lines
   return meanings;
 }
 
+// The ids the index holds for the blocks of `text`, the page file's text,
+// in the parse's order; none when its rows are not those of the text.
+WikiResult<std::vector<std::string>> indexed_block_ids(const WikiIndex& index,
+                                                       const std::filesystem::path& file,
+                                                       std::string_view text) {
+  WIKI_TRY(upsert_page(index, file));
+  WIKI_ASSIGN_OR_RETURN(std::string page_id, page_id_from_path(index.root(), file));
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  StatementCache statements(conn.get());
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(kSelectBlocksInPageOrder));
+  WIKI_TRY(stmt->bind(1, page_id));
+  std::vector<std::string> ids;
+  const std::vector<ParsedBlock> blocks = parse_page(text).blocks;
+  for (size_t b = 0;; ++b) {
+    WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
+    if (!has_row) return b == blocks.size() ? ids : std::vector<std::string>();
+    WIKI_ASSIGN_OR_RETURN(std::string id, stmt->row().text(0));
+    WIKI_ASSIGN_OR_RETURN(std::string kind, stmt->row().text(1));
+    WIKI_ASSIGN_OR_RETURN(std::string content, stmt->row().text(2));
+    if (b >= blocks.size() || kind != to_text(blocks[b].kind) || content != blocks[b].content) {
+      return std::vector<std::string>();
+    }
+    ids.push_back(std::move(id));
+  }
+}
+
 }  // namespace
 
-AnchoredText anchor_unanchored_blocks(std::string_view text) {
+AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<std::string>& ids) {
+  const auto id_of = [&](size_t b) { return b < ids.size() ? ids[b] : new_block_id(); };
   AnchoredText out;
   const ParsedPage parsed = parse_page(text);
   if (!parsed.has_unanchored_blocks) return out;
@@ -223,7 +258,7 @@ AnchoredText anchor_unanchored_blocks(std::string_view text) {
       if (ends_with_anchor(trim_unicode(lines[*e - 1]))) continue;
       // Indented as the block, so that the line stays in the block's list
       // item, where the parser reads it as the block's anchor.
-      std::string id = new_block_id();
+      std::string id = id_of(b);
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*e),
                    container_indent(block, lines[s]) + "^" + id);
       ++inserted;
@@ -250,7 +285,7 @@ AnchoredText anchor_unanchored_blocks(std::string_view text) {
     const std::string_view line = trim_end(lines[e]);
     if (ends_with_anchor(line)) continue;
     if (block.kind == BlockKind::Table && table_row_ends_with_anchor(line)) continue;
-    std::string id = new_block_id();
+    std::string id = id_of(b);
     lines[e] = std::string(line) + " ^" + id;
     added.push_back(std::move(id));
   }
@@ -269,7 +304,8 @@ WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
   WIKI_ASSIGN_OR_RETURN(const std::filesystem::path file,
                         page_file_inside_root(index.root(), page_id));
   WIKI_ASSIGN_OR_RETURN(std::string text, read_text_file(file));
-  AnchoredText anchored = anchor_unanchored_blocks(text);
+  WIKI_ASSIGN_OR_RETURN(std::vector<std::string> ids, indexed_block_ids(index, file, text));
+  AnchoredText anchored = anchor_unanchored_blocks(text, ids);
   if (anchored.added.empty()) return std::move(anchored.added);
   WIKI_TRY(commit_page_edit(index, file, text, std::move(anchored.text), false));
   return std::move(anchored.added);

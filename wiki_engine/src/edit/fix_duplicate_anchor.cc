@@ -7,9 +7,11 @@
 #include <string>
 
 #include "block_lines.h"
+#include "store/blocks_table.h"
 #include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/page_file_lock.h"
 #include "wiki_engine/health/duplicate_anchors.h"
+#include "wiki_engine/sqlite/statement_cache.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/paths.h"
@@ -47,6 +49,25 @@ std::optional<std::string> rename_line_anchor(std::string text, uint32_t line_nu
   return text;
 }
 
+// The location of the block that holds the id in the index: the first of
+// its page at or below the line the block starts on, its anchor's line. An
+// id the index does not hold stays with the first location.
+WikiResult<size_t> holder_location(const WikiIndex& index, std::string_view anchor,
+                                   const std::vector<AnchorLocation>& locations) {
+  WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
+  StatementCache statements(conn.get());
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(blocks_table::kSelectLocationById));
+  WIKI_TRY(stmt->bind(1, anchor));
+  WIKI_ASSIGN_OR_RETURN(bool has_row, stmt->step());
+  if (!has_row) return size_t{0};
+  WIKI_ASSIGN_OR_RETURN(std::string page, stmt->row().text(0));
+  WIKI_ASSIGN_OR_RETURN(int64_t line, stmt->row().int64(1));
+  for (size_t i = 0; i < locations.size(); ++i) {
+    if (locations[i].page == page && locations[i].line >= line) return i;
+  }
+  return size_t{0};
+}
+
 }  // namespace
 
 WikiResult<FixDuplicateAnchorWorkflowResult> fix_duplicate_anchor(const WikiIndex& index,
@@ -60,10 +81,11 @@ WikiResult<FixDuplicateAnchorWorkflowResult> fix_duplicate_anchor(const WikiInde
   FixDuplicateAnchorWorkflowResult result;
   result.anchor = std::string(anchor);
   std::set<std::string> pages;
-  // The first location keeps the id. A page's locations are renamed in one
-  // edit: re-indexing it between two of them would meet the id it still
-  // holds twice, and renaming keeps every line where it was.
-  for (size_t i = 1; i < entry->locations.size();) {
+  WIKI_ASSIGN_OR_RETURN(const size_t keep, holder_location(index, anchor, entry->locations));
+  // The holder keeps the id. A page's locations are renamed in one edit:
+  // re-indexing it between two of them would meet the id it still holds
+  // twice, and renaming keeps every line where it was.
+  for (size_t i = keep == 0 ? 1 : 0; i < entry->locations.size();) {
     const std::string& page = entry->locations[i].page;
     size_t end = i;
     while (end < entry->locations.size() && entry->locations[end].page == page) ++end;
@@ -78,6 +100,7 @@ WikiResult<FixDuplicateAnchorWorkflowResult> fix_duplicate_anchor(const WikiInde
       std::string renamed = *text;
       std::vector<std::string> fresh_ids;
       for (; i < end; ++i) {
+        if (i == keep) continue;
         std::string fresh = new_block_id();
         std::optional<std::string> next =
             rename_line_anchor(renamed, entry->locations[i].line, anchor, fresh);
@@ -92,7 +115,7 @@ WikiResult<FixDuplicateAnchorWorkflowResult> fix_duplicate_anchor(const WikiInde
         pages.insert(page);
       }
     }
-    i = end;
+    i = end == keep ? end + 1 : end;
   }
   result.pages.assign(pages.begin(), pages.end());
   return result;

@@ -20,10 +20,11 @@ void CarriedBlockState::add(KeptBlockState state, const std::vector<Block>& stay
   }
 }
 
-WikiResult<void> CarriedBlockState::restore(StatementCache& tx, const std::vector<Block>& blocks) {
+WikiResult<void> CarriedBlockState::restore_ids(StatementCache& tx,
+                                                const std::vector<std::string>& ids) {
   if (by_block_.empty()) return {};
-  for (const Block& block : blocks) {
-    auto it = by_block_.find(block.id);
+  for (const std::string& id : ids) {
+    auto it = by_block_.find(id);
     if (it == by_block_.end()) continue;
     WIKI_TRY(restore_block_meta(tx, it->second));
     by_block_.erase(it);

@@ -23,9 +23,9 @@ class CarriedBlockState {
 
   bool empty() const { return by_block_.empty(); }
 
-  // Writes back the carried rows of these blocks (which the caller has just
-  // written) and forgets them.
-  WikiResult<void> restore(StatementCache& tx, const std::vector<Block>& blocks);
+  // Writes back the carried rows of these block ids (which the caller has
+  // just written) and forgets them.
+  WikiResult<void> restore_ids(StatementCache& tx, const std::vector<std::string>& ids);
 
  private:
   std::unordered_map<std::string, KeptBlockState> by_block_;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "indexer/anchor_claims.h"
 #include "indexer/page_file.h"
 #include "indexer/page_rows.h"
 #include "store/pages_table.h"
@@ -90,9 +91,15 @@ WikiResult<void> delete_page_rows(const WikiIndex& index, const std::filesystem:
   WIKI_ASSIGN_OR_RETURN(PageRefTargets before, read_page_ref_targets(conn.get(), page_id));
   {
     StatementCache statements(conn.get());
+    WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(statements, page_id));
     WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(pages_table::kDeleteById));
     WIKI_TRY(stmt->bind(1, page_id));
     WIKI_TRY(stmt->run());
+    WIKI_TRY(
+        adopt_lost_ids(statements, before.block_ids, [&](const std::vector<std::string>& adopted) {
+          return restore_block_meta(statements,
+                                    state_of_blocks(kept, {adopted.begin(), adopted.end()}));
+        }));
   }
   WIKI_TRY(resolve_page_refs(conn.get(), page_id, before, PageRefTargets{}));
   return tx.commit();

@@ -1,11 +1,15 @@
 #include "indexer/page_rows.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "indexer/anchor_claims.h"
 #include "indexer/ingest.h"
 #include "indexer/page_update.h"
+#include "sqlite/collect_rows.h"
+#include "store/blocks_table.h"
 #include "store/pages_table.h"
 #include "wiki_engine/json/writer.h"
 #include "wiki_engine/parser/page_parser.h"
@@ -41,15 +45,29 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
 
   rows.blocks.reserve(parsed.blocks.size());
   rows.block_tags.reserve(parsed.blocks.size());
-  std::unordered_map<std::string, int> anchors;  // id -> occurrences so far
-  for (ParsedBlock& pb : parsed.blocks) {
-    if (pb.anchored) {
-      if (const int seen = ++anchors[pb.id]; seen > 1) {
-        pb.id = yielded_block_id(page_id, pb.id, seen);
-        pb.anchored = false;
+  // id -> its first block, and its entry in repeated_anchors once seen twice
+  struct Seen {
+    size_t first;
+    int repeated = -1;
+  };
+  std::unordered_map<std::string, Seen> anchors;
+  for (size_t i = 0; i < parsed.blocks.size(); ++i) {
+    ParsedBlock& pb = parsed.blocks[i];
+    if (!pb.anchored) {
+      pb.id = drawn_block_id();
+      rows.unanchored.push_back(i);
+    } else if (auto [seen, first] = anchors.emplace(pb.id, Seen{i}); first) {
+      rows.anchored_ids.push_back(pb.id);
+    } else {
+      if (seen->second.repeated < 0) {
+        seen->second.repeated = static_cast<int>(rows.repeated_anchors.size());
+        rows.repeated_anchors.push_back({pb.id, {seen->second.first}});
       }
+      std::vector<size_t>& blocks = rows.repeated_anchors[seen->second.repeated].blocks;
+      blocks.push_back(i);
+      pb.id = yielded_block_id(page_id, pb.id, static_cast<int>(blocks.size()));
+      pb.anchored = false;
     }
-    if (pb.anchored) rows.anchored_ids.push_back(pb.id);
     Block b;
     b.id = std::move(pb.id);
     b.page_id = page_id;
@@ -117,13 +135,66 @@ WikiResult<WrittenCounts> insert_page_rows(StatementCache& tx, const PageRows& r
   return counts;
 }
 
+void rename_row_blocks(PageRows& rows, const std::unordered_map<std::string, std::string>& ids) {
+  if (ids.empty()) return;
+  const auto renamed = [&](std::string& id) {
+    if (auto to = ids.find(id); to != ids.end()) id = to->second;
+  };
+  for (Block& block : rows.blocks) {
+    renamed(block.id);
+    if (block.parent_id) renamed(*block.parent_id);
+    for (Ref& ref : block.refs) renamed(ref.src_block);
+  }
+}
+
+void inherit_block_ids(PageRows& rows, const std::vector<Block>& old) {
+  if (rows.unanchored.empty() || old.empty()) return;
+  std::unordered_set<std::string_view> given;
+  for (const Block& block : rows.blocks) given.insert(block.id);
+  std::vector<const Block*> gone;
+  for (const Block& block : old) {
+    if (!given.count(block.id) && is_drawn_block_id(block.id)) gone.push_back(&block);
+  }
+  std::sort(gone.begin(), gone.end(),
+            [](const Block* a, const Block* b) { return a->position < b->position; });
+  std::vector<const Block*> fresh;
+  for (size_t i : rows.unanchored) fresh.push_back(&rows.blocks[i]);
+  std::unordered_map<std::string, std::string> renamed;  // drawn id -> inherited id
+  for (auto& [old_id, heir] : heirs_of_gone_blocks(gone, fresh)) renamed.emplace(heir, old_id);
+  rename_row_blocks(rows, renamed);
+}
+
 WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows,
-                                            PageRefTargets* before) {
+                                            PageRefTargets* before, LostIds* lost) {
   WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(tx, rows.id));
-  // Settling the ids changes only the rows of the pages holding them, not
-  // this page's: what update_page_rows reads is still what it was.
-  WIKI_TRY(settle_held_block_ids(tx, rows, kept));
-  return update_page_rows(tx, rows, kept, before);
+  if (!rows.unanchored.empty()) {
+    WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(blocks_table::kSelectByPage));
+    WIKI_TRY(stmt->bind(1, rows.id));
+    WIKI_ASSIGN_OR_RETURN(std::vector<Block> old, collect_rows(*stmt, block_from_row));
+    inherit_block_ids(rows, old);
+  }
+  // Settling the ids changes only this page's rows.
+  WIKI_TRY(settle_held_block_ids(tx, rows));
+  PageRefTargets held;
+  WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, update_page_rows(tx, rows, kept, &held));
+  if (before) *before = held;
+  std::unordered_set<std::string_view> now;
+  for (const Block& block : rows.blocks) now.insert(block.id);
+  LostIds gone;
+  for (std::string& id : held.block_ids) {
+    if (!now.count(id)) gone.ids.push_back(std::move(id));
+  }
+  if (gone.ids.empty()) return counts;
+  gone.state = state_of_blocks(kept, {gone.ids.begin(), gone.ids.end()});
+  if (lost) {
+    for (std::string& id : gone.ids) lost->ids.push_back(std::move(id));
+    add_state(lost->state, std::move(gone.state));
+    return counts;
+  }
+  WIKI_TRY(adopt_lost_ids(tx, gone.ids, [&](const std::vector<std::string>& adopted) {
+    return restore_block_meta(tx, state_of_blocks(gone.state, {adopted.begin(), adopted.end()}));
+  }));
+  return counts;
 }
 
 }  // namespace wiki

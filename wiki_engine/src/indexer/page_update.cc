@@ -306,64 +306,6 @@ std::string ids_of(const std::vector<const Block*>& blocks) {
   return json_text_array(ids);
 }
 
-// The kept rows of the blocks the page did not have: those another page
-// gave up to it. The blocks that stay have theirs in place.
-KeptBlockState state_of_new_blocks(const KeptBlockState& kept,
-                                   const std::unordered_set<std::string>& new_ids) {
-  KeptBlockState out;
-  for (const auto& m : kept.meta) {
-    if (new_ids.count(m.block_id)) out.meta.push_back(m);
-  }
-  for (const auto& h : kept.history) {
-    if (new_ids.count(h.block_id)) out.history.push_back(h);
-  }
-  for (const auto& n : kept.notes) {
-    if (new_ids.count(n.block_id)) out.notes.push_back(n);
-  }
-  return out;
-}
-
-// For each block that goes, the new block of the same kind and text that
-// takes over its row, references and text properties, if any: the first
-// such of the new blocks (`fresh`, in page order); failing that, the new
-// block of the same kind in its place. A block without an
-// anchor takes a new id at every parse, and in most saves its text stays;
-// moved over, its references keep their ids, so neither they nor the
-// references after them in the page are written anew. Its id, and the
-// state kept for it, still go with the old block.
-std::unordered_map<std::string, std::string> heirs_of_gone_blocks(
-    const std::vector<const Block*>& gone, const std::vector<const Block*>& fresh) {
-  std::unordered_map<std::string_view, std::vector<const Block*>> by_text;
-  for (const Block* block : gone) by_text[block->content].push_back(block);
-  std::unordered_map<std::string, std::string> heirs;  // gone id -> new id
-  std::unordered_set<const Block*> taken;
-  for (const Block* block : fresh) {
-    auto same_text = by_text.find(block->content);
-    if (same_text == by_text.end()) continue;
-    std::vector<const Block*>& candidates = same_text->second;
-    auto same_kind = std::find_if(candidates.begin(), candidates.end(),
-                                  [&](const Block* old) { return old->kind == block->kind; });
-    if (same_kind == candidates.end()) continue;
-    heirs.emplace((*same_kind)->id, block->id);
-    taken.insert(block);
-    candidates.erase(same_kind);
-  }
-  // Then a block whose text changed, as a rename's rewritten link changes
-  // it: the one of the same kind in the same place.
-  std::map<std::pair<uint32_t, BlockKind>, const Block*> by_place;
-  for (const Block* block : gone) {
-    if (!heirs.count(block->id)) by_place.emplace(std::pair(block->position, block->kind), block);
-  }
-  for (const Block* block : fresh) {
-    if (taken.count(block)) continue;
-    auto same_place = by_place.find(std::pair(block->position, block->kind));
-    if (same_place == by_place.end()) continue;
-    heirs.emplace(same_place->second->id, block->id);
-    by_place.erase(same_place);
-  }
-  return heirs;
-}
-
 // The properties each heir took, by its id, in row order.
 using InheritedProperties = std::unordered_map<std::string, PropertyRows>;
 
@@ -425,6 +367,42 @@ BlockDependents dependents_left(const std::vector<const Block*>& gone,
 }
 
 }  // namespace
+
+// A block without an anchor takes a new id at every parse, and in most
+// saves its text stays; moved over, its references keep their ids, so
+// neither they nor the references after them in the page are written anew.
+std::unordered_map<std::string, std::string> heirs_of_gone_blocks(
+    const std::vector<const Block*>& gone, const std::vector<const Block*>& fresh) {
+  std::unordered_map<std::string_view, std::vector<const Block*>> by_text;
+  for (const Block* block : gone) by_text[block->content].push_back(block);
+  std::unordered_map<std::string, std::string> heirs;  // gone id -> new id
+  std::unordered_set<const Block*> taken;
+  for (const Block* block : fresh) {
+    auto same_text = by_text.find(block->content);
+    if (same_text == by_text.end()) continue;
+    std::vector<const Block*>& candidates = same_text->second;
+    auto same_kind = std::find_if(candidates.begin(), candidates.end(),
+                                  [&](const Block* old) { return old->kind == block->kind; });
+    if (same_kind == candidates.end()) continue;
+    heirs.emplace((*same_kind)->id, block->id);
+    taken.insert(block);
+    candidates.erase(same_kind);
+  }
+  // Then a block whose text changed, as a rename's rewritten link changes
+  // it: the one of the same kind in the same place.
+  std::map<std::pair<uint32_t, BlockKind>, const Block*> by_place;
+  for (const Block* block : gone) {
+    if (!heirs.count(block->id)) by_place.emplace(std::pair(block->position, block->kind), block);
+  }
+  for (const Block* block : fresh) {
+    if (taken.count(block)) continue;
+    auto same_place = by_place.find(std::pair(block->position, block->kind));
+    if (same_place == by_place.end()) continue;
+    heirs.emplace(same_place->second->id, block->id);
+    by_place.erase(same_place);
+  }
+  return heirs;
+}
 
 WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& rows,
                                            const KeptBlockState& kept, PageRefTargets* before) {
@@ -539,7 +517,9 @@ WikiResult<WrittenCounts> update_page_rows(StatementCache& tx, const PageRows& r
   // Every label of the page holds its title; a new block's took it from the
   // page's row, written first.
   if (page->title != rows.title) WIKI_TRY(tx.run(kRefreshTitles, rows.id, rows.title));
-  const KeptBlockState given = state_of_new_blocks(kept, new_ids);
+  // The kept rows of the blocks the page did not have: an id's state that
+  // the caller carried to it. The blocks that stay have theirs in place.
+  const KeptBlockState given = state_of_blocks(kept, new_ids);
   if (!given.empty()) WIKI_TRY(restore_block_meta(tx, given));
   // Checked at the commit or not, the page's rows hold together.
   if (tx.connection().foreign_keys_pending()) {

@@ -5,6 +5,10 @@
 // small edit changes a few rows and should cost a few pages.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "indexer/page_rows.h"
 #include "wiki_engine/indexer/resolve.h"
 #include "wiki_engine/sqlite/statement_cache.h"
@@ -12,6 +16,12 @@
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {
+
+// For each block of `gone` (in place order), the block of `fresh` (in page
+// order) that replaces it, if any: the first of the same kind and text;
+// failing that, the one of the same kind in its place. Gone id -> new id.
+std::unordered_map<std::string, std::string> heirs_of_gone_blocks(
+    const std::vector<const Block*>& gone, const std::vector<const Block*>& fresh);
 
 // On the caller's transaction, for a page that has its `pages` row: leaves
 // the rows that are already as `rows` gives them, updates the columns that

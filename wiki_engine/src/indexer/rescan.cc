@@ -21,6 +21,7 @@
 #include "indexer/page_pipeline.h"
 #include "indexer/page_rows.h"
 #include "indexer/pending_moves.h"
+#include "indexer/prior_blocks.h"
 #include "indexer/wiki_walk.h"
 #include "sqlite/collect_rows.h"
 #include "sqlite/scoped_pragma.h"
@@ -94,14 +95,18 @@ void warn_failed(const std::filesystem::path& path, const WikiError& error) {
 //
 // A bulk batch writes into tables emptied by begin_bulk_load, in one
 // transaction: its pages have no rows to replace, and the block ids the
-// load holds are all the ids the table holds. It loads in walk order, so
-// an id a page shares with one loaded before it is that page's to yield.
+// load holds are all the ids the table holds. An id keeps to the page and
+// occurrence that held it before the tables were emptied; an id no row
+// named goes to the first page in walk order that gives it. An id whose
+// holder no longer gives it is taken over at the end by a page that does.
 //
 // A sync batch compares each page's stored hash with the one read before
 // the walk: a page another writer indexed meanwhile holds a newer file's
 // rows and is left alone. Block state lifted off removed rows is carried to
 // the block id's new page; while some of it waits, the transaction stays
-// open, so a failure never commits its loss. A page whose ids are still held
+// open, so a failure never commits its loss. An id whose block went and
+// that no page wrote again is taken over, with its state, by a block whose
+// file carries it, before the commit. A page whose ids are still held
 // by another page whose file changed too (a block moved to a file walked
 // earlier, two files swapped) waits until the walk is over.
 class WriteBatch {
@@ -133,8 +138,10 @@ class WriteBatch {
   }
 
   // Opens the batch's one transaction and empties the derived tables.
-  WikiResult<void> begin_bulk() {
+  // `prior` must outlive the batch.
+  WikiResult<void> begin_bulk(const PriorBlocks& prior) {
     WIKI_TRY(begin());
+    prior_ = &prior;
     WIKI_ASSIGN_OR_RETURN(bulk_, begin_bulk_load(cache_.connection()));
     return {};
   }
@@ -176,6 +183,11 @@ class WriteBatch {
       if (!current) return false;
       WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(cache_, page_id));
       carried_.add(std::move(kept));
+      WIKI_ASSIGN_OR_RETURN(Statement * ids, cache_.get(blocks_table::kSelectIdsByPage));
+      WIKI_TRY(ids->bind(1, page_id));
+      WIKI_ASSIGN_OR_RETURN(std::vector<std::string> gone,
+                            collect_rows(*ids, [](const Row& row) { return row.text(0); }));
+      for (std::string& id : gone) lost_.ids.push_back(std::move(id));
     }
     WIKI_TRY(cache_.run(pages_table::kDeleteById, page_id));
     return true;
@@ -208,7 +220,13 @@ class WriteBatch {
     if (!open_) return {};
     if (bulk_) {
       WIKI_TRY(bulk_->finish(cache_.connection()));
+      // The state of every id is written back below.
+      WIKI_TRY(adopt_lost_ids(cache_, prior_->ids(),
+                              [](const std::vector<std::string>&) { return WikiResult<void>(); }));
     } else if (rows_changed_) {
+      WIKI_TRY(adopt_lost_ids(cache_, lost_.ids, [&](const std::vector<std::string>& adopted) {
+        return carried_.restore_ids(cache_, adopted);
+      }));
       // One statement for the whole batch, as for refresh_new_fts_tags.
       if (!tagged_blocks_.empty()) {
         WIKI_TRY(refresh_fts_tags(cache_, json_text_array(tagged_blocks_)));
@@ -221,6 +239,7 @@ class WriteBatch {
     bulk_.reset();
     // What was not placed by now appears in no page: it went with the rows.
     carried_ = CarriedBlockState();
+    lost_ = LostIds();
     return {};
   }
 
@@ -239,7 +258,7 @@ class WriteBatch {
   };
 
   WikiResult<WrittenCounts> write_rows(PageRows& rows) {
-    if (!bulk_) return replace_page_rows(cache_, rows);
+    if (!bulk_) return replace_page_rows(cache_, rows, nullptr, &lost_);
     return bulk_->add_page(cache_, rows);
   }
 
@@ -254,7 +273,11 @@ class WriteBatch {
   WikiResult<void> carry(KeptBlockState before, const PageRows& rows) {
     if (bulk_) return {};
     carried_.add(std::move(before), rows.blocks);
-    return carried_.restore(cache_, rows.blocks);
+    if (carried_.empty()) return {};
+    std::vector<std::string> ids;
+    ids.reserve(rows.blocks.size());
+    for (const Block& block : rows.blocks) ids.push_back(block.id);
+    return carried_.restore_ids(cache_, ids);
   }
 
   // Whether the page's stored hash is still the one read before the walk.
@@ -288,7 +311,7 @@ class WriteBatch {
 
   WikiResult<Collision> find_collision(PageRows& rows) {
     if (bulk_) {
-      yield_block_ids(rows, [&](const std::string& id) { return bulk_->holds_block(id); });
+      settle_loaded_ids(rows);
       return Collision::None;
     }
     std::unordered_set<std::string> owners;
@@ -312,6 +335,34 @@ class WriteBatch {
       if (!stale) return Collision::Lasting;
     }
     return Collision::WithStalePage;
+  }
+
+  // The ids of a page of a bulk load, as the index held them before.
+  void settle_loaded_ids(PageRows& rows) {
+    const std::vector<Block>& old = prior_->unanchored_page(rows.id);
+    const auto loaded = [&](const Block& block) { return bulk_->holds_block(block.id); };
+    if (std::none_of(old.begin(), old.end(), loaded)) {
+      inherit_block_ids(rows, old);
+    } else {
+      std::vector<Block> free = old;
+      std::erase_if(free, loaded);
+      inherit_block_ids(rows, free);
+    }
+    const std::vector<std::string> anchored = rows.anchored_ids;
+    for (const std::string& id : anchored) {
+      if (bulk_->holds_block(id)) {
+        place_anchor(rows, id, std::nullopt);
+        continue;
+      }
+      const std::optional<PriorBlocks::Holder> holder = prior_->holder(id);
+      if (!holder) continue;
+      if (holder->page_id != rows.id) {
+        place_anchor(rows, id, std::nullopt);
+      } else {
+        place_anchor(rows, id,
+                     holding_occurrence(rows, id, holder->content_hash, holder->occurrence));
+      }
+    }
   }
 
   WikiResult<void> write_alone(const std::filesystem::path& path, PageRows& rows) {
@@ -353,6 +404,8 @@ class WriteBatch {
   std::vector<std::string> tagged_blocks_;
   std::optional<BulkLoad> bulk_;
   CarriedBlockState carried_;
+  LostIds lost_;                        // of the open transaction
+  const PriorBlocks* prior_ = nullptr;  // of a bulk load
   std::vector<Waiting> waiting_;
 };
 
@@ -460,7 +513,8 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
   WriteBatch batch(cache, report);
   WIKI_TRY(batch.begin());
   WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_index_block_meta(cache));
-  WIKI_TRY(batch.begin_bulk());
+  WIKI_ASSIGN_OR_RETURN(PriorBlocks prior, PriorBlocks::read(cache));
+  WIKI_TRY(batch.begin_bulk(prior));
   // With the usual cache, pages leave for the log before the load ends,
   // are read back when changed again and logged once more: most b-trees
   // are filled out of their key order. Held until the commit, each page is

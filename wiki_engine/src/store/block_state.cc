@@ -103,4 +103,25 @@ WikiResult<void> restore_block_meta(StatementCache& tx, const KeptBlockState& ke
   return {};
 }
 
+void add_state(KeptBlockState& to, KeptBlockState from) {
+  for (KeptBlockMeta& m : from.meta) to.meta.push_back(std::move(m));
+  for (ReviewHistoryEntry& h : from.history) to.history.push_back(std::move(h));
+  for (KeptReviewNote& n : from.notes) to.notes.push_back(std::move(n));
+}
+
+KeptBlockState state_of_blocks(const KeptBlockState& kept,
+                               const std::unordered_set<std::string>& ids) {
+  KeptBlockState out;
+  for (const auto& m : kept.meta) {
+    if (ids.count(m.block_id)) out.meta.push_back(m);
+  }
+  for (const auto& h : kept.history) {
+    if (ids.count(h.block_id)) out.history.push_back(h);
+  }
+  for (const auto& n : kept.notes) {
+    if (ids.count(n.block_id)) out.notes.push_back(n);
+  }
+  return out;
+}
+
 }  // namespace wiki

@@ -45,11 +45,15 @@ WikiResult<std::vector<std::string>> assign_anchors(const WikiIndex& index,
 
 // assign_anchors on a text: `text` with an anchor on every block that had
 // none, and the new ids in order. Both are empty when nothing was added.
+// `ids`, when given, holds the id of each block of the text's parse, in
+// order, as the index has it: a block is anchored with its own id, so that
+// what the index says of it stays with it; without one it takes a fresh id.
 struct AnchoredText {
   std::string text;
   std::vector<std::string> added;
 };
-AnchoredText anchor_unanchored_blocks(std::string_view text);
+AnchoredText anchor_unanchored_blocks(std::string_view text,
+                                      const std::vector<std::string>& ids = {});
 
 // The insertion line of a move counted once the moved lines [first, end)
 // are cut out; Other when `candidate` lies inside them.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "wiki_engine/records/history.h"
@@ -49,6 +50,13 @@ struct KeptBlockState {
 WikiResult<KeptBlockState> load_page_block_meta(StatementCache& tx, std::string_view page_id);
 // The kept state of every block of the index.
 WikiResult<KeptBlockState> load_index_block_meta(StatementCache& tx);
+
+// Appends the rows of `from` to `to`.
+void add_state(KeptBlockState& to, KeptBlockState from);
+
+// The rows of `kept` whose block id is one of `ids`.
+KeptBlockState state_of_blocks(const KeptBlockState& kept,
+                               const std::unordered_set<std::string>& ids);
 
 // Whether the index has a block with this id.
 WikiResult<bool> block_exists(StatementCache& tx, std::string_view block_id);

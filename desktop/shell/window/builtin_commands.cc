@@ -7,6 +7,7 @@
 
 #include "desktop/shell/app_config.h"
 #include "desktop/shell/capabilities.h"
+#include "window_close.h"
 #include "window_geometry.h"
 
 namespace wiki::shell {
@@ -263,11 +264,11 @@ void run_builtin_command(ShellState& s, const std::string& command, const json& 
       return reply(CallReply::error(fmt::format("window not found: {}", label)));
     }
     if (s.window != nullptr && name == "close") {
-      // Answer first; the window goes once the answer is on its way.
+      // Answer first; the window goes once the answer is on its way. The
+      // page asks about unsaved text before it sends this, so the window
+      // manager's close, which asks the page, is not taken again.
       answer(reply, nullptr);
-      post_to_main([&s] {
-        if (s.window != nullptr) gtk_window_close(s.window);
-      });
+      post_to_main([&s] { close_window_now(s); });
       return;
     }
     if (s.window != nullptr) {

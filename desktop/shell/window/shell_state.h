@@ -24,6 +24,11 @@ struct ShellState {
     gint y_root = 0;
     guint32 time = GDK_CURRENT_TIME;
   } last_press;
+
+  // The page being asked whether the window may close (window_close.h):
+  // both set while the question is open, both clear otherwise.
+  GCancellable* close_question = nullptr;
+  guint close_timer = 0;
 };
 
 }  // namespace wiki::shell

@@ -14,6 +14,7 @@
 #include "desktop/shell/scheme_uri.h"
 #include "scheme_handlers.h"
 #include "shell_state.h"
+#include "window_close.h"
 #include "window_geometry.h"
 
 namespace wiki::shell {
@@ -225,6 +226,7 @@ int run_window_app(const ShellConfig& config) {
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &state);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &state);
   g_signal_connect(state.window, "destroy", G_CALLBACK(on_window_destroy), &state);
+  ask_page_before_close(state);
 
   webkit_web_view_load_uri(view, std::string(kStartPage).c_str());
   gtk_widget_show_all(GTK_WIDGET(state.window));

@@ -22,30 +22,7 @@ cat > "$tmp/config/settings.json" <<JSON
  "llm": {"enabled": false, "baseUrl": "https://api.openai.com/v1", "apiKey": "", "model": "", "temperature": 0.2}}
 JSON
 start_inspected_app
-# One probe process answers every question about the page, over one
-# inspector connection: a question per line on fd 3, its answer on fd 4.
-mkfifo "$tmp/ask" "$tmp/answer"
-node --experimental-websocket "$here/page_condition_probe.mjs" "$port" < "$tmp/ask" > "$tmp/answer" &
-probe=$!
-exec 3> "$tmp/ask" 4< "$tmp/answer"
-# Waits until the page expression `$1` (meaning `$2`) holds, then prints
-# the value of the expression `$3` when one is given.
-page_holds() {
-  question=""
-  for part in "$1" "$2" "${3-}"; do
-    if [ -n "$part" ]; then
-      question="$question $(printf '%s' "$part" | base64 -w0)"
-    else
-      question="$question -"
-    fi
-  done
-  printf '%s\n' "$question" >&3 && read -r answer <&4 || return 1
-  case "$answer" in
-    ok) ;;
-    "ok "*) printf '%s\n' "${answer#ok }" ;;
-    *) echo "$answer" >&2; return 1 ;;
-  esac
-}
+start_page_probe
 
 size() { xdotool getwindowgeometry "$wid" | awk '/Geometry:/ { print $2 }'; }
 width() { size | cut -dx -f1; }

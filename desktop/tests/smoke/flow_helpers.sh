@@ -75,3 +75,33 @@ start_inspected_app() {
   wid=""
   wait_for find_window || fail "no window"
 }
+
+# One probe process answers every question about the application's page,
+# over one inspector connection on `port`: a question per line on fd 3,
+# its answer on fd 4. Sets `probe`.
+start_page_probe() {
+  rm -f "$tmp/ask" "$tmp/answer"
+  mkfifo "$tmp/ask" "$tmp/answer"
+  node --experimental-websocket "$here/page_condition_probe.mjs" "$port" < "$tmp/ask" > "$tmp/answer" &
+  probe=$!
+  exec 3> "$tmp/ask" 4< "$tmp/answer"
+}
+
+# Waits until the page expression `$1` (meaning `$2`) holds, then prints
+# the value of the expression `$3` when one is given.
+page_holds() {
+  question=""
+  for part in "$1" "$2" "${3-}"; do
+    if [ -n "$part" ]; then
+      question="$question $(printf '%s' "$part" | base64 -w0)"
+    else
+      question="$question -"
+    fi
+  done
+  printf '%s\n' "$question" >&3 && read -r answer <&4 || return 1
+  case "$answer" in
+    ok) ;;
+    "ok "*) printf '%s\n' "${answer#ok }" ;;
+    *) echo "$answer" >&2; return 1 ;;
+  esac
+}

@@ -12,6 +12,7 @@ import { useMessage } from "./messageStrip";
 import { desktopCommands, isLlmReady, type DesktopSettings } from "./settings";
 import { SettingsDialog } from "./SettingsDialog";
 import { TitleBar } from "./TitleBar";
+import { useWindowClose } from "./windowClose";
 import { WorkspaceEntry } from "./WorkspaceEntry";
 import "./app-shell.css";
 
@@ -29,6 +30,7 @@ export function AppShell() {
   const texts = shellTexts[language];
   const message = useMessage(texts.error);
   const showError = (error: unknown) => message.show(texts.error + String(error));
+  const windowClose = useWindowClose(showError);
 
   const adopt = async (record: DesktopSettings) => {
     setSaved(record);
@@ -74,6 +76,9 @@ export function AppShell() {
     if (working === null || saving) return;
     const rootChanged = saved !== null && working.wikiRoot !== saved.wikiRoot;
     if (rootChanged && !window.confirm(texts.restartConfirm)) return;
+    // The restart drops the editor's content as closing does; declined, the
+    // dialog stays with the working copy.
+    if (rootChanged && !(await windowClose.mayDropEdits())) return;
     setSaving(true);
     setKeyNotice("");
     message.show("");
@@ -126,6 +131,7 @@ export function AppShell() {
         onSwitchLanguage={switchShellLanguage}
         onAbout={() => setAboutOpen(true)}
         onSettings={openSettings}
+        onClose={windowClose.close}
         onError={showError}
       />
       <IndexingBanner />
@@ -136,7 +142,7 @@ export function AppShell() {
         </div>
       )}
       <main className="app-main">
-        <WorkspaceEntry i18n={i18n} />
+        <WorkspaceEntry i18n={i18n} guardSlot={windowClose.guard} />
       </main>
       {settingsOpen && working !== null && (
         <SettingsDialog

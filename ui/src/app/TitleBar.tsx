@@ -25,6 +25,8 @@ export interface TitleBarProps {
   onSwitchLanguage: () => void;
   onAbout: () => void;
   onSettings: () => void;
+  /** Asks about unsaved changes before the window goes. */
+  onClose: () => void;
   onError: (error: unknown) => void;
 }
 
@@ -118,7 +120,7 @@ export function TitleBar(props: TitleBarProps) {
           >
             <Square size={12} />
           </button>
-          <button type="button" className="window-control close" aria-label="Close" title="Close" onClick={() => run(shell.close)}>
+          <button type="button" className="window-control close" aria-label="Close" title="Close" onClick={props.onClose}>
             <X size={14} />
           </button>
         </div>

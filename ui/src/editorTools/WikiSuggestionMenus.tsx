@@ -9,6 +9,7 @@ import { wikiSlashItems, writableDefaultItems } from "./slashItems";
 import { blockItems, pageItems, tagItems } from "./suggestionItems";
 import { createSuggestionTarget } from "./suggestions";
 import { knownTags } from "./tags";
+import { registerMidLineTriggers } from "./midLineTriggers";
 import type { EditorToolContext } from "./editorToolContext";
 import { editorTools, type EditorTools } from "./editorTools";
 
@@ -35,6 +36,8 @@ function WikiSuggestionMenus({ tools }: { tools: EditorTools }) {
     );
     return () => stops.forEach((stop) => stop());
   }, [editor, store]);
+
+  useEffect(() => registerMidLineTriggers(editor), [editor]);
 
   const complete = tools.completeSuggestion;
   return (

@@ -8,11 +8,19 @@ import { plainText } from "../dialect/mdastText";
 import { highlightCode } from "./highlight";
 import { anchorSpan, renderInlineText, renderTextLines } from "./inlineText";
 import { renderFormulaBlock } from "./prepareText";
+import { isMarkupTag } from "./sanitize";
 
 const paragraphFormula = /^\$\$\s*([\s\S]+?)\s*\$\$(?:\s+\^(b-[A-Za-z0-9_-]+))?$/;
 
+// Containers whose raw HTML children are blocks of their own.
+const flowContainers = new Set(["root", "listItem", "blockquote"]);
+
+function renderChild(parent: Nodes, child: Nodes): string {
+  return child.type === "html" ? renderRawHtml(child.value, flowContainers.has(parent.type)) : renderNode(child);
+}
+
 function children(node: Nodes): string {
-  return "children" in node ? (node.children as Nodes[]).map(renderNode).join("") : "";
+  return "children" in node ? (node.children as Nodes[]).map((child) => renderChild(node, child)).join("") : "";
 }
 
 function withAnchor(html: string, id: string | undefined): string {
@@ -68,6 +76,19 @@ function renderQuote(node: Nodes): string {
   return withAnchor(html, split.id);
 }
 
+const tagName = /<\/?([A-Za-z][A-Za-z0-9-]*)/g;
+
+/**
+ * Raw HTML goes to the sanitiser only when all its tags are markup;
+ * otherwise the text in angle brackets is the writer's own words ("<angle>
+ * brackets"), which the sanitiser would drop, and the whole of it is text.
+ */
+function renderRawHtml(value: string, block: boolean): string {
+  const names = [...value.matchAll(tagName)].map((found) => found[1]);
+  if (names.every(isMarkupTag)) return value;
+  return block ? `<p>${renderTextLines(value)}</p>` : renderTextLines(value);
+}
+
 /** Drops the table's anchor from its last cell: a cell of its own, or the end of the cell's last text. */
 function takeTableAnchor(node: Table): string | undefined {
   const lastRow = node.children[node.children.length - 1];
@@ -120,12 +141,12 @@ function codeAnchor(node: Nodes & { type: "code" }): string | undefined {
 }
 
 /** Top-level blocks; code without an anchor takes the anchor line right under it. */
-function renderBlocks(nodes: readonly Nodes[]): string {
+function renderBlocks(root: Nodes, nodes: readonly Nodes[]): string {
   let html = "";
   for (let i = 0; i < nodes.length; i++) {
     const node = nodes[i];
     const below = node.type === "code" && !codeAnchor(node) ? anchorLineBelow(node, nodes[i + 1]) : undefined;
-    html += withAnchor(renderNode(node), below);
+    html += withAnchor(renderChild(root, node), below);
     if (below !== undefined) i++;
   }
   return html;
@@ -134,7 +155,7 @@ function renderBlocks(nodes: readonly Nodes[]): string {
 export function renderNode(node: Nodes): string {
   switch (node.type) {
     case "root":
-      return renderBlocks(node.children as Nodes[]);
+      return renderBlocks(node, node.children as Nodes[]);
     case "paragraph":
       return renderParagraph(node);
     case "heading": {
@@ -182,7 +203,7 @@ export function renderNode(node: Nodes): string {
     case "thematicBreak":
       return "<hr>";
     case "html":
-      return node.value;
+      return renderRawHtml(node.value, false);
     default:
       return "value" in node && typeof node.value === "string" && node.value !== "" ? renderInlineText(node.value) : "";
   }

@@ -201,6 +201,26 @@ describe("renderReadView", () => {
     expect(shown.querySelector("img")?.hasAttribute("onerror")).toBe(false);
   });
 
+  it.each([
+    ["an ampersand & and <angle> brackets.", "an ampersand & and <angle> brackets."],
+    ["<angle> brackets\n\nafter", "<angle> brackets"],
+    ["x <my-tag>y</my-tag> z", "x <my-tag>y</my-tag> z"],
+    ["- item <Angle attr=1>", "item <Angle attr=1>"],
+    ["<div>\n<angle>\n</div>", "<div><angle></div>"],
+  ])("shows a name in angle brackets that is no tag as written: %j", (page, text) => {
+    const shown = view(page);
+    expect(shown.firstElementChild?.textContent).toBe(text);
+  });
+
+  it.each([
+    ["a <b>bold</b> word", "b", "bold"],
+    ["<table>\n<tr><td>cell</td></tr>\n</table>", "td", "cell"],
+    ["x <math><mi>y</mi></math>", "mi", "y"],
+    ['<svg><circle r="1"></circle><title>drawn</title></svg>', "title", "drawn"],
+  ])("keeps raw HTML made of tags as markup: %j", (page, selector, text) => {
+    expect(view(page).querySelector(selector)?.textContent).toBe(text);
+  });
+
   it.each(["", "$$", "| |\n|", "[[", "![[]]", "((b-))", "$\\$", "\uE0000\uE001 text", "> [!note]", "```"])(
     "never fails on %j",
     (page) => {

@@ -5,7 +5,8 @@
 // (./state), and call the operations this screen provides in its context.
 // The screen itself reads no state: it lays the areas out once, and each
 // area renders again only for the fields it shows.
-import { useState } from "react";
+import { useEffect, useState } from "react";
+import type { GuardSlot } from "../app/windowClose";
 import { AskPanel } from "../ask/AskPanel";
 import { WorkflowPanel } from "../organize/WorkflowPanel";
 import { shell as defaultShell, type Shell } from "../shell";
@@ -26,6 +27,8 @@ import "./workspace.css";
 
 export interface WikiWorkspaceProps {
   hostActions?: HostActions;
+  /** Receives the unsaved-changes guard while the workspace is shown. */
+  guardSlot?: GuardSlot;
   /** Stand-ins for tests; the application passes none. */
   client?: WikiClient;
   shell?: Shell;
@@ -40,8 +43,16 @@ export function WikiWorkspace(props: WikiWorkspaceProps) {
   );
 }
 
-function WorkspaceScreen({ hostActions, client = defaultClient, shell = defaultShell }: WikiWorkspaceProps) {
+function WorkspaceScreen({ hostActions, guardSlot, client = defaultClient, shell = defaultShell }: WikiWorkspaceProps) {
   const { page, commands, graphView, context } = useWorkspaceOperations(client, shell);
+  const guard = page.confirmDiscardChanges;
+  useEffect(() => {
+    if (guardSlot === undefined) return;
+    guardSlot.current = guard;
+    return () => {
+      if (guardSlot.current === guard) guardSlot.current = null;
+    };
+  }, [guardSlot, guard]);
   return (
     <WorkspaceContext.Provider value={context}>
       <div className="wiki-tab" data-testid="wiki-tab">

@@ -160,3 +160,25 @@ it("opens the page menu from the toolbar and completes a link, keeping the block
     .toBe("**Bold** see [[pages/topic]] ^b-aaaaaaaa\n");
   expect(errors).toEqual([]);
 });
+
+it.each([
+  { typed: " see [[", item: "pages/topic.md", written: "Start see [[pages/topic]]" },
+  { typed: " see ((", item: "b-aaaaaaaa", written: "Start see ((b-aaaaaaaa))" },
+])("opens a menu for $typed typed after other text in a line", async ({ typed, item, written }) => {
+  wiki = await serveWiki({
+    "pages/a.md": "Start ^b-aaaaaaaa\n",
+    "pages/topic.md": "# Topic ^b-tttttttt\n",
+  });
+  const { page, errors } = await openWatchedPage();
+  await page.goto(wiki.server.url);
+  const editor = page.getByTestId("wiki-formatted-editor-panel");
+  await editor.getByText("Start").click({ timeout: SHOWN_WITHIN_MS });
+  await page.keyboard.press("End");
+  await page.keyboard.type(typed);
+
+  const choice = page.locator(".bn-suggestion-menu-item", { hasText: item });
+  await choice.waitFor({ timeout: SHOWN_WITHIN_MS });
+  await choice.click();
+  await expect.poll(() => editor.locator(".bn-block-content").first().textContent()).toBe(written);
+  expect(errors).toEqual([]);
+});

@@ -16,6 +16,7 @@ const pages: Record<string, string> = {
     "Text <b onmouseover=\"alert('b')\">bold</b> and <a href=\"javascript:alert('a')\">a link</a>\n\n" +
     "[[x\" onmouseover=\"alert('link')]] ![[y\" onerror=\"alert('embed').png]]\n\n" +
     "<details open ontoggle=\"alert('toggle')\"><summary>s</summary></details>\n",
+  "pages/angles.md": "# Angles ^b-jjjjjjjj\n\nan ampersand & and <angle> brackets. ^b-kkkkkkkk\n",
 };
 
 let wiki: ServedWiki | undefined;
@@ -102,6 +103,13 @@ it("runs nothing from a page full of hostile raw HTML", async () => {
   expect(await read.locator(".wiki-page-link").first().getAttribute("data-target")).toBe(
     "x\" onmouseover=\"alert('link')",
   );
+});
+
+it("shows a name in angle brackets that is no tag as written in the read view", async () => {
+  const { page, errors } = await openPage("pages/angles.md");
+  const read = await showRead(page);
+  await expect.poll(() => read.locator("p").first().textContent()).toBe("an ampersand & and <angle> brackets. ^b-kkkkkkkk");
+  expect(errors).toEqual([]);
 });
 
 it("commits an inline formula on Enter and on blur, and cancels on Escape", async () => {

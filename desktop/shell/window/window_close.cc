@@ -50,8 +50,9 @@ void on_answer(GObject* view, GAsyncResult* result, gpointer data) {
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   auto& s = *static_cast<ShellState*>(data);
+  if (s.view == nullptr) return FALSE;
   // A second close while the page is being asked waits for that answer.
-  if (s.close_question != nullptr || s.view == nullptr) return TRUE;
+  if (s.close_question != nullptr) return TRUE;
   s.close_question = g_cancellable_new();
   webkit_web_view_evaluate_javascript(s.view, kAskPage, -1, nullptr, nullptr, s.close_question,
                                       on_answer, &s);

@@ -26,7 +26,7 @@ function typeAtEnd(text: string) {
   editor!.setTextCursorPosition(editor!.document[0].id, "end");
   for (const character of text) {
     const { from, to } = view.state.selection;
-    const handled = view.someProp("handleTextInput", (handle) => handle(view, from, to, character));
+    const handled = view.someProp("handleTextInput", (handle) => handle(view, from, to, character, () => view.state.tr.insertText(character, from, to)));
     if (!handled) view.dispatch(view.state.tr.insertText(character, from, to));
   }
 }

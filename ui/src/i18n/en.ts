@@ -230,6 +230,7 @@ export const en = {
       insertProvenance: "Insert provenance block",
       insertTable: "Insert markdown table",
       clearFormatting: "Clear formatting",
+      moreTools: "More tools",
     },
     insert: {
       image: "Image",

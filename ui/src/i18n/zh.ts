@@ -231,6 +231,7 @@ export const zh: Catalogue = {
       insertProvenance: "插入来源信息块",
       insertTable: "插入 Markdown 表格",
       clearFormatting: "清除格式",
+      moreTools: "更多工具",
     },
     insert: {
       image: "图片",

@@ -65,9 +65,15 @@ export function Sidebar(props: SidebarProps) {
               </button>
             </div>
           </div>
-          {props.workflowPanel}
-          {props.askPanel}
-          <div className="wiki-sidebar-scroll">{props.pageTree}</div>
+          <div className="wiki-sidebar-body">
+            <div className="wiki-sidebar-panels" data-testid="wiki-sidebar-panels">
+              {props.workflowPanel}
+              {props.askPanel}
+            </div>
+            <div className="wiki-sidebar-scroll" data-testid="wiki-sidebar-tree">
+              {props.pageTree}
+            </div>
+          </div>
         </>
       )}
     </aside>

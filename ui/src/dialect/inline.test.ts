@@ -36,7 +36,7 @@ describe("inlineToMarkdown", () => {
     [[{ type: "link", href: "", content: "label" }], "label"],
     [[{ type: "text", text: "web", href: "https://x" }], "[web](https://x)"],
     // An address the editor linked as it was typed stays the text it was.
-    [[text("url:: "), { type: "link", href: "https://schema.org/Boolean", content: "https://schema.org/Boolean" }], "url:: https://schema.org/Boolean"],
+    [[{ type: "text", text: "url:: " }, { type: "link", href: "https://schema.org/Boolean", content: "https://schema.org/Boolean" }], "url:: https://schema.org/Boolean"],
     [[{ type: "link", href: "pages/a.md", content: "pages/a.md" }], "[pages/a.md](pages/a.md)"],
     ["typed\u00A0space", "typed space"],
     [[math("a$b")], "$a\\$b$"],

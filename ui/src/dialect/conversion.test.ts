@@ -259,6 +259,21 @@ describe("the round-trip rule", () => {
     expect(serializeWikiBlocks([emptied], sourceById)).toBe(page);
   });
 
+  it.each([
+    ["several property lines", "type:: [[Feature]]\nplatforms:: [[All Platforms]]\ndescription:: A thing\n", [["type", "[[Feature]]"], ["platforms", "[[All Platforms]]"], ["description", "A thing"]]],
+    ["a source that is no provenance", "source:: 20261218_023051_import-test.html\nsource_doc:: raw/x.html\n", [["source", "20261218_023051_import-test.html"], ["source_doc", "raw/x.html"]]],
+  ])("opens %s as one property block a line and writes them back as they were", (_, page, properties) => {
+    const { blocks, sourceById } = parseWikiMarkdown(page);
+    expect(blocks.map((block) => [block.type, block.props?.key, block.content])).toEqual(
+      properties.map(([key, value]) => ["wikiProperty", key, value]),
+    );
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe(page);
+    blocks[1] = { ...blocks[1], content: "edited" };
+    const lines = page.split("\n");
+    lines[1] = lines[1].replace(/:: .*/, ":: edited");
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe(lines.join("\n"));
+  });
+
   it("writes an empty page back empty, and blocks of no page with one line end", () => {
     const { blocks, sourceById } = parseWikiMarkdown("");
     expect(serializeWikiBlocks(blocks, sourceById)).toBe("");

@@ -2,8 +2,7 @@
 // a normalised copy of the body (tables rewritten, anchor lines below blocks
 // taken out); a span found there is moved back onto the body as the file has
 // it, so that a save can write an untouched block with its own bytes.
-import type { EditorBlock, SourceMap } from "./blockTypes";
-import { PAGE_RECORD } from "./blockTypes";
+import { PAGE_RECORD, type EditorBlock, type SourceMap } from "./blockTypes";
 
 /** Start and end offsets of a block's own text in the body, its children left out. */
 export type Span = [number, number];
@@ -97,9 +96,8 @@ export function recordPieces(
 ): void {
   let end = 0;
   let first = true;
-  const visit = (block: EditorBlock, parent: string | undefined): number => {
+  const visit = (block: EditorBlock, parent: string | undefined) => {
     const span = spans.get(block);
-    let subtreeEnd = end;
     if (span && block.id) {
       const start = Math.max(end, span[0]);
       const own = Math.max(start, span[1]);
@@ -116,12 +114,10 @@ export function recordPieces(
       first = false;
       end = own;
       for (const child of block.children ?? []) visit(child, block.id);
-      subtreeEnd = end;
       records[block.id].raw = body.slice(start, end);
     } else {
       for (const child of block.children ?? []) visit(child, block.id);
     }
-    return subtreeEnd;
   };
   for (const block of blocks) visit(block, undefined);
   const page = records[PAGE_RECORD] ?? { raw: "", before: "" };

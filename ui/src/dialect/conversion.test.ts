@@ -274,6 +274,19 @@ describe("the round-trip rule", () => {
     expect(serializeWikiBlocks(blocks, sourceById)).toBe(lines.join("\n"));
   });
 
+  it("writes a new or moved block in the style of its place", () => {
+    const page = "* a\n\t* b\n\t* c\n\n6. six\n7. seven\n";
+    const { blocks, sourceById } = parseWikiMarkdown(page);
+    const fresh = (content: string, type = "bulletListItem") => ({ id: `new-${content}`, type, content, children: [] });
+    blocks[0].children!.splice(1, 0, fresh("new"));
+    blocks.push(fresh("eight", "numberedListItem"));
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe("* a\n\t* b\n\t* new\n\t* c\n\n6. six\n7. seven\n8. eight\n");
+    // Moved up a level, an item takes the indentation and marker of its new siblings.
+    const moved = blocks[0].children!.pop()!;
+    blocks.splice(1, 0, moved);
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe("* a\n\t* b\n\t* new\n* c\n\n6. six\n7. seven\n8. eight\n");
+  });
+
   it("writes an empty page back empty, and blocks of no page with one line end", () => {
     const { blocks, sourceById } = parseWikiMarkdown("");
     expect(serializeWikiBlocks(blocks, sourceById)).toBe("");

@@ -217,6 +217,20 @@ test("front end at speed", async () => {
     measured({ figure: "keystroke p95", app: percentile(appKeys.frames, 95), reference: p95, target: `<= 50 and <= ${(2 * p95).toFixed(0)}` });
     measured({ figure: "  p95 through the test driver", app: percentile(appKeys.roundTrips, 95), reference: percentile(plainKeys.roundTrips, 95), target: "" });
     measured({ figure: "  longest main-thread task while typing", app: appTask, reference: plainTask, target: "" });
+
+    // A save of the typed page, from the click to the page read back clean:
+    // written, anchored and opened again. The plain page has nothing to save.
+    await app.bringToFront();
+    const saveState = app.locator("[data-testid=wiki-save-state]");
+    await saveState.filter({ hasText: "Unsaved" }).waitFor();
+    tasksBefore = await taskCount(app);
+    start = now();
+    await app.click("[data-testid=wiki-save-button]");
+    await app.waitForFunction(() => document.querySelector("[data-testid=wiki-save-state]")?.textContent === "Saved");
+    await appeared(app, lastSelector);
+    await settled(app);
+    measured({ figure: `save of the ${LONG_PAGE_BLOCKS}-block page`, app: now() - start, reference: 0, target: "" });
+    measured({ figure: "  longest main-thread task while saving", app: await longestTask(app, tasksBefore), reference: 0, target: "" });
   } finally {
     await browser.close();
     await server.stop();

@@ -107,8 +107,8 @@ it("a save after typing elsewhere writes the anchored blocks and their anchor li
   await page.keyboard.press("End");
   await page.keyboard.type(" word");
   await save(page, id, anchored);
-  // Tables are written in one canonical form; everything else byte for byte.
-  expect(file(id)).toBe(anchored.replace("|---|---|", "| --- | --- |").replace("intro ^", "intro word ^"));
+  // Every untouched block byte for byte, the table's own spacing too.
+  expect(file(id)).toBe(anchored.replace("intro ^", "intro word ^"));
   expect(errors).toEqual([]);
 });
 

@@ -2,8 +2,9 @@
 // Generated pages through both halves: the real editor conversion into an
 // unmounted editor, the page writer, the engine's own write and anchoring
 // through `diduraziv serve`, and back into the editor. Every page promises:
-// it opens, its ids are unique, the anchored blocks nobody touched come back
-// byte for byte, and a save without an edit changes nothing.
+// it opens, its ids are unique, an edit of one block at any depth leaves the
+// own lines of every other anchored block byte for byte as they were, and a
+// save without an edit changes nothing.
 // DIALECT_SEED=<n> replays a run; DIALECT_PAGES=<n> sets its size.
 import { rmSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -39,10 +40,16 @@ function allIds(blocks: readonly { id: string; children: readonly unknown[] }[])
   return blocks.flatMap((block) => [block.id, ...allIds(block.children as typeof blocks)]);
 }
 
-/** Anchored top-level blocks as loaded: anchor -> the text they were read from. */
-function anchoredTexts(sourceById: SourceMap): Map<string, string> {
-  return new Map(Object.entries(sourceById).filter(([id]) => id.startsWith("b-")).map(([id, record]) => [id, record.raw]));
+/** Anchored blocks at any depth as loaded: anchor -> their own lines, children left out. */
+function anchoredTexts(sourceById: SourceMap): Map<string, string | undefined> {
+  return new Map(Object.entries(sourceById).filter(([id]) => id.startsWith("b-")).map(([id, record]) => [id, record.own]));
 }
+
+type DocumentBlock = { id: string; type: string; content?: unknown; children: readonly DocumentBlock[] };
+
+/** Every block of the document, parents before their children. */
+const allBlocks = (blocks: readonly DocumentBlock[]): DocumentBlock[] =>
+  blocks.flatMap((block) => [block, ...allBlocks(block.children)]);
 
 const editableTypes = new Set(["paragraph", "heading", "bulletListItem", "numberedListItem", "checkListItem", "quote"]);
 
@@ -88,7 +95,7 @@ async function checkPage(n: number, random: Random, steps: Steps): Promise<void>
   const ids = allIds(loaded.editor.document);
   expect(new Set(ids).size, "editor ids are unique").toBe(ids.length);
 
-  const editable = loaded.editor.document.filter((block) => editableTypes.has(block.type));
+  const editable = allBlocks(loaded.editor.document as DocumentBlock[]).filter((block) => editableTypes.has(block.type));
   const edited = editable.length > 0 && random.next() < 0.7 ? random.pick(editable) : undefined;
   if (edited) loaded.editor.updateBlock(edited, { content: `edited ${n}` });
   const saved = await engineSave(page, loaded.save());

@@ -59,15 +59,32 @@ export interface EditorBlock {
 }
 
 export interface SourceRecord {
-  /** The block's text as loaded, trailing white space removed. */
+  /** The block's text as loaded, its children included. */
   raw: string;
-  /** What the writer gave for the freshly loaded block. */
-  serialized: string;
   /**
    * The anchor the page carries when the editor id had to differ from it (a
    * page carrying one anchor twice): written in place of the editor id.
    */
   anchor?: string;
+  /** The text between the block before and this one (for the page: before the first block). */
+  before?: string;
+  /** The block's own text as loaded, its children left out. */
+  own?: string;
+  /** What the writer gives for the block's own text as loaded. */
+  written?: string;
+  /** The id of the block's parent as loaded; none at the top. */
+  parent?: string;
+  /** The block's type as loaded. */
+  type?: string;
+  /** For the page: the text after the last block. */
+  after?: string;
+  /** For the page: its line end. */
+  lineEnd?: string;
+  /** For the page: its indentation step below a list item. */
+  indentUnit?: string;
 }
+
+/** The source map's key of the page's own record: no block id is empty. */
+export const PAGE_RECORD = "";
 
 export type SourceMap = Record<string, SourceRecord>;

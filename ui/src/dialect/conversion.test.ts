@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { EditorBlock } from "./blockTypes";
-import { serializeBlock, serializeTopLevelBlock, serializeWikiBlocks } from "./fromBlocks";
+import { reattachFrontMatter } from "./frontMatter";
+import { serializeBlock, serializeWikiBlocks } from "./fromBlocks";
 import { parseWikiMarkdown } from "./toBlocks";
 
 // The one block a page of one construct opens as, without the text that ties it to the page.
@@ -82,14 +83,16 @@ describe("reading each construct", () => {
   });
 
   it.each(["", "\n\n", "---\ntitle: x\n---\n"])("opens %j as one empty paragraph", (page) => {
-    expect(parseWikiMarkdown(page)).toEqual({ blocks: [{ type: "paragraph", content: "", children: [] }], sourceById: {} });
+    const { blocks, sourceById } = parseWikiMarkdown(page);
+    expect(blocks).toEqual([{ type: "paragraph", content: "", children: [] }]);
+    expect(reattachFrontMatter(page, serializeWikiBlocks(blocks, sourceById))).toBe(page);
   });
 
   it.each(["[broken](x", "![img](", "$$ x", "key :: value", "<", "> [!", "| a |", "```\nunclosed", "\u0000\uFFFF\uD800"])(
     "never fails on %j",
     (page) => {
       const { blocks, sourceById } = parseWikiMarkdown(page);
-      expect(serializeWikiBlocks(blocks, sourceById).endsWith("\n")).toBe(true);
+      expect(serializeWikiBlocks(blocks, sourceById)).toBe(page);
     },
   );
 
@@ -139,7 +142,7 @@ describe("an anchor line under a block", () => {
     const page = "```js ^b-own\nx\n```\n^b-more\n";
     const { blocks, sourceById } = parseWikiMarkdown(page);
     expect(blocks).toMatchObject([{ id: "b-own", type: "codeBlock" }, { id: "b-more", type: "paragraph", content: "" }]);
-    expect(serializeWikiBlocks(blocks, sourceById)).toBe("```js ^b-own\nx\n```\n\n^b-more\n");
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe(page);
   });
 
   it("goes to the last block of a list whose item ends in code", () => {
@@ -217,13 +220,13 @@ describe("the round-trip rule", () => {
     expect(serializeWikiBlocks(blocks, sourceById)).toBe(page + "\n");
   });
 
-  it("writes an edited block afresh and leaves its neighbours as loaded", () => {
+  it("writes an edited block as loaded outside the edit and leaves its neighbours as loaded", () => {
     const page = "#### Four ^b-h\n\n* item ^b-a\n\n3. three ^b-n\n";
     const { blocks, sourceById } = parseWikiMarkdown(page);
     blocks[2] = { ...blocks[2], content: "edited" };
-    expect(serializeWikiBlocks(blocks, sourceById)).toBe("#### Four ^b-h\n\n* item ^b-a\n\n1. edited ^b-n\n");
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe("#### Four ^b-h\n\n* item ^b-a\n\n3. edited ^b-n\n");
     blocks[0] = { ...blocks[0], content: "Five" };
-    expect(serializeTopLevelBlock(blocks[0], 0, sourceById)).toBe("### Five ^b-h");
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe("#### Five ^b-h\n\n* item ^b-a\n\n3. edited ^b-n\n");
   });
 
   it("writes nested numbered items so that they read back nested", () => {
@@ -253,11 +256,40 @@ describe("the round-trip rule", () => {
     const page = "| a | b |\n| --- | --- |\n| 1 | 2 ^b-t |";
     const { blocks, sourceById } = parseWikiMarkdown(page);
     const emptied = { ...blocks[0], content: { type: "tableContent", rows: [] } } as EditorBlock;
-    expect(serializeWikiBlocks([emptied], sourceById)).toBe(page + "\n");
+    expect(serializeWikiBlocks([emptied], sourceById)).toBe(page);
   });
 
-  it("writes an empty page as one line end", () => {
+  it.each([
+    ["several property lines", "type:: [[Feature]]\nplatforms:: [[All Platforms]]\ndescription:: A thing\n", [["type", "[[Feature]]"], ["platforms", "[[All Platforms]]"], ["description", "A thing"]]],
+    ["a source that is no provenance", "source:: 20261218_023051_import-test.html\nsource_doc:: raw/x.html\n", [["source", "20261218_023051_import-test.html"], ["source_doc", "raw/x.html"]]],
+  ])("opens %s as one property block a line and writes them back as they were", (_, page, properties) => {
+    const { blocks, sourceById } = parseWikiMarkdown(page);
+    expect(blocks.map((block) => [block.type, block.props?.key, block.content])).toEqual(
+      properties.map(([key, value]) => ["wikiProperty", key, value]),
+    );
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe(page);
+    blocks[1] = { ...blocks[1], content: "edited" };
+    const lines = page.split("\n");
+    lines[1] = lines[1].replace(/:: .*/, ":: edited");
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe(lines.join("\n"));
+  });
+
+  it("writes a new or moved block in the style of its place", () => {
+    const page = "* a\n\t* b\n\t* c\n\n6. six\n7. seven\n";
+    const { blocks, sourceById } = parseWikiMarkdown(page);
+    const fresh = (content: string, type = "bulletListItem") => ({ id: `new-${content}`, type, content, children: [] });
+    blocks[0].children!.splice(1, 0, fresh("new"));
+    blocks.push(fresh("eight", "numberedListItem"));
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe("* a\n\t* b\n\t* new\n\t* c\n\n6. six\n7. seven\n8. eight\n");
+    // Moved up a level, an item takes the indentation and marker of its new siblings.
+    const moved = blocks[0].children!.pop()!;
+    blocks.splice(1, 0, moved);
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe("* a\n\t* b\n\t* new\n* c\n\n6. six\n7. seven\n8. eight\n");
+  });
+
+  it("writes an empty page back empty, and blocks of no page with one line end", () => {
     const { blocks, sourceById } = parseWikiMarkdown("");
-    expect(serializeWikiBlocks(blocks, sourceById)).toBe("\n");
+    expect(serializeWikiBlocks(blocks, sourceById)).toBe("");
+    expect(serializeWikiBlocks(blocks)).toBe("\n");
   });
 });

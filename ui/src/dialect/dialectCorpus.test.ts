@@ -1,13 +1,16 @@
 // The shared corpus of sample pages: every case read by the editor's
 // conversion must give the blocks its `<name>.editor.json` names, and carry
 // the same anchors, in the same order, as the engine's parser finds
-// (`<name>.engine.json`). Where the readers differ by design (the blocks they
+// (`<name>.engine.json`), and be written back byte for byte while untouched.
+// Where the readers differ by design (the blocks they
 // make of the same lines), the editor's file says so in `differs`.
 // DIALECT_CORPUS_WRITE=1 writes the editor files from the conversion.
 import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
 import type { EditorBlock, InlineContent, TableContent } from "./blockTypes";
+import { serializeWikiBlocks } from "./fromBlocks";
+import { reattachFrontMatter } from "./frontMatter";
 import { inlineToMarkdown } from "./inline";
 import { parseWikiMarkdown } from "./toBlocks";
 
@@ -57,7 +60,10 @@ describe("the page dialect corpus", () => {
   it("has cases", () => expect(cases.length).toBeGreaterThan(0));
 
   it.each(cases)("%s", (name) => {
-    const blocks = parseWikiMarkdown(read(`${name}.md`)).blocks.map(corpusBlock);
+    const page = read(`${name}.md`);
+    const parsed = parseWikiMarkdown(page);
+    expect(reattachFrontMatter(page, serializeWikiBlocks(parsed.blocks, parsed.sourceById)), "written back untouched").toBe(page);
+    const blocks = parsed.blocks.map(corpusBlock);
     const editorFile = path.join(corpus, `${name}.editor.json`);
     if (process.env.DIALECT_CORPUS_WRITE === "1") {
       const differs = (JSON.parse(readFileSync(editorFile, "utf8")) as EditorCase).differs;

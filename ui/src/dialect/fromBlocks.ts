@@ -1,11 +1,14 @@
-// Editor blocks back to page Markdown. A top-level block that is unchanged
-// since loading is written with the exact text it was loaded from.
+// Editor blocks back to page Markdown. A block that is unchanged since
+// loading, at any depth, is written with the exact text it was loaded from;
+// an edited one keeps that text outside its edit; a new or moved one is
+// written in the style of its place.
 import { splitTrailingAnchor } from "./anchors";
-import type { EditorBlock, InlineContent, SourceMap, TableCell, TableContent } from "./blockTypes";
+import type { EditorBlock, InlineContent, SourceMap, SourceRecord, TableCell, TableContent } from "./blockTypes";
+import { PAGE_RECORD } from "./blockTypes";
 import { inlineToMarkdown, inlineToPlainText, markdownLink } from "./inline";
 import { formulaTextAndAnchor } from "./lineReaders";
+import { mergeEdit } from "./mergeEdit";
 import { runSteps, type Steps } from "./steps";
-import { normalizeMarkdownTables } from "./tables";
 
 function textProp(block: EditorBlock, name: string): string {
   const value = block.props?.[name];
@@ -136,14 +139,19 @@ export function serializeBlock(block: EditorBlock, depth = 0, sourceById?: Sourc
 
 const listTypes = new Set(["bulletListItem", "numberedListItem", "checkListItem", "toggleListItem"]);
 
-function writeBlock(block: EditorBlock, indent: string, sourceById: SourceMap | undefined): string {
+/** The block's anchor and its text without one. */
+function anchorAndText(block: EditorBlock, sourceById: SourceMap | undefined): { anchor: string | undefined; text: string } {
   // Code, formulas and raw Markdown are verbatim: a caret in them is theirs.
   const verbatim = block.type === "codeBlock" || block.type === "wikiFormula" || block.type === "wikiRawMarkdown";
   const markdown = inlineToMarkdown(inlineOf(block));
   const split = verbatim ? { text: markdown, id: undefined } : splitTrailingAnchor(markdown);
   const kept = block.id ? sourceById?.[block.id]?.anchor : undefined;
-  const anchor = split.id ?? kept ?? (block.id?.startsWith("b-") ? block.id : undefined);
-  const parts = [ownText(block, indent, anchor, split.text)];
+  return { anchor: split.id ?? kept ?? (block.id?.startsWith("b-") ? block.id : undefined), text: split.text };
+}
+
+function writeBlock(block: EditorBlock, indent: string, sourceById: SourceMap | undefined): string {
+  const { anchor, text } = anchorAndText(block, sourceById);
+  const parts = [ownText(block, indent, anchor, text)];
   // A child item nests only when it starts where its parent's text does:
   // three columns in after "1. ", two after "- ".
   const childIndent = indent + (block.type === "numberedListItem" ? "   " : "  ");
@@ -151,21 +159,168 @@ function writeBlock(block: EditorBlock, indent: string, sourceById: SourceMap | 
   return parts.filter((part) => part !== "").join("\n\n");
 }
 
-export function serializeTopLevelBlock(block: EditorBlock, depth: number, sourceById: SourceMap): string {
-  const fresh = serializeBlock(block, depth, sourceById);
-  const record = depth === 0 && block.id ? sourceById[block.id] : undefined;
-  if (!record) return fresh;
-  const unchanged = fresh.trimEnd() === record.serialized;
-  const tableLostRows = block.type === "table" && fresh.trim() === "" && record.raw.trim() !== "";
-  if (unchanged || tableLostRows) return record.raw;
-  // An edited item keeps the indent the page gave it, or the items written
-  // around it as loaded would change their nesting.
-  const indent = listTypes.has(block.type) ? (/^ +/.exec(record.raw)?.[0] ?? "") : "";
-  return indent === "" ? fresh : fresh.replace(/^(?=.)/gm, indent);
+/** The block's own text, its children left out, from the margin; "" for a block without text. */
+function freshOwn(block: EditorBlock, sourceById: SourceMap | undefined): string {
+  const { anchor, text } = anchorAndText(block, sourceById);
+  return ownText(block, "", anchor, text);
+}
+
+/**
+ * The block's own text, its children left out, from the margin. An item
+ * without text is its marker: a page may hold empty items.
+ */
+export function ownMarkdown(block: EditorBlock, sourceById?: SourceMap): string {
+  const own = freshOwn(block, sourceById);
+  if (own !== "" || !listTypes.has(block.type)) return own;
+  const { anchor } = anchorAndText(block, sourceById);
+  return ownText(block, "", anchor, "\u0000").replace(" \u0000", "");
 }
 
 export function serializeWikiBlocks(blocks: readonly EditorBlock[], sourceById: SourceMap = {}): string {
   return runSteps(writeWikiBlocks(blocks, sourceById));
+}
+
+/** The list marker a block's own text starts with, or undefined. */
+function markerOf(own: string): string | undefined {
+  return /^(?:[-+*]|\d{1,9}[.)])(?=[ \t]|$)/.exec(own)?.[0];
+}
+
+/** The indentation a separator leaves before the block after it. */
+function indentOf(before: string): string {
+  return /[^\n]*$/.exec(before)![0];
+}
+
+/** Where the writer stands in the tree, and what it wrote last there. */
+interface Place {
+  parent: string | undefined;
+  /** The indentation of blocks written afresh here. */
+  indent: string;
+  /** Whether the parent was written where it was loaded. */
+  inPlace: boolean;
+  /** The sibling written last: its type, own text and separator. */
+  previous?: { type: string; own: string; before: string };
+}
+
+/**
+ * A block's own text written afresh in the style of its place: the
+ * previous sibling's list marker (its number plus one), and the place's
+ * indentation on every line after the first, which the separator indents.
+ */
+function styled(block: EditorBlock, own: string, place: Place): string {
+  let text = own;
+  const marker = markerOf(text);
+  const previous = place.previous;
+  const siblingMarker = previous && previous.type === block.type ? markerOf(previous.own) : undefined;
+  if (marker !== undefined && siblingMarker !== undefined) {
+    const number = /^(\d+)([.)])$/.exec(siblingMarker);
+    text = (number ? `${Number(number[1]) + 1}${number[2]}` : siblingMarker) + text.slice(marker.length);
+  }
+  const hang = listTypes.has(block.type) ? " ".repeat((markerOf(text)?.length ?? 1) + 1) : "";
+  return text.replace(/\n/g, "\n" + place.indent + hang);
+}
+
+/**
+ * The separator before a block written afresh: on a loaded page, items
+ * and property lines follow a sibling of their kind as tightly as it
+ * follows the one before it, and a first child item comes on the next line.
+ */
+function freshSeparator(block: EditorBlock, place: Place, loadedPage: boolean): string {
+  const previous = place.previous;
+  const items = listTypes.has(block.type) || block.type === "wikiProperty";
+  const tight =
+    loadedPage &&
+    items &&
+    (previous === undefined
+      ? place.parent !== undefined
+      : previous.type === block.type && !/\n[ \t]*\r?\n/.test(previous.before));
+  return (tight ? "\n" : "\n\n") + place.indent;
+}
+
+/** The indentation of a block's children written afresh: one step in, past the marker. */
+function childIndent(indent: string, own: string, unit: string): string {
+  if (unit === "\t") return indent + "\t";
+  return indent + " ".repeat(Math.max(2, (markerOf(own)?.length ?? 1) + 1));
+}
+
+/**
+ * What `serializeWikiBlocks` gives, a top-level block a step. A block
+ * under the parent it was loaded under, that parent itself in its place,
+ * is written with the separator it was loaded with and its own text as
+ * loaded, the user's edit merged into it; any other block afresh.
+ */
+export function* writeWikiBlocks(blocks: readonly EditorBlock[], sourceById: SourceMap = {}): Steps<string> {
+  const page: SourceRecord | undefined = sourceById[PAGE_RECORD];
+  const lineEnd = page?.lineEnd ?? "\n";
+  const unit = page?.indentUnit ?? "  ";
+  const out: string[] = [];
+  let first = true;
+  const emit = (before: string, text: string) => {
+    out.push(first ? (page?.before ?? "") : before, text);
+    first = false;
+  };
+  const ended = (text: string) => (lineEnd === "\n" ? text : text.replace(/\r?\n/g, lineEnd));
+
+  const write = (block: EditorBlock, place: Place) => {
+    const record = block.id ? sourceById[block.id] : undefined;
+    const atHome =
+      record?.own !== undefined && record.before !== undefined && place.inPlace && record.parent === place.parent;
+    if (atHome && block.type === "wikiRawMarkdown" && record.type !== block.type && block.props?.raw === record.raw) {
+      // The stand-in of a block the editor refused: its text as loaded, children and all.
+      emit(record.before!, record.raw);
+      place.previous = { type: record.type!, own: record.own!, before: record.before! };
+      return;
+    }
+    // A separator without a line end is the page's start, or a block's
+    // start on its parent's line: it holds only where the block comes first.
+    const keepsSeparator =
+      atHome && (record.before!.includes("\n") || first || (place.previous === undefined && place.parent !== undefined));
+    let text: string;
+    let before: string;
+    let indent = place.indent;
+    if (keepsSeparator) {
+      before = record.before!;
+      indent = indentOf(before);
+      const own = ownMarkdown(block, sourceById);
+      // A table the editor lost the rows of keeps its text; an edited one
+      // is written afresh, in the one form tables take.
+      const lostRows = block.type === "table" && own === "";
+      if (own === record.written || lostRows) text = record.own!;
+      else if (record.type === block.type && block.type !== "table") {
+        text = ended(mergeEdit(record.written!, own, record.own!.replace(/\r\n/g, "\n")));
+      } else text = ended(styled(block, freshOwn(block, sourceById), { ...place, indent }));
+    } else {
+      before = ended(freshSeparator(block, place, page !== undefined));
+      text = ended(styled(block, freshOwn(block, sourceById), place));
+    }
+    if (text !== "") {
+      emit(before, text);
+      place.previous = { type: block.type, own: text, before };
+    }
+    const children: Place = { parent: block.id, indent: childIndent(indent, text, unit), inPlace: keepsSeparator };
+    for (const child of block.children ?? []) write(child, children);
+  };
+
+  const top: Place = { parent: undefined, indent: "", inPlace: true };
+  let itemAbove: string | undefined;
+  for (const block of blocks) {
+    const mark = out.length;
+    const wasFirst = first;
+    write(block, top);
+    if (out.length > mark) {
+      let text = out.slice(mark + 1).join("");
+      let indent = indentOf(out[mark]);
+      if (itemAbove !== undefined && joinsItemAbove(itemAbove, indent + text)) {
+        text = listTypes.has(block.type)
+          ? dedented(text, leadingColumns(indent))
+          : ended(serializeBlock(block, 0, sourceById));
+        indent = "";
+        out.splice(mark, out.length - mark, wasFirst ? (page?.before ?? "") : ended("\n\n"), text);
+      }
+      itemAbove = listTypes.has(block.type) ? indent + text : undefined;
+    }
+    yield;
+  }
+  return out.join("") + (page?.after ?? "\n");
 }
 
 /**
@@ -193,46 +348,17 @@ function leadingColumns(text: string): number {
 }
 
 /**
- * Whether a block written as `text` below the list item written as `item`
- * would be read as part of that item: it is indented as far as the item's
- * text. An item that was only its marker when the page was read did not
- * take it in; once it has text, it would.
+ * Whether a top-level block written as `text` below the list item written
+ * as `item` would be read as part of that item: it is indented as far as
+ * the item's text. An item that was only its marker when the page was read
+ * did not take it in; once it has text, it would.
  */
 function joinsItemAbove(item: string, text: string): boolean {
   const column = itemTextColumn(item);
   return column !== undefined && leadingColumns(text) >= column;
 }
 
-/** Lines moved left by `columns` spaces, or by as many as each line starts with. */
+/** The lines after the first moved left by `columns` spaces, or by as many as each starts with. */
 function dedented(text: string, columns: number): string {
-  return text.replace(/^ +/gm, (spaces) => spaces.slice(Math.min(columns, spaces.length)));
-}
-
-/**
- * The block written from the page's margin, so that it stays a block of
- * the page: an item with its own items below it, anything else afresh
- * (indented code as fenced).
- */
-function atMargin(block: EditorBlock, text: string, sourceById: SourceMap): string {
-  if (listTypes.has(block.type)) return dedented(text, leadingColumns(text));
-  return serializeBlock(block, 0, sourceById);
-}
-
-/** What `serializeWikiBlocks` gives, a block a step. */
-export function* writeWikiBlocks(blocks: readonly EditorBlock[], sourceById: SourceMap = {}): Steps<string> {
-  const texts: string[] = [];
-  let itemAbove: string | undefined;
-  for (const block of blocks) {
-    let text = serializeTopLevelBlock(block, 0, sourceById);
-    if (itemAbove !== undefined && joinsItemAbove(itemAbove, text)) text = atMargin(block, text, sourceById);
-    if (text !== "") itemAbove = listTypes.has(block.type) ? text : undefined;
-    texts.push(text);
-    yield;
-  }
-  return joinTopLevelTexts(texts);
-}
-
-/** The page's Markdown from the texts of its top-level blocks, in order. */
-export function joinTopLevelTexts(texts: readonly string[]): string {
-  return normalizeMarkdownTables(texts.filter((text) => text !== "").join("\n\n")) + "\n";
+  return text.replace(/\n +/g, (spaces) => "\n" + spaces.slice(1 + Math.min(columns, spaces.length - 1)));
 }

@@ -1,5 +1,5 @@
 // YAML front matter: recognised, split off before conversion, and put back
-// byte for byte (apart from line ends) when the page is saved.
+// byte for byte when the page is saved.
 
 /** The text with LF line ends and where its closing "\n---\n" starts, or null without front matter. */
 function findFrontMatter(text: string): { normalised: string; close: number } | null {
@@ -23,8 +23,18 @@ export function stripFrontMatter(text: string): string {
   return found ? found.normalised.slice(found.close + 5).replace(/^\n+/, "") : text;
 }
 
+/**
+ * The page's front matter with the line ends and blank lines after it, as
+ * the file has them, and the body after that; `head` is "" without front
+ * matter. The body is what `stripFrontMatter` gives, line ends as written.
+ */
+export function splitFrontMatter(text: string): { head: string; body: string } {
+  if (findFrontMatter(text) === null) return { head: "", body: text };
+  const head = /^\uFEFF?---\r?\n[\s\S]*?\n---\r?\n(?:\r?\n)*/.exec(text)![0];
+  return { head, body: text.slice(head.length) };
+}
+
+/** The loaded page's front matter, as it was, before a new body. */
 export function reattachFrontMatter(loadedText: string, body: string): string {
-  const block = extractFrontMatter(loadedText);
-  if (block === "") return body;
-  return block + body.replace(/^\s+/, "");
+  return splitFrontMatter(loadedText).head + body;
 }

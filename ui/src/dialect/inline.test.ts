@@ -19,6 +19,11 @@ describe("parseInlineMarkdown", () => {
     ["\\*not italic*", "\\*not italic*"],
     ["see [the doc](pages/a(1).md)", [text("see "), { type: "link", href: "pages/a(1).md", content: "the doc" }]],
     ["**a** and **b**", [text("a", "bold"), text(" and "), text("b", "bold")]],
+    // Underscores inside words and text inside web addresses mark nothing.
+    [":man_dancing: and :woman_dancing:", ":man_dancing: and :woman_dancing:"],
+    ["snake__case__name", "snake__case__name"],
+    ["see https://x.org/a_b_c.png and _this_", [text("see https://x.org/a_b_c.png and "), text("this", "italic")]],
+    ["<https://x.org/*a*_b_> www.x.org/_y_", "<https://x.org/*a*_b_> www.x.org/_y_"],
   ])("%j", (markdown, content) => expect(parseInlineMarkdown(markdown)).toEqual(content));
 });
 
@@ -30,6 +35,10 @@ describe("inlineToMarkdown", () => {
     [[{ type: "link", href: "a\\b).md", content: [{ type: "text", text: "x]y\\" }] }], "[x\\]y\\\\](a/b\\).md)"],
     [[{ type: "link", href: "", content: "label" }], "label"],
     [[{ type: "text", text: "web", href: "https://x" }], "[web](https://x)"],
+    // An address the editor linked as it was typed stays the text it was.
+    [[{ type: "text", text: "url:: " }, { type: "link", href: "https://schema.org/Boolean", content: "https://schema.org/Boolean" }], "url:: https://schema.org/Boolean"],
+    [[{ type: "link", href: "pages/a.md", content: "pages/a.md" }], "[pages/a.md](pages/a.md)"],
+    ["typed\u00A0space", "typed space"],
     [[math("a$b")], "$a\\$b$"],
     [[math("a\\$b")], "$a\\$b$"],
     [[math("")], ""],

@@ -3,16 +3,22 @@
 import type { InlineContent, InlineItem, TextRun } from "./blockTypes";
 import { parseMarkdownLink } from "./lineReaders";
 
+// An underscore inside a word marks nothing (":man_dancing:").
+const underscoreOpen = "(?<![\\p{L}\\p{N}_])";
+const underscoreClose = "(?![\\p{L}\\p{N}_])";
+
 const inlineForm = new RegExp(
   [
     "(`[^`\\n]+`)", // 1 code span
     "(\\$(?![\\s$\\d])(?:\\\\.|[^\\\\$\\n])+?\\$)", // 2 inline formula
-    "(\\*\\*[^*\\n]+\\*\\*|__[^_\\n]+__)", // 3 bold
+    `(\\*\\*[^*\\n]+\\*\\*|${underscoreOpen}__[^_\\n]+__${underscoreClose})`, // 3 bold
     "(~~[^~\\n]+~~)", // 4 strike
-    "(\\*[^*\\n]+\\*|_[^_\\n]+_)", // 5 italic
+    `(\\*[^*\\n]+\\*|${underscoreOpen}_[^_\\n]+_${underscoreClose})`, // 5 italic
     "(\\[(?:\\\\.|[^\\]\\\\\\n])+\\]\\((?:\\\\.|[^\\\\()\\n]|\\([^()\\n]*\\))*\\))", // 6 link
+    // 7 a web address, bare or in angle brackets: text, its marks none of ours
+    "(<[A-Za-z][A-Za-z0-9+.-]{1,31}:[^\\s<>]*>|(?<![\\p{L}\\p{N}])(?:https?:\\/\\/|www\\.)[^\\s<>]+)",
   ].join("|"),
-  "g",
+  "gu",
 );
 
 function textRun(text: string, style?: "bold" | "italic" | "strike" | "code"): TextRun {
@@ -61,6 +67,8 @@ export function parseInlineMarkdown(text: string): InlineContent {
     } else if (found[5]) {
       flush();
       items.push(textRun(match.slice(1, -1), "italic"));
+    } else if (found[7]) {
+      plain += match;
     } else {
       const link = parseMarkdownLink(match, false);
       if (!link) {
@@ -142,13 +150,24 @@ function runToMarkdown(run: TextRun): string {
   });
 }
 
+const bareAddress = /^(?:https?:\/\/|www\.)[^\s<>()[\]]+$/;
+
+/** A no-break space the browser put in for a typed space is a space. */
+const typedSpaces = (text: string) => text.replace(/\u00A0/g, " ");
+
 export function inlineToMarkdown(content: InlineContent | undefined): string {
   if (content === undefined) return "";
-  if (typeof content === "string") return content;
+  if (typeof content === "string") return typedSpaces(content);
+  return typedSpaces(writeItems(content));
+}
+
+function writeItems(content: InlineItem[]): string {
   return content
     .map((item) => {
       if (item.type === "link") {
         const label = labelText(item.content);
+        // The editor makes a link of an address typed or pasted as text: it stays text.
+        if (item.href && label === item.href && bareAddress.test(label)) return label;
         return item.href ? outsideMarks(label, (inner) => markdownLink(inner, item.href)) : label;
       }
       if (item.type === "wikiInlineMath") {

@@ -67,12 +67,16 @@ describe("parseCallout", () => {
 describe("parseProvenanceLines", () => {
   const empty = { source: "direct_extract", sourceDoc: "", sourceLocator: "", confidence: "", modelId: "", agentSessionId: "", note: "", extraProps: "" };
   it.each([
-    ["note:: remember", { ...empty, note: "remember" }],
+    ["source:: direct_extract\nnote:: remember", { ...empty, note: "remember" }],
     [
       "source:: llm_generated\nmodel_id:: m1\nextra:: 1\nnote:: a\ncontinued\nsource:: user_created",
       { ...empty, source: "user_created", modelId: "m1", note: "a\ncontinued", extraProps: "extra:: 1" },
     ],
-    ["source::\nconfidence:: 0.9", { ...empty, confidence: "0.9" }],
+    ["source:: user_created \nconfidence:: 0.9", { ...empty, source: "user_created", confidence: "0.9" }],
+    // "source::" names the provenance only with one of its three values.
+    ["note:: remember", null],
+    ["source::\nconfidence:: 0.9", null],
+    ["source:: 20261218_023051_import-test.html\nsource_doc:: x", null],
     ["status:: done", null],
     ["intro line\nsource:: x", null],
   ])("%j", (text, record) => expect(parseProvenanceLines(text)).toEqual(record));

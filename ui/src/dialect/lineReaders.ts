@@ -123,6 +123,8 @@ const provenanceFields: ReadonlyArray<[string, keyof Provenance]> = [
   ["note", "note"],
 ];
 
+const provenanceValues = new Set(["direct_extract", "llm_generated", "user_created"]);
+
 export function parseProvenanceLines(text: string): Provenance | null {
   const values = new Map<string, string>();
   let current: string | undefined;
@@ -137,7 +139,9 @@ export function parseProvenanceLines(text: string): Provenance | null {
       values.set(current, values.get(current) + "\n" + line);
     }
   }
-  if (!provenanceFields.some(([key]) => values.has(key))) return null;
+  // Pages use "source::" for other things too (the raw file an extracted
+  // page came from): only a provenance value makes the lines provenance.
+  if (!provenanceValues.has((values.get("source") ?? "").trim())) return null;
   const known = new Set(provenanceFields.map(([key]) => key));
   const record: Provenance = {
     source: "",
@@ -153,7 +157,7 @@ export function parseProvenanceLines(text: string): Provenance | null {
       .join("\n"),
   };
   for (const [key, field] of provenanceFields) record[field] = values.get(key) ?? "";
-  if (record.source === "") record.source = "direct_extract";
+  record.source = record.source.trim();
   return record;
 }
 

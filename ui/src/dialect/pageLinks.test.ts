@@ -39,8 +39,9 @@ describe("front matter", () => {
     expect(stripFrontMatter(page)).toBe(body);
   });
 
-  it("is put back before a body without its leading blank lines, or left out when the page had none", () => {
-    expect(reattachFrontMatter("---\r\na: 1\r\n---\r\nold\r\n", "\n\n  new\n")).toBe("---\na: 1\n---\n\nnew\n");
+  it("is put back as the file had it, with the line ends and blank lines after it, or left out when the page had none", () => {
+    expect(reattachFrontMatter("---\r\na: 1\r\n---\r\n\r\n\r\nold\r\n", "new\r\n")).toBe("---\r\na: 1\r\n---\r\n\r\n\r\nnew\r\n");
+    expect(reattachFrontMatter("\uFEFF---\na: 1\n---\nold", "new")).toBe("\uFEFF---\na: 1\n---\nnew");
     expect(reattachFrontMatter("plain\n", "\nnew\n")).toBe("\nnew\n");
   });
 });

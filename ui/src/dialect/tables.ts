@@ -54,14 +54,26 @@ function writeRow(cells: readonly string[], columns: number, filler: string): st
 }
 
 export function normalizeMarkdownTables(text: string): string {
-  const lines = text.replace(/\r\n/g, "\n").split("\n");
+  return normalizeTableLines(text.replace(/\r\n/g, "\n").split("\n")).lines.join("\n");
+}
+
+export interface NormalizedLines {
+  lines: string[];
+  /** For each output line, the first and last input line it was made from. */
+  origin: [number, number][];
+}
+
+/** `normalizeMarkdownTables` on lines, telling where each output line came from. */
+export function normalizeTableLines(lines: readonly string[]): NormalizedLines {
   const verbatim = verbatimLines(lines);
   const rowAt = (i: number) => (i < lines.length && !verbatim[i] ? readRow(lines[i]) : null);
   const out: string[] = [];
+  const origin: [number, number][] = [];
   for (let i = 0; i < lines.length; ) {
     const first = rowAt(i);
     if (!first) {
       out.push(lines[i]);
+      origin.push([i, i]);
       i++;
       continue;
     }
@@ -86,6 +98,7 @@ export function normalizeMarkdownTables(text: string): string {
     }
     if (rows.length === 1) {
       out.push(lines[i]);
+      origin.push([i, i]);
       i = next;
       continue;
     }
@@ -101,7 +114,8 @@ export function normalizeMarkdownTables(text: string): string {
       written[last] = written[last].replace(/\s*\|$/, ` ^${anchor} |`);
     }
     out.push(...written);
+    for (const _ of written) origin.push([i, next - 1]);
     i = next;
   }
-  return out.join("\n");
+  return { lines: out, origin };
 }

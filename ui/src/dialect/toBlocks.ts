@@ -1,12 +1,12 @@
 // Page Markdown to editor blocks. Lossy where the editor has no counterpart,
-// so the text each top-level block was loaded from is kept in the source map
-// and written back while the block stays unchanged.
-import type { Content, Heading, List, ListItem, Nodes, Paragraph, Table } from "mdast";
+// so the text each block was loaded from, at any depth, is kept in the source
+// map and written back while the block stays unchanged.
+import type { Content, Heading, ListItem, Nodes, Paragraph, Table } from "mdast";
 import { splitTrailingAnchor, loneAnchorId } from "./anchors";
 import { blockAnchorLines } from "./anchorLines";
 import type { EditorBlock, SourceMap, TableCell } from "./blockTypes";
 import { fnv1a32 } from "./fnv";
-import { stripFrontMatter } from "./frontMatter";
+import { splitFrontMatter } from "./frontMatter";
 import { parseInlineMarkdown } from "./inline";
 import {
   isWebOrFragmentAddress,
@@ -21,9 +21,10 @@ import {
 } from "./lineReaders";
 import { plainText } from "./mdastText";
 import { parseMarkdown, writeMarkdown } from "./processor";
-import { joinTopLevelTexts, serializeBlock, serializeTopLevelBlock } from "./fromBlocks";
+import { ownMarkdown } from "./fromBlocks";
+import { bodyLines, lineEnd, offsetMapper, recordPieces, type BodyLines, type Span } from "./sourcePieces";
 import { runSteps, type Steps } from "./steps";
-import { normalizeMarkdownTables } from "./tables";
+import { normalizeTableLines } from "./tables";
 
 export type ResolveImageUrl = (absolutePath: string) => string;
 
@@ -32,6 +33,18 @@ interface Reading {
   wikiRoot: string;
   pageId: string | undefined;
   resolveImageUrl: ResolveImageUrl | undefined;
+  /** Each block's own text in the body. */
+  spans: Map<EditorBlock, Span>;
+  /** A parsed text's offset in the body. */
+  locate: (offset: number, end: boolean) => number;
+}
+
+/** Gives `block` the body span of parsed offsets `start` to `end`. */
+function place(reading: Reading, block: EditorBlock, start: number | undefined, end: number | undefined): EditorBlock {
+  if (start !== undefined && end !== undefined) {
+    reading.spans.set(block, [reading.locate(start, false), reading.locate(end, true)]);
+  }
+  return block;
 }
 
 export interface ParsedPage {
@@ -145,25 +158,37 @@ function convertQuote(reading: Reading, node: Nodes, id: string | undefined): Ed
   return { id: blockId, type: "quote", content: parseInlineMarkdown(inner.text.trimEnd()), children: [] };
 }
 
+/**
+ * Whether a list item's first node is the item's text: a paragraph, or a
+ * heading (written as it is, since an item holds no heading). An image is
+ * a block of its own below the item's empty text, so it shows as an image.
+ */
+function isItemText(node: Nodes | undefined): node is Paragraph | Heading {
+  if (node?.type === "heading") return true;
+  return node?.type === "paragraph" && loneInline(node, "image") === undefined;
+}
+
 function convertListItem(reading: Reading, item: ListItem, ordered: boolean): EditorBlock {
   const [first, ...others] = item.children;
-  let text: string;
+  let text = "";
   let id: string | undefined;
-  let rest: Nodes[] = others;
-  if (first && first.type === "paragraph") {
+  let rest: Nodes[] = item.children;
+  // The item's own text ends where its first child starts.
+  let ownEnd = first === undefined ? item.position?.end.offset : first.position?.start.offset;
+  if (isItemText(first)) {
     const split = splitTrailingAnchor(sourceText(reading, first));
     text = split.text;
     id = split.id;
-  } else {
-    text = plainText(item);
-    rest = item.children;
+    rest = others;
+    ownEnd = first.position?.end.offset;
   }
   const content = parseInlineMarkdown(text.replace(/^\[[ xX]\] /, ""));
   const children = rest.flatMap((child) => convertNode(reading, child));
-  if (typeof item.checked === "boolean") {
-    return { id, type: "checkListItem", props: { checked: item.checked }, content, children };
-  }
-  return { id, type: ordered ? "numberedListItem" : "bulletListItem", content, children };
+  const block: EditorBlock =
+    typeof item.checked === "boolean"
+      ? { id, type: "checkListItem", props: { checked: item.checked }, content, children }
+      : { id, type: ordered ? "numberedListItem" : "bulletListItem", content, children };
+  return place(reading, block, item.position?.start.offset, ownEnd);
 }
 
 function tableCell(content: ReturnType<typeof parseInlineMarkdown>, alignment: string | null | undefined): TableCell {
@@ -207,32 +232,62 @@ function convertTable(reading: Reading, node: Table, id: string | undefined): Ed
   };
 }
 
-/** One node of the page as editor blocks: a list gives one per item. */
-export function convertNode(reading: Reading, node: Nodes): EditorBlock[] {
-  const s = splitTrailingAnchor(sourceText(reading, node));
+/**
+ * A paragraph of several property lines as one block a property, each with
+ * its own line (a line that is no property runs on the value above it);
+ * null for any other paragraph.
+ */
+function propertyBlocks(reading: Reading, node: Paragraph, text: string): EditorBlock[] | null {
+  const start = node.position?.start.offset;
+  if (start === undefined || parseProvenanceLines(text) !== null) return null;
+  const lines = sourceText(reading, node).split("\n");
+  if (lines.length < 2 || parsePropertyLine(lines[0]) === null) return null;
+  const groups: [number, number][] = [];
+  let offset = start;
+  for (const line of lines) {
+    if (parsePropertyLine(line) !== null) groups.push([offset, offset + line.length]);
+    else groups[groups.length - 1][1] = offset + line.length;
+    offset += line.length + 1;
+  }
+  if (groups.length < 2) return null;
+  return groups.map(([from, to]) => {
+    const own = splitTrailingAnchor(reading.text.slice(from, to));
+    const property = parsePropertyLine(own.text)!;
+    const block: EditorBlock = {
+      id: own.id,
+      type: "wikiProperty",
+      props: { key: property.key },
+      content: parseInlineMarkdown(property.value),
+      children: [],
+    };
+    return place(reading, block, from, to);
+  });
+}
+
+function convertOne(reading: Reading, node: Nodes, s: { text: string; id: string | undefined }): EditorBlock {
   switch (node.type) {
     case "heading":
-      return [convertHeading(reading, node, s.id)];
+      return convertHeading(reading, node, s.id);
     case "code":
-      return [convertCode(node, s.id)];
+      return convertCode(node, s.id);
     case "table":
-      return [convertTable(reading, node, s.id)];
+      return convertTable(reading, node, s.id);
     case "blockquote":
-      return [convertQuote(reading, node, s.id)];
-    case "list":
-      return (node as List).children.map((item) => convertListItem(reading, item, !!node.ordered));
+      return convertQuote(reading, node, s.id);
     case "paragraph":
-      return [convertParagraph(reading, node, s.text, s.id)];
+      return convertParagraph(reading, node, s.text, s.id);
     default:
-      return [rawBlock(sourceText(reading, node), s.id)];
+      return rawBlock(sourceText(reading, node), s.id);
   }
 }
 
-/** A list item's text from the start of its line: its indent decides its nesting. */
-function itemSource(reading: Reading, item: ListItem): string {
-  const start = item.position?.start.offset ?? 0;
-  const lead = reading.text.slice(reading.text.lastIndexOf("\n", start - 1) + 1, start);
-  return (/^[ \t]*$/.test(lead) ? lead : "") + sourceText(reading, item);
+/** One node of the page as editor blocks: a list gives one per item, a paragraph of properties one per property. */
+export function convertNode(reading: Reading, node: Nodes): EditorBlock[] {
+  if (node.type === "list") return node.children.map((item) => convertListItem(reading, item, !!node.ordered));
+  const s = splitTrailingAnchor(sourceText(reading, node));
+  const properties = node.type === "paragraph" ? propertyBlocks(reading, node, s.text) : null;
+  if (properties !== null) return properties;
+  return [place(reading, convertOne(reading, node, s), node.position?.start.offset, node.position?.end.offset)];
 }
 
 /** A node the conversion fails on is kept as raw Markdown, so a save writes it back as it was. */
@@ -240,7 +295,8 @@ function convertOrKeep(reading: Reading, node: Nodes): EditorBlock[] {
   try {
     return convertNode(reading, node);
   } catch {
-    return [rawBlock(sourceText(reading, node), undefined)];
+    const block = rawBlock(sourceText(reading, node), undefined);
+    return [place(reading, block, node.position?.start.offset, node.position?.end.offset)];
   }
 }
 
@@ -289,8 +345,7 @@ function lastDescendant(block: EditorBlock): EditorBlock {
 
 interface ReadBlocks {
   blocks: EditorBlock[];
-  /** The text each top-level block was read from, anchor line included. */
-  sources: string[];
+  spans: Map<EditorBlock, Span>;
   /** Anchor lines that no block ended right above (a list running on past them). */
   strayAnchorLines: number[];
 }
@@ -303,41 +358,53 @@ function* parseWhole(text: string): Steps<Content[]> {
   return parseMarkdown(text).children as Content[];
 }
 
+interface Normalised {
+  body: BodyLines;
+  /** The body's lines with tables rewritten. */
+  lines: readonly string[];
+  /** For each of `lines`, the body lines it was made from. */
+  origin: readonly [number, number][];
+}
+
 /**
  * Reads the page's nodes with the anchor lines taken out, so that the parser
  * never takes one for a table row or code, and gives each to the block that
  * ends on the line above it.
  */
 function* readBlocks(
-  page: Reading,
-  lines: readonly string[],
+  page: Omit<Reading, "text" | "spans" | "locate">,
+  normalised: Normalised,
   anchorLines: Map<number, string>,
   parse: ParseNodes,
 ): Steps<ReadBlocks> {
-  // The original index of each line the parser sees.
+  const { body, lines, origin } = normalised;
+  // The normalised index of each line the parser sees.
   const kept = lines.map((_, i) => i).filter((i) => !anchorLines.has(i));
-  const reading: Reading = { ...page, text: kept.map((i) => lines[i]).join("\n") };
+  const text = kept.map((i) => lines[i]).join("\n");
+  const spans = new Map<EditorBlock, Span>();
+  const reading: Reading = { ...page, text, spans, locate: offsetMapper(body, text, kept, origin) };
   const nodes = yield* parse(reading.text);
   const blocks: EditorBlock[] = [];
-  const sources: string[] = [];
   const taken = new Set<number>();
-  const push = (block: EditorBlock, source: string, end: Nodes) => {
+  const push = (block: EditorBlock, end: Nodes) => {
     blocks.push(block);
-    sources.push(source);
     // Positions count lines from 1: the node's last line is kept[line - 1].
     const endLine = end.position?.end.line;
     const below = endLine === undefined ? undefined : kept[endLine - 1] + 1;
     const id = below === undefined ? undefined : anchorLines.get(below);
     if (below === undefined || id === undefined) return;
     taken.add(below);
+    const line = origin[below][0];
     const owner = lastDescendant(block);
-    if (owner.id === undefined) {
+    const span = spans.get(owner);
+    if (owner.id === undefined && span !== undefined) {
       owner.id = id;
-      sources[sources.length - 1] = source + "\n" + lines[below];
+      span[1] = lineEnd(body, line);
     } else {
       // The block above has an anchor already: this one stands alone.
-      blocks.push({ id, type: "paragraph", content: "", children: [] });
-      sources.push(lines[below]);
+      const alone: EditorBlock = { id, type: "paragraph", content: "", children: [] };
+      spans.set(alone, [body.starts[line], lineEnd(body, line)]);
+      blocks.push(alone);
     }
   };
   for (let i = 0; i < nodes.length; i++, yield) {
@@ -357,22 +424,17 @@ function* readBlocks(
           if (next.id !== undefined) id = next.id;
           end = nodes[++i] as Paragraph;
         }
-        const source = reading.text.slice(node.position?.start.offset ?? 0, end.position?.end.offset ?? 0);
-        push(provenanceBlock(record, note, id), source, end);
+        const block = provenanceBlock(record, note, id);
+        push(place(reading, block, node.position?.start.offset, end.position?.end.offset), end);
         continue;
       }
     }
     const converted = convertOrKeep(reading, node);
-    if (node.type === "list") {
-      converted.forEach((block, k) => push(block, itemSource(reading, node.children[k]), node.children[k]));
-    } else if (converted.length === 1) {
-      push(converted[0], sourceText(reading, node), node);
-    } else {
-      converted.forEach((block) => push(block, "", node));
-    }
+    if (node.type === "list") converted.forEach((block, k) => push(block, node.children[k]));
+    else converted.forEach((block) => push(block, node));
   }
   const strayAnchorLines = [...anchorLines.keys()].filter((line) => !taken.has(line));
-  return { blocks, sources, strayAnchorLines };
+  return { blocks, spans, strayAnchorLines };
 }
 
 export function parseWikiMarkdown(
@@ -386,15 +448,19 @@ export function parseWikiMarkdown(
 }
 
 export interface LoadedPage extends ParsedPage {
-  /** What `serializeWikiBlocks` gives for the blocks: the page as it would be saved unchanged. */
+  /** What `serializeWikiBlocks` gives for the blocks: the page's body as it would be saved unchanged. */
   baseline: string;
+}
+
+/** Every block of a tree, parents before their children. */
+function inDocumentOrder(blocks: readonly EditorBlock[]): EditorBlock[] {
+  return blocks.flatMap((block) => [block, ...inDocumentOrder(block.children ?? [])]);
 }
 
 /**
  * What `parseWikiMarkdown` gives, in steps, with the text parsed by `parse`,
- * and the Markdown those blocks give back. Each block is written once, for
- * its record; a block with a record is unchanged, so it gives back the text
- * it was read from, and only blocks without one are written again.
+ * and the Markdown those blocks give back: the body as the file has it, an
+ * unchanged block being written with the text it was read from.
  */
 export function* readWikiMarkdown(
   parse: ParseNodes,
@@ -403,38 +469,30 @@ export function* readWikiMarkdown(
   pageId?: string,
   resolveImageUrl?: ResolveImageUrl,
 ): Steps<LoadedPage> {
-  const normalised = normalizeMarkdownTables(stripFrontMatter(text));
-  const reading: Reading = { text: normalised, wikiRoot, pageId, resolveImageUrl };
-  const lines = normalised.split("\n");
+  const { body: bodyText } = splitFrontMatter(text);
+  const body = bodyLines(bodyText);
+  const { lines, origin } = normalizeTableLines(bodyText.replace(/\r\n/g, "\n").split("\n"));
+  const normalised: Normalised = { body, lines, origin };
   const anchorLines = blockAnchorLines(lines);
-  let read = yield* readBlocks(reading, lines, anchorLines, parse);
+  const page = { wikiRoot, pageId, resolveImageUrl };
+  let read = yield* readBlocks(page, normalised, anchorLines, parse);
   // An anchor line no block took is read as the page has it, never dropped.
   while (read.strayAnchorLines.length > 0) {
     read.strayAnchorLines.forEach((line) => anchorLines.delete(line));
-    read = yield* readBlocks(reading, lines, anchorLines, parse);
+    read = yield* readBlocks(page, normalised, anchorLines, parse);
   }
-  const { blocks, sources } = read;
+  const { blocks, spans } = read;
   // A block without an anchor still gets an id of its own (never one that
   // reads as an anchor), so that it too is written back as loaded.
-  blocks.forEach((block, k) => {
-    if (!block.id && sources[k].trim() !== "") block.id = `src-${k}`;
+  inDocumentOrder(blocks).forEach((block, k) => {
+    if (!block.id) block.id = `src-${k}`;
   });
   const sourceById: SourceMap = {};
-  for (const [id, anchor] of makeIdsUnique(blocks)) sourceById[id] = { raw: "", serialized: "", anchor };
-  const texts: string[] = [];
-  for (let k = 0; k < blocks.length; k++, yield) {
-    const block = blocks[k];
-    const raw = sources[k].trimEnd();
-    if (!block.id || raw === "") {
-      texts.push(serializeTopLevelBlock(block, 0, sourceById));
-      continue;
-    }
-    const record = { ...sourceById[block.id], raw, serialized: "" };
-    sourceById[block.id] = record;
-    record.serialized = serializeBlock(block, 0, sourceById).trimEnd();
-    texts.push(raw);
+  for (const [id, anchor] of makeIdsUnique(blocks)) sourceById[id] = { raw: "", anchor };
+  yield;
+  recordPieces(blocks, spans, bodyText, (block) => ownMarkdown(block, sourceById), sourceById);
+  if (blocks.length === 0) {
+    return { blocks: [{ type: "paragraph", content: "", children: [] }], sourceById, baseline: bodyText };
   }
-  const baseline = joinTopLevelTexts(texts);
-  if (blocks.length === 0) return { blocks: [{ type: "paragraph", content: "", children: [] }], sourceById: {}, baseline };
-  return { blocks, sourceById, baseline };
+  return { blocks, sourceById, baseline: bodyText };
 }

@@ -36,12 +36,10 @@ const fixtures: Record<string, string> = {
   "formulas with dollars": "Price $a\\$b$ and $\\text{\\$}5$ ^b-aaaaaaaa\n\n$$\nx = \\$1\n$$ ^b-bbbbbbbb\n",
 };
 
-const normalise = (page: string) => page.replace(/\r\n/g, "\n");
-
 describe("a page through the editor", () => {
   it.each(Object.entries(fixtures))("comes back unchanged when untouched: %s", (_, page) => {
     const { save } = openInEditor(page);
-    expect(save()).toBe(normalise(page));
+    expect(save()).toBe(page);
   });
 
   it.each(Object.entries(fixtures))("is stable over load, save, load, save: %s", (_, page) => {
@@ -55,7 +53,7 @@ describe("a page through the editor", () => {
     editor.updateBlock("b-dddddddd", { content: "edited item" });
     editor.updateBlock("b-jjjjjjjj", { props: { kind: "todo" } });
     const expected = page
-      .replace("* star item ^b-dddddddd", "- edited item ^b-dddddddd")
+      .replace("* star item ^b-dddddddd", "* edited item ^b-dddddddd")
       .replace("> [!WARNING] Disk almost full ^b-jjjjjjjj", "> [!todo] Disk almost full ^b-jjjjjjjj");
     expect(save()).toBe(expected);
   });
@@ -97,7 +95,7 @@ describe("a page through the editor", () => {
     ["-\n\n  words ^b-cccccccc\n", "- typed\n\nwords ^b-cccccccc\n"],
     ["-\n\n  - second ^b-cccccccc\n\n    - third\n", "- typed\n\n- second ^b-cccccccc\n\n  - third\n"],
     ["-\n\n  -\n\n    code\n^b-cccccccc\n", "- typed\n\n-\n\n    code\n^b-cccccccc\n"],
-    ["10.\n\n   words ^b-cccccccc\n", "1. typed\n\nwords ^b-cccccccc\n"],
+    ["10.\n\n   words ^b-cccccccc\n", "10. typed\n\n   words ^b-cccccccc\n"],
   ])("keeps the block below an empty item its own once the item has text: %j", (page, expected) => {
     const { editor, save } = openInEditor(page);
     const below = editor.document.slice(1).map((block) => [block.type, block.content]);

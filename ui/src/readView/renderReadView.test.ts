@@ -140,7 +140,7 @@ describe("renderReadView", () => {
   });
 
   it.each([
-    ["note:: remember", [["source", "direct_extract"], ["note", "remember"]]],
+    ["source:: direct_extract\nnote:: remember", [["source", "direct_extract"], ["note", "remember"]]],
     [
       "source:: llm_generated\nconfidence:: 0.9\nreviewer_name:: Ann\nmore\nnote:: *n* ^b-abc12345",
       [["source", "llm_generated"], ["confidence", "0.9"], ["reviewer_name", "Ann\nmore"], ["note", "n"]],

@@ -4,7 +4,7 @@
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { serializeTopLevelBlock, serializeWikiBlocks } from "../dialect/fromBlocks";
+import { serializeWikiBlocks } from "../dialect/fromBlocks";
 import { buildPageTree } from "../dialect/pageTree";
 import { i18n } from "../i18n";
 import type { Shell } from "../shell";
@@ -23,7 +23,6 @@ vi.mock("../dialect/fromBlocks", async (importOriginal) => {
   return {
     ...actual,
     serializeWikiBlocks: vi.fn(actual.serializeWikiBlocks),
-    serializeTopLevelBlock: vi.fn(actual.serializeTopLevelBlock),
   };
 });
 
@@ -262,10 +261,8 @@ describe("change tracking and the unsaved-changes guard", () => {
     renderWorkspace(twoPages());
     await opened("pages/a.md");
     vi.mocked(serializeWikiBlocks).mockClear();
-    vi.mocked(serializeTopLevelBlock).mockClear();
     for (const text of ["C", "Ch", "Cha"]) typeInFirstBlock(text);
     expect(serializeWikiBlocks).not.toHaveBeenCalled();
-    expect(serializeTopLevelBlock).not.toHaveBeenCalled();
     expect(badge()).not.toBeNull();
     await waitFor(() => expect(serializeWikiBlocks).toHaveBeenCalledTimes(1));
     expect(badge()).not.toBeNull();
@@ -414,7 +411,7 @@ describe("saving", () => {
     typeInFirstBlock("New body");
     fireEvent.click(screen.getByTestId("wiki-save-button"));
     await waitFor(() => expect(backEnd.sent("wiki_write")).toHaveLength(1));
-    expect(backEnd.sent("wiki_write")[0].content).toBe("---\ntitle: F\n---\n\nNew body ^b-aaaaaaaa\n");
+    expect(backEnd.sent("wiki_write")[0].content).toBe("---\r\ntitle: F\r\n---\r\n\r\nNew body ^b-aaaaaaaa\r\n");
   });
 });
 

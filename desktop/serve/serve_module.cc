@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -36,39 +38,10 @@ using namespace std::chrono_literals;
 constexpr char kJson[] = "application/json";
 constexpr char kText[] = "text/plain; charset=utf-8";
 
-// Every reply's body goes out through here. cpp-httplib compresses a body
-// set with set_content whenever the client offers br or gzip and the type
-// is text, on every request; a body given by a provider of known length is
-// sent as it is. `keep` holds `bytes` for as long as the reply needs them;
-// embedded bytes need no holder.
-void send_bytes(httplib::Response& res, std::string_view bytes, const char* type,
-                std::shared_ptr<const void> keep = nullptr) {
-  if (bytes.empty()) {
-    // A provider of no bytes would leave the reply without Content-Length.
-    res.set_content(std::string(), type);
-    return;
-  }
-  res.set_content_provider(bytes.size(), type,
-                           [bytes, keep = std::move(keep)](std::size_t offset, std::size_t length,
-                                                           httplib::DataSink& sink) {
-                             return sink.write(bytes.data() + offset, length);
-                           });
-}
-
-void send_owned(httplib::Response& res, std::string body, const char* type) {
-  auto owned = std::make_shared<const std::string>(std::move(body));
-  send_bytes(res, *owned, type, owned);
-}
-
 // A header the request carries exactly once; none otherwise.
 std::optional<std::string> single_header(const httplib::Request& req, const char* name) {
   if (req.get_header_value_count(name) != 1) return std::nullopt;
   return req.get_header_value(name);
-}
-
-void refuse(httplib::Response& res, const std::string& text) {
-  res.status = 403;
-  send_owned(res, text, kText);
 }
 
 // Every value of a header the request may carry more than once, as one
@@ -96,9 +69,8 @@ void add_security_headers(const std::string& policy, const httplib::Request& req
   if (is_command_request(req)) res.set_header("Cache-Control", "no-store");
 }
 
-httplib::Server::HandlerResponse guard_request(const RequestGuard& guard,
-                                               const httplib::Request& req,
-                                               httplib::Response& res) {
+// Who asks comes first; then whether the body can be read at all.
+std::optional<Refusal> check_head(const RequestGuard& guard, const httplib::Request& req) {
   std::optional<std::string> host = single_header(req, "Host");
   std::optional<std::string> origin;
   if (req.has_header("Origin")) {
@@ -109,9 +81,13 @@ httplib::Server::HandlerResponse guard_request(const RequestGuard& guard,
   if (!refusal && is_command_request(req)) {
     refusal = guard.check_token(single_header(req, kTokenHeader.data()));
   }
-  if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
-  refuse(res, *refusal);
-  return httplib::Server::HandlerResponse::Handled;
+  if (refusal) return Refusal{403, std::move(*refusal)};
+  std::vector<std::string> lengths;
+  const std::size_t count = req.get_header_value_count("Content-Length");
+  for (std::size_t i = 0; i < count; ++i) {
+    lengths.push_back(req.get_header_value("Content-Length", i));
+  }
+  return check_body_length(lengths);
 }
 
 void serve_asset(const httplib::Request& req, httplib::Response& res) {
@@ -185,9 +161,7 @@ int serve_http(const ServeMode& mode, Dispatcher& dispatcher) {
   }
 
   RequestGuard guard(static_cast<uint16_t>(port), *token);
-  server.set_pre_routing_handler([&guard](const httplib::Request& req, httplib::Response& res) {
-    return guard_request(guard, req, res);
-  });
+  server.set_head_check([&guard](const httplib::Request& req) { return check_head(guard, req); });
   server.set_post_routing_handler([policy = shell::content_security_policy()](
                                       const httplib::Request& req, httplib::Response& res) {
     add_security_headers(policy, req, res);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -80,7 +81,12 @@ class DeadlineStream : public httplib::Stream {
   void start_request() {
     set_deadline(kHeadDeadline);
     then_ = nullptr;
+    body_left_ = SIZE_MAX;
   }
+  // From here on the request may read at most `bytes` more. A declared
+  // length over it is refused at the head; this bounds a body of unknown
+  // length (chunked, framing included), whose read fails past it.
+  void limit_body(std::size_t bytes) { body_left_ = bytes; }
   // Calls `then` once `bytes` more have been read (at once when none are
   // expected), so that a request counts as busy only once its body is in.
   void after_reading(std::size_t bytes, std::function<void()> then) {
@@ -105,6 +111,10 @@ class DeadlineStream : public httplib::Stream {
   bool is_writable() const override { return wait_ready(fd_, POLLOUT, kWriteTimeout); }
 
   ssize_t read(char* ptr, size_t size) override {
+    if (body_left_ == 0) {
+      broken_ = true;
+      return -1;
+    }
     if (buffered() == 0) {
       if (!is_readable()) {
         broken_ = true;
@@ -121,7 +131,8 @@ class DeadlineStream : public httplib::Stream {
       begin_ = 0;
       end_ = static_cast<std::size_t>(n);
     }
-    const std::size_t n = std::min(size, buffered());
+    const std::size_t n = std::min({size, buffered(), body_left_});
+    if (body_left_ != SIZE_MAX) body_left_ -= n;
     std::memcpy(ptr, buffer_.data() + begin_, n);
     begin_ += n;
     if (then_) {
@@ -163,6 +174,7 @@ class DeadlineStream : public httplib::Stream {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::size_t awaited_ = 0;
+  std::size_t body_left_ = SIZE_MAX;
   std::function<void()> then_;
   bool broken_ = false;
 };
@@ -209,8 +221,39 @@ class ConnectionThreads : public httplib::TaskQueue {
 
 }  // namespace
 
+void send_bytes(httplib::Response& res, std::string_view bytes, const char* type,
+                std::shared_ptr<const void> keep) {
+  if (bytes.empty()) {
+    // A provider of no bytes would leave the reply without Content-Length.
+    res.set_content(std::string(), type);
+    return;
+  }
+  res.set_content_provider(bytes.size(), type,
+                           [bytes, keep = std::move(keep)](std::size_t offset, std::size_t length,
+                                                           httplib::DataSink& sink) {
+                             return sink.write(bytes.data() + offset, length);
+                           });
+}
+
+void send_owned(httplib::Response& res, std::string body, const char* type) {
+  auto owned = std::make_shared<const std::string>(std::move(body));
+  send_bytes(res, *owned, type, owned);
+}
+
 ServeServer::ServeServer() {
   new_task_queue = [] { return new ConnectionThreads; };
+}
+
+void ServeServer::set_head_check(HeadCheck check) {
+  head_check_ = std::move(check);
+  // Runs before cpp-httplib reads a body.
+  set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    std::optional<Refusal> refusal = head_check_(req);
+    if (!refusal) return HandlerResponse::Unhandled;
+    res.status = refusal->status;
+    send_owned(res, std::move(refusal->text), "text/plain; charset=utf-8");
+    return HandlerResponse::Handled;
+  });
 }
 
 int ServeServer::bind_loopback(std::uint16_t port) {
@@ -246,6 +289,7 @@ void ServeServer::serve_connection(socket_t sock) {
     if (!stream.wait_for_request(kIdleTimeout)) return;
     stream.start_request();
     bool connection_closed = false;
+    bool refused = false;
     const bool answered =
         process_request(stream, false, connection_closed, [&](httplib::Request& req) {
           // Ranges are dropped: a range of a stored asset would be a range
@@ -257,6 +301,16 @@ void ServeServer::serve_connection(socket_t sock) {
           // on every request.
           if (req.path.rfind("/ipc/", 0) == 0) req.headers.erase("Accept-Encoding");
           stream.set_deadline(kBodyDeadline);
+          if (head_check_ && head_check_(req)) {
+            // Its body is never read, so nothing after it on the stream
+            // can be told from the body: the answer says the connection
+            // ends, and it does.
+            refused = true;
+            req.headers.erase("Connection");
+            req.set_header("Connection", "close");
+            return;
+          }
+          stream.limit_body(kMaxBodyBytes);
           // Until its body is in, a request may still be a slow client's
           // and stays one the limit may cut; a body of unknown length
           // (chunked) keeps it so to the end.
@@ -265,7 +319,8 @@ void ServeServer::serve_connection(socket_t sock) {
                                  [this, sock] { limiter_.begin_request(sock); });
           }
         });
-    if (!limiter_.end_request(sock) || !answered || connection_closed || stream.broken()) return;
+    if (!limiter_.end_request(sock) || !answered || connection_closed || refused || stream.broken())
+      return;
   }
 }
 

@@ -3,15 +3,23 @@
 // own, so a slow client holds only itself; TCP_NODELAY, so a reply never
 // waits for the client's delayed ACK; a deadline for a request's head and
 // one for its body; and a place in the per-peer limit. Stopping closes
-// every connection not in the middle of a request at once.
+// every connection not in the middle of a request at once. A request is
+// checked as soon as its head is in: one refused is answered without
+// reading its body, and its connection closes after the answer.
 #pragma once
 
 #include <httplib.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "desktop/serve_parts/connection_limiter.h"
+#include "desktop/serve_parts/request_guard.h"
 
 namespace wiki {
 
@@ -26,9 +34,27 @@ inline constexpr std::chrono::seconds kWriteTimeout{5};
 // Pending connections the kernel holds while every accept is under way.
 inline constexpr int kListenBacklog = 1024;
 
+// Every reply's body goes out through here. cpp-httplib compresses a body
+// set with set_content whenever the client offers br or gzip and the type
+// is text, on every request; a body given by a provider of known length is
+// sent as it is. `keep` holds `bytes` for as long as the reply needs them;
+// embedded bytes need no holder.
+void send_bytes(httplib::Response& res, std::string_view bytes, const char* type,
+                std::shared_ptr<const void> keep = nullptr);
+void send_owned(httplib::Response& res, std::string body, const char* type);
+
+// The refusal of a request, judged from its head alone; none to serve it.
+// It is asked twice of one head (to answer it, and to end the connection
+// after the answer), so it may depend on nothing but the head.
+using HeadCheck = std::function<std::optional<Refusal>(const httplib::Request&)>;
+
 class ServeServer : public httplib::Server {
  public:
   ServeServer();
+
+  // Replaces the pre-routing handler: a refused request is answered with
+  // its refusal's status and text.
+  void set_head_check(HeadCheck check);
 
   // Listens on 127.0.0.1:`port` (0: any free port) and gives the port, or
   // -1 on failure.
@@ -42,6 +68,7 @@ class ServeServer : public httplib::Server {
   void serve_connection(socket_t sock);
 
   ConnectionLimiter limiter_{kMaxConnectionsPerPeer};
+  HeadCheck head_check_;
 };
 
 }  // namespace wiki

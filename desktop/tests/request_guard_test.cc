@@ -61,5 +61,41 @@ TEST(RequestGuard, CommandRequestsNeedTheRunsToken) {
   EXPECT_EQ(outcome(guard.check_token(std::string(kToken) + "0")), refused);
 }
 
+// A length is read only when it is one plain decimal number; anything else
+// leaves the end of the body unknown.
+TEST(RequestGuard, BodyLengthMustBeOnePlainNumberWithinTheCap) {
+  struct Case {
+    std::vector<std::string> values;
+    std::string outcome;
+  };
+  const std::string invalid = "400 bad request: invalid Content-Length";
+  const std::string too_large = "413 request body too large";
+  const std::vector<Case> cases = {
+      {{}, "pass"},
+      {{"0"}, "pass"},
+      {{"00017"}, "pass"},
+      {{std::to_string(kMaxBodyBytes)}, "pass"},
+      {{std::to_string(kMaxBodyBytes + 1)}, too_large},
+      {{"18446744073709551616"}, too_large},
+      {{"99999999999999999999999999"}, too_large},
+      {{"-1"}, invalid},
+      {{"+5"}, invalid},
+      {{""}, invalid},
+      {{"1, 2"}, invalid},
+      {{"0x10"}, invalid},
+      {{"12 "}, invalid},
+      {{"2", "2"}, invalid},
+      {{"2", "3"}, invalid},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Refusal> refusal = check_body_length(c.values);
+    const std::string got =
+        refusal ? std::to_string(refusal->status) + " " + refusal->text : std::string("pass");
+    std::string shown;
+    for (const std::string& v : c.values) shown += "[" + v + "]";
+    EXPECT_EQ(got, c.outcome) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace wiki

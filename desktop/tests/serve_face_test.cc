@@ -346,11 +346,87 @@ TEST_F(ServeFace, SlowClientsAreCutOffWithoutHoldingUpACall) {
   EXPECT_LT(took, 10s);
 }
 
-TEST_F(ServeFace, RefusesAWrongTokenBeforeTheBodyArrives) {
+// Each refusal comes as soon as the head is in (no body byte is sent here),
+// with its own text, and ends the connection.
+TEST_F(ServeFace, RefusesAtTheHeadAndClosesTheConnection) {
+  struct Case {
+    const char* what;
+    std::string headers;
+    std::string status_line;
+    std::string text;
+  };
+  const std::string tokened = "X-Diduraziv-Token: " + token_ + "\r\n";
+  const std::string invalid = "bad request: invalid Content-Length";
+  const std::vector<Case> cases = {
+      {"wrong token",
+       "X-Diduraziv-Token: " + std::string(32, '0') + "\r\nContent-Length: 100000\r\n",
+       "HTTP/1.1 403 ", "forbidden: missing or wrong token"},
+      {"no token, huge body", "Content-Length: 10000000000\r\n", "HTTP/1.1 403 ",
+       "forbidden: missing or wrong token"},
+      {"over the cap", tokened + "Content-Length: 268435457\r\n", "HTTP/1.1 413 ",
+       "request body too large"},
+      {"2^64", tokened + "Content-Length: 18446744073709551616\r\n", "HTTP/1.1 413 ",
+       "request body too large"},
+      {"negative", tokened + "Content-Length: -1\r\n", "HTTP/1.1 400 ", invalid},
+      {"not a number", tokened + "Content-Length: ten\r\n", "HTTP/1.1 400 ", invalid},
+      {"two lengths", tokened + "Content-Length: 2\r\nContent-Length: 3\r\n", "HTTP/1.1 400 ",
+       invalid},
+      {"repeated length", tokened + "Content-Length: 2\r\nContent-Length: 2\r\n", "HTTP/1.1 400 ",
+       invalid},
+  };
+  for (const Case& c : cases) {
+    Connections raw;
+    raw.push_back(std::make_unique<RawConnection>(port_));
+    raw[0]->send("POST /ipc/wiki_root HTTP/1.1\r\nHost: " + here() + "\r\n" + c.headers +
+                 "Content-Type: application/json\r\n\r\n");
+    const std::string reply = raw[0]->read_reply(5s);
+    EXPECT_EQ(reply.rfind(c.status_line, 0), 0u) << c.what << ": " << reply;
+    EXPECT_NE(reply.find("\r\nConnection: close\r\n"), std::string::npos)
+        << c.what << ": " << reply;
+    EXPECT_TRUE(reply.ends_with("\r\n\r\n" + c.text)) << c.what << ": " << reply;
+    EXPECT_TRUE(all_closed_within(raw, 10s)) << c.what;
+  }
+  auto r = tokened_call();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+}
+
+// The peak resident size of process `pid` in bytes, since it was last reset.
+std::size_t peak_resident_bytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// A client without the token offers a gigabyte: serve answers at the head,
+// closes, and holds none of it.
+TEST_F(ServeFace, AGigabyteOfferedWithoutTheTokenIsNeverHeld) {
+  ASSERT_EQ(tokened_call()->status, 200);
+  // Resets the peak to what the process holds now.
+  std::ofstream("/proc/" + std::to_string(server_->pid()) + "/clear_refs") << "5";
+  const std::size_t idle = peak_resident_bytes(server_->pid());
+  ASSERT_GT(idle, 0u);
+
+  constexpr std::size_t kOffered = std::size_t{1} << 30;
   RawConnection raw(port_);
-  raw.send("POST /ipc/wiki_root HTTP/1.1\r\nHost: " + here() +
-           "\r\nX-Diduraziv-Token: " + std::string(32, '0') + "\r\nContent-Length: 100000\r\n\r\n");
-  EXPECT_EQ(raw.read_head(5s).rfind("HTTP/1.1 403 ", 0), 0u);
+  raw.send("POST /ipc/wiki_write HTTP/1.1\r\nHost: " + here() +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(kOffered) +
+           "\r\n\r\n");
+  const std::string piece(1 << 20, 'x');
+  std::size_t sent = 0;
+  while (sent < kOffered) {
+    const ssize_t n = ::send(raw.fd(), piece.data(), piece.size(), MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  EXPECT_LT(sent, kOffered) << "serve took the whole body";
+  auto r = tokened_call();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_LE(peak_resident_bytes(server_->pid()), idle + (std::size_t{20} << 20));
 }
 
 // More connections than one peer may hold, all slow: the oldest are closed

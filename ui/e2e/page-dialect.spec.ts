@@ -175,3 +175,35 @@ it("the read view shows list markers and nesting", async () => {
   expect(looks[0].left).toBeGreaterThan((await panel.boundingBox())!.x);
   expect(errors).toEqual([]);
 });
+
+it("pages nested 20,000 levels deep open as their text under a banner, and the app goes on", async () => {
+  const deep: Record<string, string> = {
+    "pages/a.md": "# Fine ^b-fine0001\n",
+    "pages/deep-list.md": `# Deep list\n\n${"- ".repeat(20000)}d\n`,
+    "pages/deep-quotes.md": `# Deep quotes\n\n${">".repeat(20000)} q\n`,
+  };
+  // The engine refuses the list's outline; the quotes are too deep for the editor's own reading.
+  const causes: Record<string, string> = {
+    "pages/deep-list.md": "other: page nested deeper than 1000 levels",
+    "pages/deep-quotes.md": "RangeError: Maximum call stack size exceeded",
+  };
+  const { page, errors } = await openApp(deep);
+  for (const [id, cause] of Object.entries(causes)) {
+    await page.locator(`[data-page-id="${id}"]`).click();
+    await expect.poll(() => pageId(page), { timeout: SHOWN_WITHIN_MS }).toBe(id);
+    await expect
+      .poll(() => errorBanner(page).textContent(), { timeout: SHOWN_WITHIN_MS })
+      .toBe(`The editor cannot show ${id}: ${cause}`);
+    expect(await page.getByTestId("wiki-editor-fallback").locator("pre").textContent(), id).toBe(deep[id]);
+    expect(await page.locator(".bn-editor").count(), id).toBe(0);
+    // The read view shows it too, and the page stays responsive.
+    await page.getByTestId("wiki-view-tab-read").click();
+    await expect.poll(() => page.getByTestId("wiki-read-panel").textContent(), { timeout: SHOWN_WITHIN_MS }).toContain(
+      "Deep",
+    );
+    await page.getByTestId("wiki-view-tab-editor").click();
+  }
+  await openPage(page, "pages/a.md");
+  await expect.poll(() => page.locator(".bn-editor").getByText("Fine").count(), { timeout: SHOWN_WITHIN_MS }).toBe(1);
+  expect(errors).toEqual([]);
+});

@@ -3,6 +3,7 @@
 import "katex/dist/katex.min.css";
 import "../styles/wiki-reading.css";
 import { useEffect, useMemo, useState } from "react";
+import { escapeHtml } from "../dialect/html";
 import { loadPageModules, pageModules } from "./pageModules";
 
 export interface HostActions {
@@ -44,21 +45,26 @@ export function handleReadClick(target: Element, baseUrl: string, handlers: Read
 
 interface ReadPanelProps {
   pageText: string;
+  /** Shown as it is, unrendered: the page nests too deep to be parsed here. */
+  plainText?: boolean;
   wikiRoot: string;
   pageId: string | null;
   resolveImage: (path: string) => string;
   handlers: ReadLinkHandlers;
 }
 
-export function ReadPanel({ pageText, wikiRoot, pageId, resolveImage, handlers }: ReadPanelProps) {
+export function ReadPanel({ pageText, plainText = false, wikiRoot, pageId, resolveImage, handlers }: ReadPanelProps) {
   // Loaded with the first page; shown before any page opened, the panel waits for it.
   const [modules, setModules] = useState(pageModules);
   useEffect(() => {
     if (modules === null) void loadPageModules().then(setModules, () => {});
   }, [modules]);
   const html = useMemo(
-    () => modules?.readView.renderReadView(pageText, wikiRoot, pageId ?? undefined, resolveImage) ?? "",
-    [modules, pageText, wikiRoot, pageId, resolveImage],
+    () =>
+      plainText
+        ? `<pre>${escapeHtml(pageText)}</pre>`
+        : (modules?.readView.renderReadView(pageText, wikiRoot, pageId ?? undefined, resolveImage) ?? ""),
+    [modules, pageText, plainText, wikiRoot, pageId, resolveImage],
   );
   const onClick = (event: React.MouseEvent) => {
     if (!(event.target instanceof Element)) return;

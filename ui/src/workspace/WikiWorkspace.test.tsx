@@ -11,6 +11,7 @@ import type { Shell } from "../shell";
 import type { PageKind } from "../wikiClient";
 import { fakeBackEnd as answeringBackEnd, pageRecord, startAnswers } from "../testing/fakeBackEnd";
 import { WikiWorkspace } from "./WikiWorkspace";
+import type { OutlineBlock, OutlineNode } from "./outline";
 import { stand } from "./standInEditor";
 
 // A loaded machine can take seconds to render the first page of a file.
@@ -70,6 +71,23 @@ interface FakePage {
   hash: number;
   kind?: PageKind;
   title?: string;
+  /** The engine's refusal of the page's outline. */
+  outlineError?: string;
+  /** Levels of the page's outline: a chain of blocks, one below the other. */
+  outlineLevels?: number;
+}
+
+/** An outline whose blocks nest `levels` deep, one in the next. */
+function chainOutline(levels: number): OutlineNode {
+  const root: OutlineNode = { block: null, children: [] };
+  let node = root;
+  for (let k = 0; k < levels; k++) {
+    const block: OutlineBlock = { id: `b-chain${k}`, page_id: "", kind: "list_item", content: `d${k}` };
+    const child: OutlineNode = { block, children: [] };
+    node.children.push(child);
+    node = child;
+  }
+  return root;
 }
 
 // Each command answers from `pages`; `failing` makes a command reject with a text.
@@ -96,7 +114,11 @@ function fakeBackEnd(initial: Record<string, FakePage>) {
       }
       return found.text;
     },
-    wiki_outline: ({ page }) => ({ block: null, children: [] , page }),
+    wiki_outline: ({ page }) => {
+      const found = pages.get(page as string);
+      if (found?.outlineError !== undefined) throw found.outlineError;
+      return { ...chainOutline(found?.outlineLevels ?? 0), page };
+    },
     wiki_get_page: ({ page }) => record(page as string),
     wiki_write: ({ page, content, expectedHash }) => {
       const existing = pages.get(page as string);
@@ -434,6 +456,45 @@ describe("a page the editor cannot show", () => {
     await opened("pages/b.md");
     expect(screen.queryByTestId("wiki-editor-fallback")).toBeNull();
     expect(backEnd.sent("wiki_write")).toEqual([]);
+  });
+});
+
+describe("a page nested too deep for the editor", () => {
+  const deepText = "# Deep\n\n- d0\n  - d1\n";
+
+  it.each([
+    {
+      what: "an outline the engine refuses",
+      page: { text: deepText, hash: 1, outlineError: "other: page nested deeper than 1000 levels" },
+      cause: "other: page nested deeper than 1000 levels",
+    },
+    {
+      what: "an outline past the editor's limit",
+      page: { text: deepText, hash: 1, outlineLevels: 1001 },
+      cause: "page nested deeper than 1000 levels",
+    },
+  ])("is shown as its text under a banner, unconverted: $what", async ({ page, cause }) => {
+    const backEnd = fakeBackEnd({ "pages/a.md": { text: "# Aye ^b-aaaaaaaa\n", hash: 1 }, "pages/deep.md": page });
+    renderWorkspace(backEnd);
+    await opened("pages/a.md");
+    const before = conversions.length;
+    fireEvent.click(screen.getByTitle("pages/deep.md"));
+    await waitFor(() =>
+      expect(screen.queryByTestId("wiki-error-message")?.textContent).toBe(`The editor cannot show pages/deep.md: ${cause}`),
+    );
+    expect(screen.getByTestId("wiki-editor-page-id").textContent).toBe("pages/deep.md");
+    expect(screen.getByTestId("wiki-editor-fallback").textContent).toContain(deepText);
+    expect(screen.queryByTestId("stand-in-editor")).toBeNull();
+    expect((screen.getByTestId("wiki-save-button") as HTMLButtonElement).disabled).toBe(true);
+    expect(conversions.length).toBe(before);
+    fireEvent.click(screen.getByTestId("wiki-view-tab-read"));
+    expect(screen.getByTestId("wiki-read-panel").querySelector("pre")?.textContent).toBe(deepText);
+  });
+
+  it("a page at the editor's limit is given to the editor", async () => {
+    renderWorkspace(fakeBackEnd({ "pages/a.md": { text: "# Aye ^b-aaaaaaaa\n", hash: 1, outlineLevels: 1000 } }));
+    await opened("pages/a.md");
+    expect(screen.queryByTestId("wiki-editor-fallback")).toBeNull();
   });
 });
 

@@ -75,7 +75,7 @@ function ReadView({ client, page, hostActions }: ReadAreaProps) {
   const graph = useGraphViewStatePart();
   const listing = useWikiListingPart();
   const banners = useBannersPart();
-  const { pageText, selectedPage } = usePageSession("pageText", "selectedPage");
+  const { pageText, selectedPage, plainText } = usePageSession("pageText", "selectedPage", "plainText");
   const { wikiRoot } = useWikiListing("wikiRoot");
   const resolveImage = useResolveImage();
   const handlers = {
@@ -97,6 +97,7 @@ function ReadView({ client, page, hostActions }: ReadAreaProps) {
     <PanelBoundary resetKey={pageText}>
       <ReadPanel
         pageText={pageText}
+        plainText={plainText}
         wikiRoot={wikiRoot}
         pageId={selectedPage}
         resolveImage={resolveImage}

@@ -14,6 +14,7 @@ import { isMissingPageFile, type Page, type WikiClient } from "../wikiClient";
 import { createEditorText } from "./editorText";
 import { loadImageUrls, resolveImageUrl, type ImageUrls } from "./images";
 import { loadPageModules } from "./pageModules";
+import { MAX_EDITOR_DEPTH, nestingDepth, tooDeepText } from "./pageDepth";
 import { sameJsonValue } from "./sameJsonValue";
 import {
   blocksByKindAndText,
@@ -201,9 +202,14 @@ export function usePageLifecycle(client: WikiClient) {
     activity.setBusy(true);
     clearBanners();
     try {
+      // An outline the engine refuses (a page nested too deep) does not keep the page shut: it opens as text.
+      let outlineFailure: string | null = null;
       const [text, outline, attachments, record] = await Promise.all([
         client.read(pageId),
-        client.outline(pageId),
+        client.outline(pageId).catch((error: unknown): OutlineNode => {
+          outlineFailure = String(error);
+          return { block: null, children: [] };
+        }),
         client.listAttachments(pageId).catch((): Attachment[] => []),
         client.getPage(pageId).catch((): Page | null => null),
         // The read view's renderer loads beside the page's first requests.
@@ -219,11 +225,15 @@ export function usePageLifecycle(client: WikiClient) {
       );
       // A page the editor cannot read still opens: as text, with the cause named.
       let parsed: ConvertedPage | null = { blocks: [], sourceById: {}, baseline: "" };
-      let failure: string | null = null;
-      try {
-        parsed = await convertPage({ text, wikiRoot: root, pageId, imageUrls: urls }, superseded);
-      } catch (error) {
-        failure = String(error);
+      // Too deep a page is not converted at all: the conversion's time grows with the depth.
+      const plainText = outlineFailure !== null || nestingDepth(outline.children) > MAX_EDITOR_DEPTH;
+      let failure: string | null = outlineFailure ?? (plainText ? tooDeepText() : null);
+      if (failure === null) {
+        try {
+          parsed = await convertPage({ text, wikiRoot: root, pageId, imageUrls: urls }, superseded);
+        } catch (error) {
+          failure = String(error);
+        }
       }
       // The page the user went on to owns the workspace now.
       if (parsed === null || superseded()) return false;
@@ -246,6 +256,7 @@ export function usePageLifecycle(client: WikiClient) {
       session.setAttachments(attachments);
       session.setSelectedBlockId(flattenOutline(outline)[0]?.id ?? null);
       session.setEditorFailure(failure);
+      session.setPlainText(plainText);
       if (failure !== null) reportEditorFailure(pageId, failure);
       session.setEditorRevision((revision) => revision + 1);
     } catch (error) {

@@ -1,5 +1,6 @@
 #include "wiki_engine/query/outline.h"
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "sqlite/collect_rows.h"
 #include "store/blocks_table.h"
 #include "wiki_engine/query/query_pages.h"
+#include "wiki_engine/query/tree_depth.h"
 
 namespace wiki {
 namespace {
@@ -32,23 +34,42 @@ Block root_block(std::string_view page_id, std::string title) {
   return root;
 }
 
-// Takes each block out of `blocks` as it is placed, so no block is placed
-// twice and a parent loop cannot recurse forever.
-std::vector<OutlineNode> build_nodes(const std::optional<std::string>& parent, BlocksById& blocks,
-                                     const ChildrenByParent& children) {
-  std::vector<OutlineNode> nodes;
-  const auto listed = children.find(parent);
-  if (listed == children.end()) return nodes;
-  for (const std::string& id : listed->second) {
-    auto found = blocks.find(id);
+// Places the blocks listed under the top level into `top` and each one's
+// children under it, by an explicit stack rather than recursion, so the
+// depth of a page costs no call frames. Takes each block out of `blocks`
+// as it is placed, so no block is placed twice and a parent loop cannot
+// go on forever.
+WikiResult<std::vector<OutlineNode>> build_nodes(BlocksById& blocks,
+                                                 const ChildrenByParent& children) {
+  struct Level {
+    std::vector<OutlineNode>* nodes;  // where this level's nodes go
+    const std::vector<std::string>* ids;
+    std::size_t next = 0;
+  };
+  std::vector<OutlineNode> top;
+  std::vector<Level> open;
+  if (auto listed = children.find(std::nullopt); listed != children.end()) {
+    open.push_back({&top, &listed->second});
+  }
+  // Only the innermost open level appends, so the node whose children it
+  // fills, and every outer level's list, stay where they are.
+  while (!open.empty()) {
+    Level& level = open.back();
+    if (level.next == level.ids->size()) {
+      open.pop_back();
+      continue;
+    }
+    auto found = blocks.find((*level.ids)[level.next++]);
     if (found == blocks.end()) continue;
-    OutlineNode node;
+    OutlineNode& node = level.nodes->emplace_back();
     node.block = std::move(found->second);
     blocks.erase(found);
-    node.children = build_nodes(node.block.id, blocks, children);
-    nodes.push_back(std::move(node));
+    auto listed = children.find(node.block.id);
+    if (listed == children.end()) continue;
+    if (open.size() >= kMaxTreeDepth) return failure(too_deep_error());
+    open.push_back({&node.children, &listed->second});
   }
-  return nodes;
+  return top;
 }
 
 }  // namespace
@@ -74,7 +95,7 @@ WikiResult<OutlineNode> page_outline(Connection& conn, std::string_view page_id)
     std::string id = block.id;
     blocks.insert_or_assign(std::move(id), std::move(block));
   }
-  root.children = build_nodes(std::nullopt, blocks, children);
+  WIKI_ASSIGN_OR_RETURN(root.children, build_nodes(blocks, children));
   return root;
 }
 

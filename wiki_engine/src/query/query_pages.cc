@@ -1,5 +1,6 @@
 #include "wiki_engine/query/query_pages.h"
 
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "store/pages_table.h"
 #include "store/properties_table.h"
 #include "store/refs_table.h"
+#include "wiki_engine/query/tree_depth.h"
 
 namespace wiki {
 namespace {
@@ -96,15 +98,27 @@ WikiResult<Block> get_block(Connection& conn, std::string_view block_id, bool in
   return block;
 }
 
-WikiResult<std::vector<Block>> load_block_children(Connection& conn, std::string_view parent_id) {
+namespace {
+
+// `levels`: how many levels of the subtree lie above these children. The
+// recursion is bounded by kMaxTreeDepth, as is the tree it builds.
+WikiResult<std::vector<Block>> load_children_below(Connection& conn, std::string_view parent_id,
+                                                   std::size_t levels) {
   // The children are read in full, and their statement released, before the
   // recursion prepares statements of its own.
   WIKI_ASSIGN_OR_RETURN(std::vector<Block> children,
                         read_rows(conn, blocks_table::kSelectChildren, parent_id, block_from_row));
+  if (!children.empty() && levels >= kMaxTreeDepth) return failure(too_deep_error());
   for (Block& child : children) {
-    WIKI_ASSIGN_OR_RETURN(child.children, load_block_children(conn, child.id));
+    WIKI_ASSIGN_OR_RETURN(child.children, load_children_below(conn, child.id, levels + 1));
   }
   return children;
+}
+
+}  // namespace
+
+WikiResult<std::vector<Block>> load_block_children(Connection& conn, std::string_view parent_id) {
+  return load_children_below(conn, parent_id, 1);
 }
 
 WikiResult<std::string> block_verification(Connection& conn, std::string_view block_id) {

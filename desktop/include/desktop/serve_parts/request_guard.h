@@ -7,14 +7,31 @@
 // `token` query parameter of the printed URL.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wiki {
 
 inline constexpr std::string_view kTokenHeader = "X-Diduraziv-Token";
+
+// The largest request body served; it bounds what one request can make the
+// process hold.
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;
+
+// A request refused from its head alone, before any of its body is read.
+struct Refusal {
+  int status;
+  std::string text;
+};
+
+// The refusal of a request whose Content-Length headers are `values` (none:
+// the request declares no length): more than one, one that is not a plain
+// decimal number, or a length over kMaxBodyBytes.
+std::optional<Refusal> check_body_length(const std::vector<std::string>& values);
 
 class RequestGuard {
  public:

@@ -22,6 +22,8 @@ export interface PageSession {
   dirty: boolean;
   /** Why the editor cannot show the open page; the page is then shown as text. */
   editorFailure: string | null;
+  /** The open page nests too deep to be read into blocks or rendered: both views show its plain text. */
+  plainText: boolean;
   attachments: Attachment[];
   selectedBlockId: string | null;
   currentBlockType: string | null;
@@ -44,6 +46,7 @@ export const pageSession = definePart(
     contentHash: "",
     dirty: false,
     editorFailure: null,
+    plainText: false,
     attachments: [],
     selectedBlockId: null,
     currentBlockType: null,

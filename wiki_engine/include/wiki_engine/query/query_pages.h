@@ -34,7 +34,8 @@ WikiResult<Block> get_block(const WikiIndex& index, std::string_view block_id,
                             bool include_subtree);
 WikiResult<Block> get_block(Connection& conn, std::string_view block_id, bool include_subtree);
 
-// The children of a block ordered by position, each with its descendants.
+// The children of a block ordered by position, each with its descendants;
+// a subtree deeper than kMaxTreeDepth levels (tree_depth.h) is refused.
 WikiResult<std::vector<Block>> load_block_children(Connection& conn, std::string_view parent_id);
 
 // The stored verification text of a block, unchanged; "unreviewed" when the

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +17,7 @@
 #include "support/call_wiki.h"
 #include "support/serve_process.h"
 #include "wiki_engine/json/value.h"
+#include "wiki_engine/sqlite/connection.h"
 
 namespace wiki {
 namespace {
@@ -32,6 +37,41 @@ class PageCommandsCall : public testing::CallWiki {
 
   std::string recorded_hash(const std::string& page) const {
     return JsonValue::parse(ok("wiki_get_page", R"({"page":")" + page + R"("})"))["content_hash"];
+  }
+
+  void exec_on_index(const std::string& sql) const {
+    auto conn = Connection::open((root_.path() / ".index" / "wiki.db").string());
+    ASSERT_TRUE(conn.ok()) << conn.error().display();
+    auto done = conn->exec(sql);
+    ASSERT_TRUE(done.ok()) << done.error().display();
+  }
+
+  // As if the page had been read long after its last change, so that its
+  // stamp vouches for the file (a real wait would take the clock's slack).
+  void age_stamps() const {
+    exec_on_index("UPDATE pages SET stat_checked_ns = stat_checked_ns + 3600000000000");
+  }
+
+  // Rewrites the file in place with text of the same length and gives it
+  // back its modification time, as `touch -d` would: size, mtime and inode
+  // say nothing changed; only the change time moved.
+  void rewrite_behind_mtime(const std::string& page, const std::string& text) const {
+    struct stat before {};
+    ASSERT_EQ(::stat(file(page).c_str(), &before), 0);
+    ASSERT_EQ(static_cast<size_t>(before.st_size), text.size());
+    std::ofstream(file(page), std::ios::binary | std::ios::in | std::ios::out) << text;
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file(page).c_str(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(file(page).c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  }
+
+  bool search_finds(const std::string& words, const std::string& page) const {
+    const std::string reply =
+        ok("wiki_search_unified", JsonValue{{"query", {{"fts", words}}}}.dump());
+    return reply.find("\"" + page + "\"") != std::string::npos;
   }
 };
 
@@ -287,6 +327,72 @@ TEST_F(PageCommandsCall, APageThatSharesAnAnchorIsIndexed) {
   EXPECT_EQ(outline["children"][0]["children"].size(), 1u);
   EXPECT_EQ(read_file("pages/b.md"), text);
   EXPECT_EQ(JsonValue::parse(ok("wiki_duplicate_anchors"))[0]["locations"].size(), 4u);
+}
+
+TEST_F(PageCommandsCall, AnEditKeepingSizeAndModificationTimeIsSeenByTheNextSync) {
+  const std::string page = "pages/p.md";
+  write_outside(page, "# P\n\nalpha words here\n");
+  ASSERT_EQ(recorded_hash(page), b3sum(page));
+  age_stamps();
+  rewrite_behind_mtime(page, "# P\n\nomega words here\n");
+  EXPECT_TRUE(search_finds("omega", page));
+  EXPECT_FALSE(search_finds("alpha", page));
+  EXPECT_EQ(recorded_hash(page), b3sum(page));
+}
+
+// A stamp that vouches for its file spares the start-up sync the read; a
+// re-index someone asks for reads and hashes every file all the same.
+TEST_F(PageCommandsCall, ReindexWithoutFullReadsEveryFile) {
+  const std::string page = "pages/q.md";
+  write_outside(page, "# Q\n\nkept words\n");
+  ASSERT_EQ(recorded_hash(page), b3sum(page));
+  age_stamps();
+  // An index that disagrees with a file whose stamp still matches.
+  exec_on_index("UPDATE pages SET content_hash = 'stale' WHERE id = 'pages/q.md'");
+  const JsonValue report = JsonValue::parse(ok("wiki_reindex", R"({"full":false})"));
+  EXPECT_EQ(report["scanned"], 1u);
+  EXPECT_EQ(report["updated"], 1u);
+  EXPECT_EQ(report["unchanged"], 0u);
+  EXPECT_EQ(recorded_hash(page), b3sum(page));
+}
+
+// In a running app the page record handed out before a save carries the
+// hash of the file as it is now, so the front end sees an outside edit and
+// asks; the guarded write with that hash goes through.
+TEST_F(PageCommandsCall, ServeHandsOutTheHashOfTheFileAsItIsNow) {
+  const std::string page = "pages/s.md";
+  write_outside(page, "# S\n\nfirst text\n");
+  testing::ServeProcess serve = testing::start_serve(root_.path());
+  ASSERT_TRUE(serve.process);
+  httplib::Client client("127.0.0.1", serve.port);
+  client.set_read_timeout(std::chrono::seconds(60));
+  auto post = [&](const std::string& command, const JsonValue& args) {
+    auto r = client.Post(("/ipc/" + command).c_str(), {{"X-Diduraziv-Token", serve.token}},
+                         args.dump(), "application/json");
+    EXPECT_TRUE(r);
+    return r ? std::make_pair(r->status, r->body) : std::make_pair(0, std::string());
+  };
+  auto hash_served = [&] {
+    auto [status, body] = post("wiki_get_page", JsonValue{{"page", page}});
+    EXPECT_EQ(status, 200) << body;
+    return status == 200 ? std::string(JsonValue::parse(body)["content_hash"]) : "";
+  };
+  const std::string opened = hash_served();
+  ASSERT_EQ(opened, b3sum(page));
+
+  write_outside(page, "# S\n\nchanged by another editor\n");
+  const std::string now = hash_served();
+  EXPECT_EQ(now, b3sum(page));
+  EXPECT_NE(now, opened);
+
+  auto [refused, why] = post(
+      "wiki_write", JsonValue{{"page", page}, {"content", "mine\n"}, {"expectedHash", opened}});
+  EXPECT_NE(refused, 200);
+  EXPECT_NE(why.find("content hash mismatch for pages/s.md"), std::string::npos) << why;
+  auto [written, body] =
+      post("wiki_write", JsonValue{{"page", page}, {"content", "mine\n"}, {"expectedHash", now}});
+  EXPECT_EQ(written, 200) << body;
+  EXPECT_EQ(read_file(page), "mine\n");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ const pages: Record<string, string> = {
   "pages/undo.md": "# Undo me\n\nkeep this\n",
   "pages/guard.md": "# Guard\n\nguarded text\n",
   "pages/outside.md": "# Outside\n\nmine\n",
+  "pages/other-editor.md": "# Other editor\n\nmy line\n",
   "pages/front.md": "---\ntitle: Front\ntags: [a, b]\n---\n\nbody text\n",
   "pages/existing.md": "# Existing\n\nuntouched ^b-exist001\n",
   "pages/old-name.md": "# Old name ^b-oldname1\n",
@@ -123,6 +124,21 @@ it("a page changed outside, then Save, asks first; declining writes nothing", as
   await page.getByTestId("wiki-dialog-cancel").click();
   expect(file("pages/outside.md")).toBe("# Outside\n\nchanged by a script\n");
   expect(await badgeCount(page)).toBe(1);
+  expect(errors).toEqual([]);
+});
+
+it("a page another editor changed on disk, then Save, asks first; overwriting writes the edit", async () => {
+  const { page, errors } = await openApp();
+  await openPage(page, "pages/other-editor.md");
+  await typeAfter(page, "my line", " edited here");
+  // Straight to the file, as another editor would: the app learns of it
+  // only from the file itself.
+  writeFileSync(path.join(wiki!.root, "pages/other-editor.md"), "# Other editor\n\ntheir line\n");
+  await save(page);
+  expect(await dialogText(page)).toContain("External wiki change detected");
+  await page.getByTestId("wiki-dialog-confirm").click();
+  await expect.poll(() => badgeCount(page), { timeout: SHOWN_WITHIN_MS }).toBe(0);
+  await expect.poll(() => file("pages/other-editor.md")).toMatch(/\nmy line edited here \^b-[A-Za-z0-9]{8}\n$/);
   expect(errors).toEqual([]);
 });
 

@@ -75,9 +75,9 @@ Result<fs::path, std::string> resolve_metadata_path(const WikiIndex& index,
 CommandReply wiki_reindex_command(const CommandContext& context, const CommandArgs& args) {
   WIKI_ASSIGN_OR_RETURN(std::optional<bool> full, args.optional_flag("full"));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(
-      ReindexReport report,
-      as_message(full.value_or(false) ? rebuild_index(*index) : sync_index(*index)));
+  WIKI_ASSIGN_OR_RETURN(ReindexReport report,
+                        as_message(full.value_or(false) ? rebuild_index(*index)
+                                                        : sync_index(*index, FileCheck::Contents)));
   return ipc_response(report);
 }
 

@@ -12,6 +12,7 @@
 #include "wiki_commands/reply.h"
 #include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/lines.h"
+#include "wiki_engine/handle/current_page.h"
 #include "wiki_engine/indexer/page_text.h"
 #include "wiki_engine/query/query_pages.h"
 #include "wiki_engine/records/edit_results.h"
@@ -30,7 +31,9 @@ CommandReply wiki_get_page_command(const CommandContext& context, const CommandA
   WIKI_ASSIGN_OR_RETURN(std::string page, args.text("page"));
   WIKI_ASSIGN_OR_RETURN(page, page_arg(page));
   WIKI_ASSIGN_OR_RETURN(const WikiIndex* index, context.index());
-  WIKI_ASSIGN_OR_RETURN(Page record, as_message(get_page(*index, page)));
+  // Its hash guards the next save: an outside edit is taken in first, so
+  // the front end sees the change and asks before overwriting it.
+  WIKI_ASSIGN_OR_RETURN(Page record, as_message(get_current_page(*index, page)));
   return ipc_response(record);
 }
 

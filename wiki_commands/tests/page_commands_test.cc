@@ -133,14 +133,17 @@ TEST_F(PageCommands, WriteThenReadGetAndList) {
   EXPECT_EQ(pages[1], parsed);
 }
 
-TEST_F(PageCommands, ReadAndGetAnswerFromTheirOwnSources) {
+TEST_F(PageCommands, ReadAndGetAnswerFromTheFileAsItIsNow) {
   write("pages/unindexed.md", "on disk only\n");
   write("pages/latin1.md", "caf\xe9\n");
+  // The record of a page is handed out once the index has taken in its file.
+  const JsonValue record = JsonValue::parse(run("wiki_get_page", {{"page", "pages/unindexed.md"}}));
+  EXPECT_EQ(record["id"], "pages/unindexed.md");
+  EXPECT_EQ(record["content_hash"], indexed_hash("pages/unindexed.md"));
+  EXPECT_EQ(record["size_bytes"], 13u);
   const std::vector<Case> cases = {
       {"wiki_read", {{"page", "pages/unindexed.md"}}, R"("on disk only\n")"},
-      {"wiki_get_page",
-       {{"page", "pages/unindexed.md"}},
-       "error: page not found: pages/unindexed.md"},
+      {"wiki_get_page", {{"page", "pages/missing.md"}}, "error: page not found: pages/missing.md"},
       {"wiki_read",
        {{"page", "pages/latin1.md"}},
        "error: Failed to read pages/latin1.md: stream did not contain valid UTF-8"},

@@ -11,9 +11,13 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -253,6 +257,47 @@ TEST_F(FileIo, ReadsOfAFifoFailInsteadOfWaitingForAWriter) {
     }
     EXPECT_EQ(result.get(), "io error: not a regular file");
   }
+}
+
+// Another process's start-up cleaning may meet a write's temporary file at
+// any moment of its life, the moment it is created included: told of each
+// new name at once, a cleaner tries every temporary file the writes make,
+// and every write still goes through.
+TEST_F(FileIo, AtomicWritesGoThroughACleanerThatTriesEachTemporaryFile) {
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
+  const int stop = ::eventfd(0, EFD_CLOEXEC);
+  ASSERT_GE(stop, 0);
+  std::thread cleaner([&] {
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+      pollfd fds[] = {{watch, POLLIN, 0}, {stop, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0) return;
+      const ssize_t n = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && is_atomic_write_temp_name(event->name)) {
+          remove_abandoned_temp_file(dir_ / event->name);
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  });
+  const fs::path page = dir_ / "page.md";
+  std::vector<std::string> failures;
+  for (int i = 0; i < 300; ++i) {
+    auto written = write_file_atomic(page, "version " + std::to_string(i) + "\n");
+    if (!written.ok()) failures.push_back(written.error().display());
+  }
+  const uint64_t one = 1;
+  ASSERT_EQ(::write(stop, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+  cleaner.join();
+  ::close(stop);
+  ::close(watch);
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  EXPECT_EQ(slurp(page), "version 299\n");
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"page.md"});
 }
 
 }  // namespace

@@ -426,9 +426,10 @@ void age_file(const fs::path& file, int seconds) {
 }
 
 // Rewrites the file in place with text of the same size and gives it back
-// its modification time, as a file system with a coarse clock would when
-// two writes fall in one tick: size, time and inode say nothing changed.
-void rewrite_behind_stamp(const fs::path& file, const std::string& text) {
+// its modification time, as `touch -d` does: size, mtime and inode say
+// nothing changed, and only the change time, which no tool sets back,
+// moved.
+void rewrite_behind_mtime(const fs::path& file, const std::string& text) {
   struct stat before {};
   ASSERT_EQ(::stat(file.c_str(), &before), 0);
   ASSERT_EQ(static_cast<size_t>(before.st_size), text.size());
@@ -441,8 +442,15 @@ void rewrite_behind_stamp(const fs::path& file, const std::string& text) {
 }
 
 TEST_F(RescanTest, AFileIsReadOnlyWhenItsStampCannotVouchForIt) {
-  // Each page is indexed, prepared, then rewritten behind its stamp; the
-  // last sync sees the new text only if it reads the file.
+  // Each page is indexed and prepared; then the index is made to disagree
+  // with every file, so the last sync restores a page's hash only if it
+  // reads its file.
+  const auto age_stamp = [this](const fs::path& f) {
+    // As if read long after its last change: the change time cannot be
+    // set back, so the read is moved forward instead.
+    exec("UPDATE pages SET stat_checked_ns = stat_checked_ns + 3600000000000 WHERE id = '" +
+         fs::relative(f, root()).string() + "'");
+  };
   struct Case {
     const char* page;
     std::function<void(const fs::path&)> before_sync;  // before the first sync
@@ -450,25 +458,35 @@ TEST_F(RescanTest, AFileIsReadOnlyWhenItsStampCannotVouchForIt) {
     bool read;
   };
   const Case cases[] = {
-      // Changed an hour before it was read: the stamp vouches for it.
-      {"pages/old.md", [](const fs::path& f) { age_file(f, 3600); }, nullptr, false},
+      // Read long after its last change: the stamp vouches for it.
+      {"pages/old.md", nullptr, age_stamp, false},
       // Changed within the clock's slack of its read ("racily clean"): a
       // change in the same tick would leave the same stamp.
       {"pages/racy.md", nullptr, nullptr, true},
+      // An mtime set back is no older change: setting it moved the change
+      // time, within the slack of the read.
+      {"pages/mtime-set-back.md", [](const fs::path& f) { age_file(f, 3600); }, nullptr, true},
       // Touched after indexing: read once, found as indexed, stamped anew;
       // from then on the new stamp vouches for it.
       {"pages/touched.md", nullptr,
-       [this](const fs::path& f) {
+       [this, age_stamp](const fs::path& f) {
          age_file(f, 3600);
          EXPECT_EQ(rescan(false).updated, 0u);
+         age_stamp(f);
        },
        false},
-      // Indexed before stamps were kept (an older index file).
-      {"pages/unstamped.md", [](const fs::path& f) { age_file(f, 3600); },
-       [this](const fs::path&) {
-         exec(
-             "UPDATE pages SET stat_size = NULL, stat_mtime_ns = NULL, stat_inode = NULL, "
-             "stat_checked_ns = NULL WHERE id = 'pages/unstamped.md'");
+      // Rewritten behind its mtime: the change time gives it away.
+      {"pages/behind.md", nullptr,
+       [age_stamp](const fs::path& f) {
+         age_stamp(f);
+         rewrite_behind_mtime(f, "# Behind\n");
+       },
+       true},
+      // Indexed before change times were kept (an older index file).
+      {"pages/unstamped.md", nullptr,
+       [this, age_stamp](const fs::path& f) {
+         age_stamp(f);
+         exec("UPDATE pages SET stat_ctime_ns = NULL WHERE id = 'pages/unstamped.md'");
        },
        true},
   };
@@ -480,13 +498,22 @@ TEST_F(RescanTest, AFileIsReadOnlyWhenItsStampCannotVouchForIt) {
   for (const Case& c : cases) {
     if (c.after_sync) c.after_sync(root() / c.page);
   }
-  for (const Case& c : cases) rewrite_behind_stamp(root() / c.page, "# Behind\n");
+  exec("UPDATE pages SET content_hash = 'stale'");
   rescan(false);
   for (const Case& c : cases) {
-    EXPECT_EQ(value(std::string("SELECT content FROM blocks WHERE page_id = '") + c.page + "'"),
-              c.read ? "Behind" : "Before")
+    EXPECT_EQ(
+        value(std::string("SELECT content_hash = 'stale' FROM pages WHERE id = '") + c.page + "'"),
+        c.read ? "0" : "1")
         << c.page;
   }
+  EXPECT_EQ(value("SELECT content FROM blocks WHERE page_id = 'pages/behind.md'"), "Behind");
+
+  // A sync someone asks for reads them all.
+  exec("UPDATE pages SET content_hash = 'stale'");
+  auto asked = rescan_wiki(index(), false, FileCheck::Contents);
+  ASSERT_TRUE(asked.ok()) << asked.error().display();
+  EXPECT_EQ(asked->updated, std::size(cases));
+  EXPECT_EQ(value("SELECT COUNT(*) FROM pages WHERE content_hash = 'stale'"), "0");
 }
 
 TEST_F(RescanTest, TempFilesOfKilledWritesAreRemovedWhenOlderThanTheProcess) {

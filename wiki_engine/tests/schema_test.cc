@@ -63,7 +63,7 @@ class Schema : public ::testing::Test {
 
 TEST_F(Schema, FreshDatabaseReachesTheCurrentVersion) {
   ASSERT_TRUE(run_migrations(db_).ok());
-  EXPECT_EQ(stored_version(), "10");
+  EXPECT_EQ(stored_version(), "11");
   EXPECT_EQ(objects("table"),
             (std::set<std::string>{"meta", "pages", "blocks", "refs", "properties", "block_meta",
                                    "raw_imports", "fts", "review_history", "wiki_workflow_tasks",
@@ -110,11 +110,11 @@ TEST_F(Schema, StoredVersionDecidesWhichMigrationsRun) {
     const char* after;
   };
   const Case cases[] = {
-      {"2", false, true, true, "10"},   {"+3", false, false, true, "10"},
-      {"-1", true, true, true, "10"},   {" 3", true, true, true, "10"},
-      {"3 ", true, true, true, "10"},   {"three", true, true, true, "10"},
-      {"4", false, false, false, "10"}, {"11", false, false, false, "11"},
-      {"+", true, true, true, "10"},    {"99999999999999999999", true, true, true, "10"},
+      {"2", false, true, true, "11"},   {"+3", false, false, true, "11"},
+      {"-1", true, true, true, "11"},   {" 3", true, true, true, "11"},
+      {"3 ", true, true, true, "11"},   {"three", true, true, true, "11"},
+      {"4", false, false, false, "11"}, {"12", false, false, false, "12"},
+      {"+", true, true, true, "11"},    {"99999999999999999999", true, true, true, "11"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -162,7 +162,7 @@ TEST_F(Schema, CurrentVersionWithoutFragmentIndexGainsIt) {
   exec("DROP INDEX idx_refs_block_fragment");
   ASSERT_TRUE(run_migrations(db_).ok());
   EXPECT_EQ(objects("index").count("idx_refs_block_fragment"), 1u);
-  EXPECT_EQ(stored_version(), "10");
+  EXPECT_EQ(stored_version(), "11");
 }
 
 // An index file of version 5 gains the file stamps (empty for the pages it
@@ -178,7 +178,7 @@ TEST_F(Schema, VersionFiveIndexGainsFileStampsAndPendingMoves) {
   store_version("5");
   auto migrated = run_migrations(db_);
   ASSERT_TRUE(migrated.ok()) << migrated.error().display();
-  EXPECT_EQ(stored_version(), "10");
+  EXPECT_EQ(stored_version(), "11");
   EXPECT_TRUE(has_table("pending_moves"));
   auto row = db_.prepare(
       "SELECT mtime_ns, size_bytes, stat_size IS NULL AND stat_mtime_ns IS NULL AND "
@@ -187,6 +187,25 @@ TEST_F(Schema, VersionFiveIndexGainsFileStampsAndPendingMoves) {
   EXPECT_EQ(*row->row().int64(0), 5);
   EXPECT_EQ(*row->row().int64(1), 7);
   EXPECT_EQ(*row->row().int64(2), 1);
+}
+
+// An index file of version 10 gains the change time of each file's stamp,
+// empty for the pages it holds, so those files are read once more.
+TEST_F(Schema, VersionTenIndexGainsChangeTimes) {
+  ASSERT_TRUE(run_migrations(db_).ok());
+  exec(
+      "ALTER TABLE pages DROP COLUMN stat_ctime_ns;"
+      "INSERT INTO pages (id, title, mtime_ns, size_bytes, content_hash, indexed_at, stat_size,"
+      " stat_mtime_ns, stat_inode, stat_checked_ns) VALUES ('p.md', 'P', 5, 7, 'h', 0, 7, 5, 9, "
+      "6)");
+  store_version("10");
+  auto migrated = run_migrations(db_);
+  ASSERT_TRUE(migrated.ok()) << migrated.error().display();
+  EXPECT_EQ(stored_version(), "11");
+  auto row = db_.prepare("SELECT stat_size, stat_ctime_ns IS NULL FROM pages WHERE id = 'p.md'");
+  ASSERT_TRUE(row.ok() && *row->step());
+  EXPECT_EQ(*row->row().int64(0), 7);
+  EXPECT_EQ(*row->row().int64(1), 1);
 }
 
 // A version that cannot be read makes every migration run again; the one
@@ -202,7 +221,7 @@ TEST_F(Schema, RerunOverExistingSchemaSucceeds) {
     store_version(stored);
     auto rerun = run_migrations(db_);
     ASSERT_TRUE(rerun.ok()) << rerun.error().display();
-    EXPECT_EQ(stored_version(), "10");
+    EXPECT_EQ(stored_version(), "11");
     EXPECT_TRUE(has_media_path());
     auto pages = db_.prepare("SELECT COUNT(*) FROM pages");
     ASSERT_TRUE(pages.ok() && *pages->step());

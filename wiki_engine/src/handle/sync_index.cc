@@ -1,13 +1,12 @@
 #include "wiki_engine/handle/sync_index.h"
 
 #include "import/work_dir.h"
-#include "wiki_engine/indexer/rescan.h"
 
 namespace wiki {
 
-WikiResult<ReindexReport> sync_index(const WikiIndex& index) {
+WikiResult<ReindexReport> sync_index(const WikiIndex& index, FileCheck check) {
   remove_abandoned_import_work(index.root());
-  return rescan_wiki(index, false);
+  return rescan_wiki(index, false, check);
 }
 
 }  // namespace wiki

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -18,13 +19,15 @@ namespace {
 WikiError io_error(int error_number) { return WikiError::io(os_error_text(error_number)); }
 
 // Times after 2262 do not fit in nanoseconds: they stay at the largest.
-int64_t mtime_ns_of(const struct stat& st) {
+int64_t nanos_of(const struct timespec& time) {
   constexpr int64_t kNsPerSecond = 1000000000;
   constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
-  if (st.st_mtim.tv_sec < 0) return 0;
-  if (st.st_mtim.tv_sec > (kLast - st.st_mtim.tv_nsec) / kNsPerSecond) return kLast;
-  return static_cast<int64_t>(st.st_mtim.tv_sec) * kNsPerSecond + st.st_mtim.tv_nsec;
+  if (time.tv_sec < 0) return 0;
+  if (time.tv_sec > (kLast - time.tv_nsec) / kNsPerSecond) return kLast;
+  return static_cast<int64_t>(time.tv_sec) * kNsPerSecond + time.tv_nsec;
 }
+
+int64_t mtime_ns_of(const struct stat& st) { return nanos_of(st.st_mtim); }
 
 }  // namespace
 
@@ -35,18 +38,21 @@ int64_t now_unix_nanos() {
 }
 
 FileStamp stamp_of(const struct stat& st, int64_t checked_ns) {
-  return FileStamp{static_cast<int64_t>(st.st_size), mtime_ns_of(st),
+  return FileStamp{static_cast<int64_t>(st.st_size), mtime_ns_of(st), nanos_of(st.st_ctim),
                    static_cast<int64_t>(st.st_ino), checked_ns};
 }
 
 bool operator==(const FileStamp& a, const FileStamp& b) {
-  return a.size == b.size && a.mtime_ns == b.mtime_ns && a.inode == b.inode &&
-         a.checked_ns == b.checked_ns;
+  return a.size == b.size && a.mtime_ns == b.mtime_ns && a.ctime_ns == b.ctime_ns &&
+         a.inode == b.inode && a.checked_ns == b.checked_ns;
 }
 
 bool stamp_vouches_for(const FileStamp& stamp, const FileStamp& seen) {
-  return seen.size == stamp.size && seen.mtime_ns == stamp.mtime_ns && seen.inode == stamp.inode &&
-         stamp.mtime_ns < stamp.checked_ns - kTimestampSlackNs;
+  // A write moves both times; a set-back mtime leaves the change time last.
+  const int64_t last_change = std::max(stamp.mtime_ns, stamp.ctime_ns);
+  return seen.size == stamp.size && seen.mtime_ns == stamp.mtime_ns &&
+         seen.ctime_ns == stamp.ctime_ns && seen.inode == stamp.inode &&
+         last_change < stamp.checked_ns - kTimestampSlackNs;
 }
 
 bool is_markdown_path(const std::filesystem::path& path) {

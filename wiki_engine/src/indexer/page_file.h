@@ -18,10 +18,13 @@ namespace wiki {
 // rows. A file whose stat still says the same was not rewritten since,
 // unless it was rewritten so soon after an earlier write that the file
 // system's coarse clock gave both the same time ("racily clean"): a stamp
-// whose mtime lies within kTimestampSlackNs of the read proves nothing.
+// whose last change lies within kTimestampSlackNs of the read proves
+// nothing. The change time is in it because no tool sets it back: an edit
+// in place that keeps the size and restores the mtime still moves it.
 struct FileStamp {
   int64_t size = 0;
   int64_t mtime_ns = 0;
+  int64_t ctime_ns = 0;
   int64_t inode = 0;
   int64_t checked_ns = 0;  // wall clock just before the bytes were read
 };

@@ -103,8 +103,8 @@ WikiResult<WrittenCounts> insert_page_rows_but_refs(StatementCache& tx, const Pa
     WIKI_TRY(stmt->bind_all(rows.id, rows.title, rows.kind, rows.frontmatter, rows.mtime_ns,
                             static_cast<int64_t>(rows.size_bytes), rows.content_hash,
                             rows.has_unanchored_blocks ? 1 : 0, std::nullopt, rows.indexed_at,
-                            rows.stamp.size, rows.stamp.mtime_ns, rows.stamp.inode,
-                            rows.stamp.checked_ns));
+                            rows.stamp.size, rows.stamp.mtime_ns, rows.stamp.ctime_ns,
+                            rows.stamp.inode, rows.stamp.checked_ns));
     WIKI_TRY(stmt->run());
   }
   // All blocks first, then their properties block by block: the rows and

@@ -128,7 +128,7 @@ WikiResult<void> update_page_row(StatementCache& tx, const PageRows& rows, const
   std::string sql =
       "UPDATE pages SET mtime_ns = ?, size_bytes = ?, content_hash = ?, "
       "has_unanchored_blocks = ?, parse_error = NULL, indexed_at = ?, stat_size = ?, "
-      "stat_mtime_ns = ?, stat_inode = ?, stat_checked_ns = ?";
+      "stat_mtime_ns = ?, stat_ctime_ns = ?, stat_inode = ?, stat_checked_ns = ?";
   const bool title = old.title != rows.title;
   const bool kind = old.kind != rows.kind;
   const bool frontmatter = old.frontmatter != rows.frontmatter;
@@ -139,8 +139,9 @@ WikiResult<void> update_page_row(StatementCache& tx, const PageRows& rows, const
   WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(sql));
   WIKI_TRY(stmt->bind_all(rows.mtime_ns, static_cast<int64_t>(rows.size_bytes), rows.content_hash,
                           rows.has_unanchored_blocks ? 1 : 0, rows.indexed_at, rows.stamp.size,
-                          rows.stamp.mtime_ns, rows.stamp.inode, rows.stamp.checked_ns));
-  int index = 9;
+                          rows.stamp.mtime_ns, rows.stamp.ctime_ns, rows.stamp.inode,
+                          rows.stamp.checked_ns));
+  int index = 10;
   if (title) WIKI_TRY(stmt->bind(++index, rows.title));
   if (kind) WIKI_TRY(stmt->bind(++index, rows.kind));
   if (frontmatter) WIKI_TRY(stmt->bind(++index, rows.frontmatter));

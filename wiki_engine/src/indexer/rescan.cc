@@ -22,6 +22,7 @@
 #include "indexer/page_rows.h"
 #include "indexer/pending_moves.h"
 #include "indexer/prior_blocks.h"
+#include "indexer/stored_page.h"
 #include "indexer/wiki_walk.h"
 #include "sqlite/collect_rows.h"
 #include "sqlite/scoped_pragma.h"
@@ -199,8 +200,8 @@ class WriteBatch {
     WIKI_TRY(begin());
     pages_ += 1;
     WIKI_ASSIGN_OR_RETURN(Statement * stmt, cache_.get(pages_table::kUpdateStamp));
-    WIKI_TRY(stmt->bind_all(stamp.size, stamp.mtime_ns, stamp.inode, stamp.checked_ns, page_id,
-                            stored_->at(page_id).content_hash));
+    WIKI_TRY(stmt->bind_all(stamp.size, stamp.mtime_ns, stamp.ctime_ns, stamp.inode,
+                            stamp.checked_ns, page_id, stored_->at(page_id).content_hash));
     return stmt->run();
   }
 
@@ -411,23 +412,6 @@ class WriteBatch {
 
 using IdAndPage = std::pair<std::string, StoredPage>;
 
-WikiResult<IdAndPage> stored_page_from_row(const Row& row) {
-  IdAndPage page;
-  WIKI_ASSIGN_OR_RETURN(page.first, row.text(0));
-  WIKI_ASSIGN_OR_RETURN(page.second.content_hash, row.text(1));
-  int64_t* const fields[] = {&page.second.stamp.emplace().size, &page.second.stamp->mtime_ns,
-                             &page.second.stamp->inode, &page.second.stamp->checked_ns};
-  for (int i = 0; i < 4; ++i) {
-    auto value = row.optional_int64(2 + i);
-    if (!value.ok() || !value->has_value()) {
-      page.second.stamp.reset();
-      break;
-    }
-    *fields[i] = **value;
-  }
-  return page;
-}
-
 // Each page's stored content hash and file stamp by id; an unreadable row
 // is left out, which only costs that page a re-index, and an unreadable
 // stamp only a read.
@@ -534,10 +518,11 @@ WikiResult<ReindexReport> load_all_pages(Connection& conn, const WikiWalk& walk,
 // now hold them.
 WikiResult<ReindexReport> sync_changed_pages(const std::filesystem::path& root,
                                              StatementCache& cache, const WikiWalk& walk,
-                                             const StoredPages& stored, ReindexReport report) {
-  // A file whose stamp the walk's stat matched is not read. A walk that
-  // found every stored page has none gone (it holds each page id once, one
-  // per path), and most find all.
+                                             const StoredPages& stored, FileCheck check,
+                                             ReindexReport report) {
+  // Trusting stamps, a file whose stamp the walk's stat matched is not
+  // read. A walk that found every stored page has none gone (it holds each
+  // page id once, one per path), and most find all.
   std::vector<WalkedFile> to_read;
   size_t found = 0;
   for (const WalkedFile& file : walk.files) {
@@ -547,7 +532,8 @@ WikiResult<ReindexReport> sync_changed_pages(const std::filesystem::path& root,
       continue;
     }
     found += 1;
-    if (page->second.stamp && file.seen && stamp_vouches_for(*page->second.stamp, *file.seen)) {
+    if (check == FileCheck::Stamp && page->second.stamp && file.seen &&
+        stamp_vouches_for(*page->second.stamp, *file.seen)) {
       report.scanned += 1;
       report.unchanged += 1;
     } else {
@@ -587,7 +573,7 @@ std::string reindex_report_json(const ReindexReport& report) {
   return out;
 }
 
-WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
+WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full, FileCheck check) {
   // Never beside a rename whose files are moving; one a crash cut short is
   // finished before the walk, and before the cleaning takes its staged files.
   WIKI_ASSIGN_OR_RETURN(MovesLock moves, lock_moves(index.root()));
@@ -611,7 +597,7 @@ WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full) {
   if (!stored.ok()) return failure(std::move(stored).error());
   if (stored->has_value()) {
     StatementCache cache(conn.get());
-    return sync_changed_pages(index.root(), cache, walk, **stored, report);
+    return sync_changed_pages(index.root(), cache, walk, **stored, check, report);
   }
   release_cached_memory(index, conn.get());
   auto loaded = load_all_pages(conn.get(), walk, report);

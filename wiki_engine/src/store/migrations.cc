@@ -317,6 +317,10 @@ ALTER TABLE pages ADD COLUMN stat_inode INTEGER;
 ALTER TABLE pages ADD COLUMN stat_checked_ns INTEGER;
 )sql";
 
+// The change time joins the stamp: NULL until the page is next read, so
+// every file is read once more.
+constexpr char kChangeTimeStamps[] = "ALTER TABLE pages ADD COLUMN stat_ctime_ns INTEGER;";
+
 // The file moves a committed rename still owes (indexer/pending_moves.h).
 constexpr char kPendingMoves[] = R"sql(
 CREATE TABLE IF NOT EXISTS pending_moves (
@@ -383,7 +387,7 @@ std::string_view full_text_table() { return kFullTextTable; }
 const std::string kExternalFullTextMigration =
     std::string(kExternalFullText) + kFullTextTable + kBuildFullText + kFtsTriggers;
 
-const Migration kMigrations[10] = {
+const Migration kMigrations[11] = {
     {1, kInitialSchema, nullptr, nullptr},
     {2, kBlockMediaPath, "blocks", "media_path"},
     {3, kReviewHistory, nullptr, nullptr},
@@ -395,6 +399,7 @@ const Migration kMigrations[10] = {
     {8, kPageText, nullptr, nullptr, "pages"},
     {9, kSmallSaves.c_str(), nullptr, nullptr, "fts"},
     {10, kIdLeavesTheIndex.c_str(), nullptr, nullptr, "fts"},
+    {11, kChangeTimeStamps, "pages", "stat_ctime_ns", "pages"},
 };
 
 }  // namespace wiki

@@ -17,20 +17,24 @@ inline constexpr char kSelectIds[] = "SELECT id FROM pages";
 // A sync's view of every page: its hash and the stamp of its file (NULL
 // until a sync or save of this version wrote one).
 inline constexpr char kSelectSyncState[] =
-    "SELECT id, content_hash, stat_size, stat_mtime_ns, stat_inode, stat_checked_ns FROM pages";
+    "SELECT id, content_hash, stat_size, stat_mtime_ns, stat_ctime_ns, stat_inode, "
+    "stat_checked_ns FROM pages";
+inline constexpr char kSelectSyncStateById[] =
+    "SELECT id, content_hash, stat_size, stat_mtime_ns, stat_ctime_ns, stat_inode, "
+    "stat_checked_ns FROM pages WHERE id = ?";
 // A file read again and found as indexed: its new stamp, unless another
 // writer has indexed other bytes meanwhile.
 inline constexpr char kUpdateStamp[] =
-    "UPDATE pages SET stat_size = ?, stat_mtime_ns = ?, stat_inode = ?, stat_checked_ns = ? "
-    "WHERE id = ? AND content_hash = ?";
+    "UPDATE pages SET stat_size = ?, stat_mtime_ns = ?, stat_ctime_ns = ?, stat_inode = ?, "
+    "stat_checked_ns = ? WHERE id = ? AND content_hash = ?";
 inline constexpr char kSelectHashById[] = "SELECT content_hash FROM pages WHERE id = ?";
 inline constexpr char kSelectTitleById[] = "SELECT title FROM pages WHERE id = ?";
 inline constexpr char kSelectIsEmpty[] = "SELECT NOT EXISTS (SELECT 1 FROM pages)";
 inline constexpr char kInsert[] =
     "INSERT INTO pages (id, title, kind, frontmatter, mtime_ns, size_bytes, content_hash, "
-    "has_unanchored_blocks, parse_error, indexed_at, stat_size, stat_mtime_ns, stat_inode, "
-    "stat_checked_ns)\n"
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "has_unanchored_blocks, parse_error, indexed_at, stat_size, stat_mtime_ns, stat_ctime_ns, "
+    "stat_inode, stat_checked_ns)\n"
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 // The reference graph: a page node's label and kind.
 inline constexpr char kSelectGraphNode[] =
     "SELECT title, COALESCE(kind, 'page') FROM pages WHERE id = ?";

@@ -79,6 +79,62 @@ std::string temp_name_for(const fs::path& target) {
   return name;
 }
 
+// Whether `path` names the open file `fd`.
+bool names_file(const fs::path& path, int fd) {
+  struct stat named;
+  struct stat open;
+  return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Creates the temporary file beside `target` already locked, so that no
+// start-up cleaning can take it: it is made without a name, locked, and
+// only then linked under its name. Where the file system cannot make a
+// file without a name, it is made by name and locked, and the name
+// checked under the lock: a cleaning removes only what it holds locked, so
+// a file it took in between is given up for one under a new name.
+WikiResult<void> create_locked_temp_file(const fs::path& folder, const fs::path& target,
+                                         mode_t mode, fs::path& temp, int& fd) {
+  int error = 0;
+  FileDescriptor unnamed(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  if (unnamed.get() >= 0) {
+    if (::flock(unnamed.get(), LOCK_EX) != 0) return failure(errno_error(errno));
+    const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      temp = folder / temp_name_for(target);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        fd = unnamed.release();
+        return {};
+      }
+      error = errno;
+      if (error != EEXIST) break;
+    }
+    // Without /proc the file cannot be named: made by name below instead.
+    if (error != ENOENT) return failure(errno_error(error));
+  }
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temp = folder / temp_name_for(target);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) {
+      error = errno;
+      if (error == EEXIST) continue;
+      break;
+    }
+    if (::flock(fd, LOCK_EX) != 0) {
+      error = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      fd = -1;
+      break;
+    }
+    if (names_file(temp, fd)) return {};
+    error = ENOENT;
+    ::close(fd);
+    fd = -1;
+  }
+  return failure(errno_error(error));
+}
+
 // Writes the temporary file completely and closes it; the caller removes it
 // on failure.
 WikiResult<void> fill_temp_file(FileDescriptor fd, std::string_view bytes,
@@ -218,16 +274,11 @@ WikiResult<StagedFile> stage_file(const fs::path& path, std::string_view bytes) 
   const mode_t create_mode = replacing ? 0600 : 0666;
   fs::path temp;
   int fd = -1;
-  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-    temp = folder / temp_name_for(target);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, create_mode);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return failure(errno_error(errno));
+  WIKI_TRY(create_locked_temp_file(folder, target, create_mode, temp, fd));
   // Held through the rename, so that another process's start-up cleaning
   // never takes this file for one a killed write left behind.
-  FileDescriptor lock_holder(::flock(fd, LOCK_EX) == 0 ? ::dup(fd) : -1);
-  if (lock_holder.get() < 0) {
+  const int lock_holder = ::dup(fd);
+  if (lock_holder < 0) {
     const int err = errno;
     ::close(fd);
     ::unlink(temp.c_str());
@@ -237,9 +288,10 @@ WikiResult<StagedFile> stage_file(const fs::path& path, std::string_view bytes) 
   auto filled = fill_temp_file(FileDescriptor(fd), bytes, replacing ? &st : nullptr);
   if (!filled.ok()) {
     ::unlink(temp.c_str());
+    ::close(lock_holder);
     return failure(filled.error());
   }
-  return StagedFile(std::move(temp), std::move(target), lock_holder.release());
+  return StagedFile(std::move(temp), std::move(target), lock_holder);
 }
 
 WikiResult<void> write_file_atomic(const fs::path& path, std::string_view bytes) {

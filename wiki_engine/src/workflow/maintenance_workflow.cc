@@ -78,7 +78,7 @@ WikiWorkflowPlan build_maintenance_plan(const WikiHealthReport& health) {
 
 WikiResult<WikiWorkflowTask> create_maintenance_workflow(
     const WikiIndex& index, const MaintenanceWorkflowRequest& request) {
-  WIKI_TRY(rescan_wiki(index, request.full_reindex));
+  WIKI_TRY(rescan_wiki(index, request.full_reindex, FileCheck::Contents));
 
   WikiWorkflowTask task;
   task.id = new_workflow_task_id(WikiWorkflowKind::Maintenance);

@@ -18,7 +18,17 @@ namespace wiki {
 // Compact JSON text, keys in declaration order.
 std::string reindex_report_json(const ReindexReport& report);
 
-WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full);
+// How a sync without the full flag tells a file unchanged.
+enum class FileCheck {
+  // Every file is read and hashed: a sync someone asked for.
+  Contents,
+  // A file whose stat matches the stamp of its last read is not read: the
+  // sync at start-up, where a warm open must not read the whole wiki.
+  Stamp,
+};
+
+WikiResult<ReindexReport> rescan_wiki(const WikiIndex& index, bool full,
+                                      FileCheck check = FileCheck::Stamp);
 
 // The rescan with the full flag set. The sync without it is the handle's
 // (handle/sync_index.h), which sweeps what killed imports left first.

@@ -119,7 +119,6 @@ size_t indent_columns(std::string_view line) {
 // lines are text of the paragraph.
 bool interrupts_paragraph(std::string_view line) {
   const std::string_view rest = trim_start(line);
-  if (indent_columns(line) >= 4) return false;
   for (std::string_view mark : {">", "```", "~~~", "- ", "* ", "+ ", "1. ", "1) "}) {
     if (starts_with(rest, mark)) return true;
   }

@@ -52,16 +52,16 @@ TEST_F(BlockCommandsCall, WriteReadUpdateMoveAndDeleteABlock) {
   EXPECT_EQ(ok("wiki_update_block", R"({"op":[")" + parent + R"(",null,null,"p2"]})"),
             R"({"page":"pages/new/p.md","block_id":")" + parent +
                 R"(","diff":"--- before\n+++ after\n-- parent ^)" + parent + R"(\n+- p2 ^)" +
-                parent + R"(\n+\n","committed":true,"changed":true})");
-  EXPECT_EQ(read_file("pages/new/p.md"), "- p2 ^" + parent + "\n\n  - child ^" + child + "\n");
+                parent + R"(\n","committed":true,"changed":true})");
+  EXPECT_EQ(read_file("pages/new/p.md"), "- p2 ^" + parent + "\n  - child ^" + child + "\n");
 
   const JsonValue moved =
       json("wiki_move_block", R"({"op":{"block_id":")" + child + R"(","position":["first"]}})");
   EXPECT_EQ(moved["committed"], true);
-  EXPECT_EQ(read_file("pages/new/p.md"), "  - child ^" + child + "\n\n- p2 ^" + parent + "\n\n");
+  EXPECT_EQ(read_file("pages/new/p.md"), "  - child ^" + child + "\n- p2 ^" + parent + "\n");
 
   EXPECT_EQ(json("wiki_delete_block", R"({"op":[")" + child + R"("]})")["committed"], true);
-  EXPECT_EQ(read_file("pages/new/p.md"), "- p2 ^" + parent + "\n\n");
+  EXPECT_EQ(read_file("pages/new/p.md"), "- p2 ^" + parent + "\n");
   EXPECT_EQ(fails("wiki_get_block", R"({"id":")" + child + R"("})"), "block not found: " + child);
 }
 

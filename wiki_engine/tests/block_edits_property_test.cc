@@ -166,8 +166,13 @@ TEST_F(BlockEditsProperty, UntouchedBlocksKeepTheirTextAndTheIndexMatchesARebuil
         what = "move " + op.block_id;
         auto r = move_block(index(), op);
         if (!r.ok()) {
-          EXPECT_EQ(r.error().display(),
-                    "other: cannot move a block relative to itself or its children");
+          // Refused: a place relative to itself, or one where the page
+          // would read differently.
+          EXPECT_TRUE(r.error().display() ==
+                          "other: cannot move a block relative to itself or its children" ||
+                      r.error().display() ==
+                          "other: the edit would not read back as block " + op.block_id)
+              << r.error().display();
           ok = false;
         }
         break;

@@ -40,12 +40,12 @@ TEST_F(BlockInsert, PlacesTheBlockAndKeepsEveryOtherLine) {
       {"missing page, first", nullptr, op(p, InsertPos::first()), "- new ^b-NEW1\n"},
       {"missing page, last", nullptr, op(p, InsertPos::last()), "- new ^b-NEW1\n"},
       {"last on a page without final line feed", "a ^b-aaaaaaaa", op(p, InsertPos::last()),
-       "a ^b-aaaaaaaa\n\n- new ^b-NEW1\n"},
+       "a ^b-aaaaaaaa\n- new ^b-NEW1\n"},
       {"first", "a ^b-aaaaaaaa\n", op(p, InsertPos::first()), "- new ^b-NEW1\n\na ^b-aaaaaaaa\n"},
       {"first goes after the front matter", "---\ntitle: T\n---\nbody ^b-aaaaaaaa\n",
-       op(p, InsertPos::first()), "---\ntitle: T\n---\n\n- new ^b-NEW1\n\nbody ^b-aaaaaaaa\n"},
-      {"after a sibling", "a ^b-aaaaaaaa\nb ^b-bbbbbbbb\n", op(p, InsertPos::after("b-aaaaaaaa")),
-       "a ^b-aaaaaaaa\n\n- new ^b-NEW1\n\nb ^b-bbbbbbbb\n"},
+       op(p, InsertPos::first()), "---\ntitle: T\n---\n- new ^b-NEW1\n\nbody ^b-aaaaaaaa\n"},
+      {"after a sibling in a tight list", "- a ^b-aaaaaaaa\n- b ^b-bbbbbbbb\n",
+       op(p, InsertPos::after("b-aaaaaaaa")), "- a ^b-aaaaaaaa\n- new ^b-NEW1\n- b ^b-bbbbbbbb\n"},
       {"before a sibling", "a ^b-aaaaaaaa\n\nb ^b-bbbbbbbb\n",
        op(p, InsertPos::before("b-bbbbbbbb")), "a ^b-aaaaaaaa\n\n- new ^b-NEW1\n\nb ^b-bbbbbbbb\n"},
       {"after a block with children goes after its subtree",
@@ -58,33 +58,33 @@ TEST_F(BlockInsert, PlacesTheBlockAndKeepsEveryOtherLine) {
        op(p, InsertPos::before("b-bbbbbbbb")),
        "see [[p#^b-bbbbbbbb]] ^b-aaaaaaaa\n\n- new ^b-NEW1\n\nb ^b-bbbbbbbb\n"},
       {"after an id not on the page appends", "a ^b-aaaaaaaa\n",
-       op(p, InsertPos::after("b-zzzzzzzz")), "a ^b-aaaaaaaa\n\n- new ^b-NEW1\n"},
+       op(p, InsertPos::after("b-zzzzzzzz")), "a ^b-aaaaaaaa\n- new ^b-NEW1\n"},
       {"before an id not on the page inserts at the start", "a ^b-aaaaaaaa\n",
        op(p, InsertPos::before("b-zzzzzzzz")), "- new ^b-NEW1\n\na ^b-aaaaaaaa\n"},
-      {"CRLF page keeps its other line ends", "a ^b-aaaaaaaa\r\n\r\nb ^b-bbbbbbbb\r\n",
+      {"CRLF page keeps its line ends", "a ^b-aaaaaaaa\r\n\r\nb ^b-bbbbbbbb\r\n",
        op(p, InsertPos::after("b-aaaaaaaa")),
-       "a ^b-aaaaaaaa\r\n\r\n- new ^b-NEW1\n\nb ^b-bbbbbbbb\r\n"},
+       "a ^b-aaaaaaaa\r\n\r\n- new ^b-NEW1\r\n\r\nb ^b-bbbbbbbb\r\n"},
       {"blank parent is page level", "a ^b-aaaaaaaa\n", op(p, InsertPos::first(), "  "),
        "- new ^b-NEW1\n\na ^b-aaaaaaaa\n"},
       {"first child", "- p ^b-pppppppp\n  - c ^b-cccccccc\n",
        op(p, InsertPos::first(), "b-pppppppp"),
-       "- p ^b-pppppppp\n\n  - new ^b-NEW1\n\n  - c ^b-cccccccc\n"},
+       "- p ^b-pppppppp\n  - new ^b-NEW1\n  - c ^b-cccccccc\n"},
       {"first child of a childless block", "- p ^b-pppppppp\n- q ^b-qqqqqqqq\n",
        op(p, InsertPos::first(), "b-pppppppp"),
-       "- p ^b-pppppppp\n\n  - new ^b-NEW1\n\n- q ^b-qqqqqqqq\n"},
+       "- p ^b-pppppppp\n  - new ^b-NEW1\n- q ^b-qqqqqqqq\n"},
       {"last child of the page's last block", "- p ^b-pppppppp\n",
-       op(p, InsertPos::last(), "b-pppppppp"), "- p ^b-pppppppp\n\n  - new ^b-NEW1\n"},
+       op(p, InsertPos::last(), "b-pppppppp"), "- p ^b-pppppppp\n  - new ^b-NEW1\n"},
       {"last child of a heading keeps its indentation", "# H ^b-hhhhhhhh\n",
-       op(p, InsertPos::last(), "b-hhhhhhhh"), "# H ^b-hhhhhhhh\n\n- new ^b-NEW1\n"},
+       op(p, InsertPos::last(), "b-hhhhhhhh"), "# H ^b-hhhhhhhh\n- new ^b-NEW1\n"},
       {"child after a sibling", "- p ^b-pppppppp\n  - c ^b-cccccccc\n  - d ^b-dddddddd\n",
        op(p, InsertPos::after("b-cccccccc"), "b-pppppppp"),
-       "- p ^b-pppppppp\n  - c ^b-cccccccc\n\n  - new ^b-NEW1\n\n  - d ^b-dddddddd\n"},
+       "- p ^b-pppppppp\n  - c ^b-cccccccc\n  - new ^b-NEW1\n  - d ^b-dddddddd\n"},
       {"child before a sibling", "- p ^b-pppppppp\n  - c ^b-cccccccc\n  - d ^b-dddddddd\n",
        op(p, InsertPos::before("b-cccccccc"), "b-pppppppp"),
-       "- p ^b-pppppppp\n\n  - new ^b-NEW1\n\n  - c ^b-cccccccc\n  - d ^b-dddddddd\n"},
+       "- p ^b-pppppppp\n  - new ^b-NEW1\n  - c ^b-cccccccc\n  - d ^b-dddddddd\n"},
       {"tab-indented parent", "- a ^b-aaaaaaaa\n\t- p ^b-pppppppp\n",
        op(p, InsertPos::last(), "b-pppppppp"),
-       "- a ^b-aaaaaaaa\n\t- p ^b-pppppppp\n\n\t  - new ^b-NEW1\n"},
+       "- a ^b-aaaaaaaa\n\t- p ^b-pppppppp\n\t  - new ^b-NEW1\n"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -171,7 +171,7 @@ TEST_F(BlockInsert, DryRunShowsTheDiffAndTouchesNothing) {
   auto second = write_block(index(), o);
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_FALSE(first->committed);
-  EXPECT_EQ(first->diff, "--- before\n+++ after\n+\n+- new ^" + first->block_id + "\n");
+  EXPECT_EQ(first->diff, "--- before\n+++ after\n+- new ^" + first->block_id + "\n");
   EXPECT_NE(first->block_id, second->block_id);
   EXPECT_EQ(text("pages/p.md"), "a ^b-aaaaaaaa\n");
   EXPECT_EQ(value("SELECT COUNT(*) FROM blocks"), "1");

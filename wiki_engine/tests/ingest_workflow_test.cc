@@ -177,7 +177,7 @@ TEST_F(IngestWorkflow, ATaskIsStoredWithItsPlanAndTheTwoPlanningEvents) {
   EXPECT_EQ(with_new_ids_named(text("sources/alpha.md")),
             "# Alpha ^b-NEW1\n\nsource_doc:: raw/a.md\n\nstatus:: imported\n\n"
             "Imported source: [[raw/a]] ^b-NEW2\n\nsource_doc:: raw/a.md\n\n"
-            "source_locator:: imported document\n\n");
+            "source_locator:: imported document\n");
   // The excerpt and its link are two paragraphs under the heading.
   EXPECT_EQ(value("SELECT count(*) FROM blocks WHERE page_id = 'concepts/alpha.md'"), "3");
   EXPECT_EQ(

@@ -159,9 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"ByteOrderMarkIgnored",
                  "\xEF\xBB\xBF---\na: 1\n---\ntext\n",
                  {{P, "text", none, 0, 0, 4}}},
-        TreeCase{"UnclosedFenceRunsToTheEnd",
+        TreeCase{"ClosingFenceWithAnAnchorEndsTheCode",
                  "```\ncode\n``` ^b-aaaaaaaa\n\nmore\n",
-                 {{C, "code\n``` ^b-aaaaaaaa\n\nmore", none, 0, 0, 1}}},
+                 {{C, "code", none, 0, 0, 1}, {P, "more", none, 1, 0, 5}}},
+        TreeCase{"UnclosedFenceRunsToTheEnd",
+                 "```\ncode\n``` not an anchor\n\nmore\n",
+                 {{C, "code\n``` not an anchor\n\nmore", none, 0, 0, 1}}},
         TreeCase{"PropertyBlockFoldsIntoPrevious",
                  "first\n\nstatus:: done [[Page]]\n\nlast\n",
                  {{P, "first", none, 0, 0, 1}, {P, "last", none, 1, 0, 5}}},
@@ -350,6 +353,58 @@ TEST(ParsePage, PropertiesStayInContent) {
   EXPECT_THAT(two_lines.blocks[0].properties, ElementsAre(Pair("due", "friday")));
 }
 
+TEST(ParsePage, NoPropertyValueHoldsAnAnchor) {
+  // The anchor at the end of the last line is the block's; one after an
+  // earlier line's value is cut from that value.
+  for (const char* text : {"type:: [[Feature]]\nplatforms:: [[All]] ^b-Prop0001\n",
+                           "type:: [[Feature]] ^b-Prop0002\nplatforms:: [[All]]\n"}) {
+    SCOPED_TRACE(text);
+    const ParsedPage page = parse_page(text);
+    ASSERT_EQ(page.blocks.size(), 1u);
+    EXPECT_THAT(page.blocks[0].properties,
+                ElementsAre(Pair("type", "[[Feature]]"), Pair("platforms", "[[All]]")));
+  }
+  EXPECT_TRUE(
+      parse_page("type:: [[Feature]]\nplatforms:: [[All]] ^b-Prop0001\n").blocks[0].anchored);
+}
+
+TEST(ParsePage, AClosingFenceWithAnAnchorClosesTheBlock) {
+  struct Case {
+    const char* text;
+    const char* code;
+    const char* id;
+    const char* after;  // the block after the code, if any
+  };
+  const Case cases[] = {
+      {"```py\nx=1\n``` ^b-abcdefgh\n\nafter para\n", "x=1", "b-abcdefgh", "after para"},
+      {"~~~~\nx\n~~~~~ \t^b-abcdefgh \n\nafter\n", "x", "b-abcdefgh", "after"},
+      {"> ```\n> x\n> ``` ^b-abcdefgh\n\nafter\n", "x", "b-abcdefgh", "after"},
+      // A shorter fence, or one of the other character, is code.
+      {"````\n``` ^b-abcdefgh\nmore\n````\n", "``` ^b-abcdefgh\nmore", nullptr, nullptr},
+      {"```\n~~~ ^b-abcdefgh\nmore\n```\n", "~~~ ^b-abcdefgh\nmore", nullptr, nullptr},
+      // Indented as code inside its container, the line is code too.
+      {"```\nx\n    ``` ^b-abcdefgh\ny\n```\n", "x\n    ``` ^b-abcdefgh\ny", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ParsedPage page = parse_page(c.text);
+    const ParsedBlock* code = nullptr;
+    for (const ParsedBlock& b : page.blocks) {
+      if (b.kind == BlockKind::Code && !code) code = &b;
+    }
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->content, c.code);
+    EXPECT_EQ(code->anchored, c.id != nullptr);
+    if (c.id) {
+      EXPECT_EQ(code->id, c.id);
+    }
+    if (c.after) {
+      ASSERT_EQ(page.blocks.back().content, c.after);
+      EXPECT_EQ(page.blocks.back().src_line, 5u);
+    }
+  }
+}
+
 TEST(ParsePage, ReferencesCarryOffsetsAndBlockId) {
   ParsedPage page = parse_page("See [[Other Page]] and #tag ^b-Refs0001\n");
   ASSERT_EQ(page.blocks.size(), 1u);
@@ -364,11 +419,11 @@ TEST(ParsePage, ReferencesCarryOffsetsAndBlockId) {
   for (const Ref& r : refs) EXPECT_EQ(r.src_block, "b-Refs0001");
 }
 
-TEST(ParsePage, AnchorAfterUnclosingFenceEndsTheCode) {
+TEST(ParsePage, AnchorAfterTheClosingFenceOfAQuotesCodeAnchorsIt) {
   ParsedPage page = parse_page("> ```\n> code\n> ``` ^b-Fence001\n\nafter\n");
   ASSERT_EQ(page.blocks.size(), 3u);
   EXPECT_EQ(page.blocks[1].kind, BlockKind::Code);
-  EXPECT_EQ(page.blocks[1].content, "code\n```");
+  EXPECT_EQ(page.blocks[1].content, "code");
   EXPECT_EQ(page.blocks[1].id, "b-Fence001");
   EXPECT_TRUE(page.blocks[1].anchored);
   EXPECT_EQ(page.blocks[2].content, "after");

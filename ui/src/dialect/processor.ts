@@ -19,8 +19,97 @@ const processor = unified()
   .freeze();
 
 export function parseMarkdown(text: string): Root {
-  const root = processor.parse(text);
+  const root = parseClosingFenceAnchors(text);
   joinSplitIndentedCode(root, text);
+  return root;
+}
+
+/** A line that may close a fence and carry an anchor: container marks, the fence, one anchor. */
+const fenceAnchorLine = /^([ \t>]*)(`{3,}|~{3,})([ \t]+)\^(b-[A-Za-z0-9]{8})[ \t]*$/;
+
+interface FenceAnchor {
+  /** 1-based, as the parser counts. */
+  line: number;
+  /** Offset of the "^". */
+  at: number;
+  fence: string;
+  id: string;
+}
+
+function fenceAnchors(text: string): FenceAnchor[] {
+  const found: FenceAnchor[] = [];
+  const ends = /\r\n|\r|\n/g;
+  let start = 0;
+  for (let line = 1; start <= text.length; line++) {
+    const end = ends.exec(text);
+    const stop = end ? end.index : text.length;
+    const match = fenceAnchorLine.exec(text.slice(start, stop));
+    if (match) {
+      const at = start + match[1].length + match[2].length + match[3].length;
+      found.push({ line, at, fence: match[2], id: match[4] });
+    }
+    if (!end) break;
+    start = end.index + end[0].length;
+  }
+  return found;
+}
+
+function codeNodes(node: Nodes, out: Code[] = []): Code[] {
+  if (node.type === "code") out.push(node);
+  if ("children" in node) for (const child of node.children as Nodes[]) codeNodes(child, out);
+  return out;
+}
+
+/** The fence a code node opens with, when it is fenced. */
+function openingFence(node: Code, text: string): string | undefined {
+  const start = node.position?.start.offset;
+  return start === undefined ? undefined : /^(`{3,}|~{3,})/.exec(text.slice(start))?.[1];
+}
+
+/**
+ * CommonMark lets no text follow a closing fence, so a line written as the
+ * fence and the block's anchor leaves the block open to the end of its
+ * container. Each fence that runs past such a line is read again with the
+ * anchor blanked (offsets and lines stay); the blank is kept where the line
+ * then closes the block, whose node carries the id as `data.closingAnchor`.
+ */
+function parseClosingFenceAnchors(text: string): Root {
+  const candidates = fenceAnchors(text);
+  let root = processor.parse(text);
+  if (candidates.length === 0) return root;
+  const settled = new Set<FenceAnchor>();
+  const closing = new Map<number, string>();
+  for (;;) {
+    let open: { node: Code; closer: FenceAnchor } | undefined;
+    for (const node of codeNodes(root)) {
+      const fence = openingFence(node, text);
+      if (!fence || !node.position) continue;
+      const { start, end } = node.position;
+      const closer = candidates.find(
+        (c) =>
+          !settled.has(c) && c.line > start.line && c.line <= end.line && c.fence[0] === fence[0] && c.fence.length >= fence.length,
+      );
+      if (closer) {
+        open = { node, closer };
+        break;
+      }
+    }
+    if (!open) break;
+    const { node, closer } = open;
+    settled.add(closer);
+    const blanked = text.slice(0, closer.at) + " ".repeat(closer.id.length + 1) + text.slice(closer.at + closer.id.length + 1);
+    const again = processor.parse(blanked);
+    const reread = codeNodes(again).find((c) => c.position?.start.offset === node.position?.start.offset);
+    if (reread?.position?.end.line === closer.line) {
+      text = blanked;
+      root = again;
+      closing.set(closer.line, closer.id);
+    }
+  }
+  for (const node of codeNodes(root)) {
+    const id = node.position ? closing.get(node.position.end.line) : undefined;
+    if (id) node.data = { ...node.data, closingAnchor: id } as Code["data"];
+  }
   return root;
 }
 

@@ -132,7 +132,8 @@ function convertHeading(reading: Reading, node: Heading, id: string | undefined)
 const metaAnchor = /^\^(b-[A-Za-z0-9_-]+)$/;
 
 function convertCode(node: Nodes & { type: "code" }, id: string | undefined): EditorBlock {
-  const anchor = metaAnchor.exec((node.meta ?? "").trim())?.[1];
+  const closing = (node.data as { closingAnchor?: string } | undefined)?.closingAnchor;
+  const anchor = closing ?? metaAnchor.exec((node.meta ?? "").trim())?.[1];
   const formula = readDisplayFormula(node.value);
   if ((node.lang ?? "").toLowerCase() === "math" || formula) {
     const content = formula && (node.lang ?? "").toLowerCase() !== "math" ? formula.formula : node.value;

@@ -30,7 +30,8 @@ const isBlank = (line: string) => /^[ \t]*$/.test(line);
 const mayJoinAbove = (line: string) => /^(?:[ \t]|[*+|-]|\d{1,9}[.)])/.test(line);
 
 function closesFence(line: string, fence: string): boolean {
-  const match = /^ {0,3}(`{3,}|~{3,})[ \t]*$/.exec(line);
+  // An anchor after the fence still closes it.
+  const match = /^ {0,3}(`{3,}|~{3,})(?:[ \t]+\^b-[A-Za-z0-9]{8})?[ \t]*$/.exec(line);
   return match !== null && match[1][0] === fence[0] && match[1].length >= fence.length;
 }
 

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "block_lines.h"
+#include "page_lines.h"
 #include "wiki_engine/edit/block_edits.h"
 #include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/lines.h"
@@ -113,12 +115,33 @@ bool starts_other_line(std::string_view line) {
   return rest.find("::") != std::string_view::npos;
 }
 
+// The column a line's text starts at, tabs stopping every four columns.
+size_t indent_columns(std::string_view line) {
+  size_t column = 0;
+  for (char c : leading_whitespace(line)) column = c == '\t' ? column + 4 - column % 4 : column + 1;
+  return column;
+}
+
+// A line that ends the paragraph above it instead of going on with its
+// text: a heading, quote, fence or list item. Rows of pipes and property
+// lines are text of the paragraph.
+bool interrupts_paragraph(std::string_view line) {
+  const std::string_view rest = trim_start(line);
+  for (std::string_view mark : {">", "```", "~~~", "- ", "* ", "+ ", "1. ", "1) "}) {
+    if (starts_with(rest, mark)) return true;
+  }
+  const size_t marks = std::min(rest.find_first_not_of('#'), rest.size());
+  return marks > 0 && marks <= 6 &&
+         (marks == rest.size() || rest[marks] == ' ' || rest[marks] == '\t' ||
+          is_blank_line(rest.substr(marks)));
+}
+
 // The last line of a block's own text, which its anchor must end: the
 // anchor of a paragraph that spans lines goes on its last line.
 size_t text_anchor_line(const Lines& lines, size_t s, size_t next_block) {
   size_t e = s;
   while (e + 1 < std::min(next_block, lines.size()) && !is_blank_line(lines[e + 1]) &&
-         !starts_other_line(lines[e + 1])) {
+         !interrupts_paragraph(lines[e + 1])) {
     ++e;
   }
   return e;
@@ -138,13 +161,6 @@ std::string_view trim_end(std::string_view text) {
 bool table_row_ends_with_anchor(std::string_view line) {
   return !line.empty() && line.back() == '|' &&
          ends_with_anchor(trim_end(line.substr(0, line.size() - 1)));
-}
-
-// The column a line's text starts at, tabs stopping every four columns.
-size_t indent_columns(std::string_view line) {
-  size_t column = 0;
-  for (char c : leading_whitespace(line)) column = c == '\t' ? column + 4 - column % 4 : column + 1;
-  return column;
 }
 
 // The column after a list marker that is all its line holds ("-", "2."),
@@ -220,7 +236,8 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
   if (!parsed.has_unanchored_blocks) return out;
   std::vector<std::string>& added = out.added;
 
-  Lines lines = collect_owned_lines(text);
+  PageLines page_lines = split_page_lines(text);
+  Lines& lines = page_lines.lines;
   size_t inserted = 0;  // anchor lines inserted so far, above later blocks
   for (size_t b = 0; b < parsed.blocks.size(); ++b) {
     const ParsedBlock& block = parsed.blocks[b];
@@ -260,7 +277,7 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
       // item, where the parser reads it as the block's anchor.
       std::string id = id_of(b);
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*e),
-                   container_indent(block, lines[s]) + "^" + id);
+                   page_lines.line(container_indent(block, line_body(lines[s])) + "^" + id));
       ++inserted;
       added.push_back(std::move(id));
       continue;
@@ -273,7 +290,7 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
     if (block.kind == BlockKind::ListItem && block.content.empty() &&
         line_taken_in_by_anchor(lines, s)) {
       Lines tentative = lines;
-      tentative[s] = std::string(trim_end(lines[s])) + " ^" + new_block_id();
+      tentative[s] = page_lines.line(std::string(trim_end(lines[s])) + " ^" + new_block_id());
       if (block_meanings(tentative) != block_meanings(lines)) continue;
     }
 
@@ -286,12 +303,11 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
     if (ends_with_anchor(line)) continue;
     if (block.kind == BlockKind::Table && table_row_ends_with_anchor(line)) continue;
     std::string id = id_of(b);
-    lines[e] = std::string(line) + " ^" + id;
+    lines[e] = page_lines.line(std::string(line) + " ^" + id);
     added.push_back(std::move(id));
   }
   if (added.empty()) return out;
-  const bool final_line_feed = !text.empty() && text.back() == '\n';
-  out.text = join_lines(lines, final_line_feed);
+  out.text = page_lines.join();
   return out;
 }
 

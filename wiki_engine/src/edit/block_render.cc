@@ -117,11 +117,16 @@ void render_own_lines(std::string_view id, const WriteBlockOp& op, std::string_v
   }
 }
 
+}  // namespace
+
 bool children_keep_indent(BlockKind kind) {
   return kind == BlockKind::Heading || kind == BlockKind::Image || kind == BlockKind::Math;
 }
 
-}  // namespace
+BlockKind kind_under(BlockKind parent, BlockKind kind) {
+  const bool text = kind == BlockKind::Paragraph || kind == BlockKind::Heading;
+  return parent == BlockKind::ListItem && text ? BlockKind::ListItem : kind;
+}
 
 RenderedBlock render_block_markdown(std::string_view id, const WriteBlockOp& op,
                                     std::string_view indent) {
@@ -138,7 +143,9 @@ RenderedBlock render_block_markdown(std::string_view id, const WriteBlockOp& op,
   const std::string child_indent =
       std::string(indent) + (children_keep_indent(op.kind) ? "" : "  ");
   for (const WriteBlockOp& child : op.children) {
-    RenderedBlock rendered = render_block_markdown(new_block_id(), child, child_indent);
+    WriteBlockOp placed = child;
+    placed.kind = kind_under(op.kind, child.kind);
+    RenderedBlock rendered = render_block_markdown(new_block_id(), placed, child_indent);
     out.markdown += rendered.markdown;
     std::vector<std::string> entry = std::move(rendered.ids);
     for (std::vector<std::string>& nested : rendered.child_ids) {

@@ -21,6 +21,15 @@ struct RenderedBlock {
   std::vector<std::vector<std::string>> child_ids;
 };
 
+// Children of a heading, image or formula stand at its indentation, not
+// two spaces deeper.
+bool children_keep_indent(BlockKind kind);
+
+// The kind a block of `kind` is written as under a `parent`: the text of a
+// list item's child paragraph or heading would run on as the item's own
+// text, so it is written as a nested item.
+BlockKind kind_under(BlockKind parent, BlockKind kind);
+
 // Renders `op` with `id` as its anchor, every line starting with `indent`.
 // Children are indented two spaces further, except under a heading, image
 // or math block. Draws fresh ids for children and split-off paragraphs.

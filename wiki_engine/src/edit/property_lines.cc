@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "block_lines.h"
+#include "page_lines.h"
 #include "store/blocks_table.h"
 #include "wiki_engine/edit/block_edits.h"
 #include "wiki_engine/edit/commit.h"
@@ -127,7 +128,8 @@ WikiResult<void> set_property(const WikiIndex& index, std::string_view block_id,
   WIKI_ASSIGN_OR_RETURN(const std::filesystem::path file,
                         page_file_inside_root(index.root(), location.page_id));
   WIKI_ASSIGN_OR_RETURN(std::string text, read_text_file(file));
-  std::vector<std::string> lines = collect_owned_lines(text);
+  PageLines page_lines = split_page_lines(text);
+  std::vector<std::string>& lines = page_lines.lines;
   const std::optional<size_t> anchor = find_anchor_line(lines, block_id, location.src_line);
   if (!anchor) return failure(WikiError::block_not_found(std::string(block_id)));
 
@@ -135,8 +137,8 @@ WikiResult<void> set_property(const WikiIndex& index, std::string_view block_id,
   const auto at_line = lines.begin() + static_cast<std::ptrdiff_t>(at);
   if (!trimmed_value.empty()) {
     // One list level below the block's own line.
-    std::string line = fmt::format("{}  - {}:: {}", leading_whitespace(lines[*anchor]), trimmed_key,
-                                   trimmed_value);
+    std::string line = page_lines.line(fmt::format(
+        "{}  - {}:: {}", leading_whitespace(lines[*anchor]), trimmed_key, trimmed_value));
     if (found) {
       *at_line = std::move(line);
     } else {
@@ -145,8 +147,7 @@ WikiResult<void> set_property(const WikiIndex& index, std::string_view block_id,
   } else if (found) {
     lines.erase(at_line);
   }
-  const bool final_line_feed = !text.empty() && text.back() == '\n';
-  WIKI_TRY(commit_page_edit(index, file, text, join_lines(lines, final_line_feed), false));
+  WIKI_TRY(commit_page_edit(index, file, text, page_lines.join(), false));
   return {};
 }
 

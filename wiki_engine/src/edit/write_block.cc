@@ -7,11 +7,14 @@
 
 #include "block_lines.h"
 #include "block_render.h"
+#include "page_lines.h"
+#include "read_back.h"
 #include "wiki_engine/edit/block_edits.h"
 #include "wiki_engine/edit/block_meta.h"
 #include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/edit/page_file_lock.h"
+#include "wiki_engine/indexer/page_upsert.h"
 #include "wiki_engine/parser/front_matter.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/syntax/anchors.h"
@@ -30,11 +33,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 struct Placement {
   size_t offset = 0;
   std::string indent;
+  BlockKind parent_kind = BlockKind::Paragraph;
 };
-
-bool children_keep_indent(BlockKind kind) {
-  return kind == BlockKind::Heading || kind == BlockKind::Image || kind == BlockKind::Math;
-}
 
 // The byte offset of the start of 0-based line `line`; the text's length
 // when it has fewer lines.
@@ -80,6 +80,15 @@ WikiResult<Placement> place_under_parent(std::string_view text, const ParsedPage
   const std::string_view base = p < count ? leading_whitespace(lines[p]) : std::string_view();
   Placement placement;
   placement.indent = std::string(base) + (children_keep_indent(blocks[*parent].kind) ? "" : "  ");
+  placement.parent_kind = blocks[*parent].kind;
+  // Indented as its siblings are, tabs included, so that it stands among
+  // them and not above or below them.
+  for (size_t i = *parent + 1; i < blocks.size(); ++i) {
+    if (blocks[i].parent != *parent || blocks[i].kind != BlockKind::ListItem) continue;
+    const size_t line = first_line_of(blocks[i]);
+    if (line < count) placement.indent = std::string(leading_whitespace(lines[line]));
+    break;
+  }
 
   size_t target = 0;
   switch (position.type) {
@@ -172,30 +181,77 @@ Placement place_at_page_level(std::string_view text, const ParsedPage& parsed,
   return placement;
 }
 
-// The block stands between empty lines, also when appended at the end: a
-// paragraph directly below another would run on as part of it and take
-// the other's anchor.
-std::string insert_rendered(std::string_view text, size_t r, std::string block) {
-  const size_t n = text.size();
-  if (block.empty() || block.back() != '\n') block += '\n';
-  std::string before;
-  if (r > 0 && text[r - 1] != '\n') before += '\n';
-  // An empty line already there may end with "\r\n".
-  const bool blank_line_before =
-      r >= 2 && text[r - 1] == '\n' &&
-      (text[r - 2] == '\n' || (r >= 3 && text[r - 2] == '\r' && text[r - 3] == '\n'));
-  if (r > 0 && !blank_line_before) before += '\n';
-  const bool ends_blank = block.size() >= 2 && block.compare(block.size() - 2, 2, "\n\n") == 0;
-  if (r < n && text[r] != '\n' && !ends_blank) block += '\n';
-  std::string out;
-  out.reserve(n + before.size() + block.size());
-  out.append(text.substr(0, r)).append(before).append(block).append(text.substr(r));
+// The line that ends just before `r` (a line start, or the text's end)
+// and the one that starts at it, each blank or not; false where none.
+bool line_before_is(std::string_view text, size_t r, bool blank) {
+  if (r == 0) return false;
+  const size_t end = text[r - 1] == '\n' ? r - 1 : r;
+  const size_t start = end == 0 ? 0 : text.rfind('\n', end - 1) + 1;
+  return is_blank_line(text.substr(start, end - start)) == blank;
+}
+
+bool line_at_is_text(std::string_view text, size_t r) {
+  if (r >= text.size()) return false;
+  const size_t end = std::min(text.find('\n', r), text.size());
+  return !is_blank_line(text.substr(r, end - r));
+}
+
+// `text` with `block` (its lines ending with the page's line end) put at
+// `r`, on a line of its own and with an empty line before or after it as
+// asked.
+std::string with_block_at(std::string_view text, size_t r, std::string_view block,
+                          std::string_view cr, bool blank_before, bool blank_after) {
+  const std::string line_end = std::string(cr) + "\n";
+  std::string out(text.substr(0, r));
+  if (r > 0 && text[r - 1] != '\n') out += line_end;
+  if (blank_before) out += line_end;
+  out.append(block);
+  if (blank_after) out += line_end;
+  out.append(text.substr(r));
   return out;
+}
+
+// The page with the rendered block inserted as tight as its place stands:
+// no empty line between the items of a tight list, one after the block
+// where one stands before it. Empty lines are added only where the block
+// would otherwise run into a neighbour; none where it still would.
+std::optional<std::string> insert_rendered(std::string_view text, const ParsedPage& parsed,
+                                           size_t r, std::string_view markdown,
+                                           const std::vector<std::string>& written) {
+  std::string_view core = markdown;
+  while (core.ends_with("\n\n")) core.remove_suffix(1);
+  const std::string_view cr = line_end_cr(text);
+  std::string block = with_line_ends(core, cr);
+  if (block.empty() || block.back() != '\n') block += std::string(cr) + "\n";
+  const bool text_before = line_before_is(text, r, false);
+  const bool text_after = line_at_is_text(text, r);
+  const bool spaced = line_before_is(text, r, true) && text_after;
+  const std::pair<bool, bool> tries[] = {
+      {false, spaced}, {text_before, spaced}, {false, text_after}, {text_before, text_after}};
+  for (const auto& [before, after] : tries) {
+    std::string candidate = with_block_at(text, r, block, cr, before, after);
+    if (reads_back(parsed, "", parse_page(candidate), written)) return candidate;
+  }
+  return std::nullopt;
 }
 
 WikiResult<void> check_op_properties(const WriteBlockOp& op) {
   WIKI_TRY(check_property_list(op.properties));
   for (const WriteBlockOp& child : op.children) WIKI_TRY(check_op_properties(child));
+  return {};
+}
+
+// The page file back as it was before a write: its old text, or no file.
+WikiResult<void> restore_page(const WikiIndex& index, const std::filesystem::path& file,
+                              const std::optional<std::string>& old_text) {
+  index.record_written_path(file);
+  if (old_text) {
+    WIKI_TRY(write_file_atomic(file, *old_text));
+  } else {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+  }
+  WIKI_TRY(upsert_page(index, file));
   return {};
 }
 
@@ -242,14 +298,26 @@ WikiResult<WriteBlockResult> write_block(const WikiIndex& index, const WriteBloc
   } else {
     placement = place_at_page_level(text, parsed, op.position);
   }
-  RenderedBlock rendered = render_block_markdown(id, op, placement.indent);
-  std::string new_text = insert_rendered(text, placement.offset, rendered.markdown);
+  WriteBlockOp placed = op;
+  if (under_parent) placed.kind = kind_under(placement.parent_kind, op.kind);
+  RenderedBlock rendered = render_block_markdown(id, placed, placement.indent);
+  std::vector<std::string> written = rendered.ids;
+  for (const std::vector<std::string>& child : rendered.child_ids) {
+    written.insert(written.end(), child.begin(), child.end());
+  }
+  std::optional<std::string> new_text =
+      insert_rendered(text, parsed, placement.offset, rendered.markdown, written);
+  if (!new_text) return failure(WikiError::other(would_not_read_back_text(id)));
 
   if (!op.dry_run && file.has_parent_path()) WIKI_TRY(create_dirs(file.parent_path()));
   WIKI_ASSIGN_OR_RETURN(EditCommit commit,
-                        commit_page_edit(index, file, text, std::move(new_text), op.dry_run));
+                        commit_page_edit(index, file, text, std::move(*new_text), op.dry_run));
   if (op.dry_run) return WriteBlockResult{id, std::move(commit.diff), false};
-  WIKI_TRY(record_metas(index, op, rendered));
+  if (WikiResult<void> recorded = record_metas(index, op, rendered); !recorded.ok()) {
+    // A command that fails leaves the page as it was.
+    WIKI_TRY(restore_page(index, file, existing));
+    return failure(recorded.error());
+  }
   return WriteBlockResult{id, std::move(commit.diff), true};
 }
 

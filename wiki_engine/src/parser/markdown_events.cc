@@ -4,9 +4,13 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "footnote_definitions.h"
@@ -150,9 +154,118 @@ bool is_tight_paragraph(cmark_node* paragraph) {
   return list && cmark_node_get_type(list) == CMARK_NODE_LIST && cmark_node_get_list_tight(list);
 }
 
+// A line that may close a fence and carry an anchor: container marks and
+// indentation, three or more backticks or tildes, blanks, one anchor and
+// trailing white space.
+struct FenceAnchorLine {
+  int line = 0;           // 1-based, as cmark-gfm counts
+  size_t anchor_at = 0;   // byte offset of the "^" in the body
+  size_t anchor_len = 0;  // "^" and the id
+  char fence = 0;
+  int run = 0;
+  std::string_view id;
+};
+
+std::optional<FenceAnchorLine> fence_anchor_line(std::string_view line) {
+  size_t i = line.find_first_not_of(" \t>");
+  if (i == std::string_view::npos || (line[i] != '`' && line[i] != '~')) return std::nullopt;
+  const char fence = line[i];
+  const size_t run_end = std::min(line.find_first_not_of(fence, i), line.size());
+  if (run_end - i < 3) return std::nullopt;
+  const size_t caret = line.find_first_not_of(" \t", run_end);
+  if (caret == run_end || caret == std::string_view::npos || line[caret] != '^') {
+    return std::nullopt;
+  }
+  constexpr size_t kAnchorLength = 11;  // "^b-" and 8 letters or digits
+  const std::string_view anchor = line.substr(caret, kAnchorLength);
+  if (anchor.size() != kAnchorLength || anchor.substr(1, 2) != "b-") return std::nullopt;
+  for (char c : anchor.substr(3)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  if (line.find_first_not_of(" \t\r", caret + kAnchorLength) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  FenceAnchorLine out;
+  out.anchor_at = caret;
+  out.anchor_len = kAnchorLength;
+  out.fence = fence;
+  out.run = static_cast<int>(run_end - i);
+  out.id = anchor.substr(1);
+  return out;
+}
+
+std::vector<FenceAnchorLine> fence_anchor_lines(std::string_view body) {
+  std::vector<FenceAnchorLine> out;
+  const BodyLines lines = body_lines(body);
+  for (size_t k = 0; k < lines.text.size(); ++k) {
+    std::optional<FenceAnchorLine> found = fence_anchor_line(lines.text[k]);
+    if (!found) continue;
+    found->line = static_cast<int>(k) + 1;
+    found->anchor_at += static_cast<size_t>(lines.text[k].data() - body.data());
+    out.push_back(*found);
+  }
+  return out;
+}
+
+// The first fenced code block, in document order, that a candidate line
+// lies in below its opening line, of the block's fence character and at
+// least its length: a line that was meant to close it.
+struct OpenFence {
+  int start_line = 0;
+  const FenceAnchorLine* closer = nullptr;
+};
+
+std::optional<OpenFence> fence_run_past_anchor(cmark_node* document,
+                                               const std::vector<FenceAnchorLine>& candidates,
+                                               const std::vector<bool>& settled) {
+  std::optional<OpenFence> found;
+  cmark_iter* iter = cmark_iter_new(document);
+  cmark_event_type ev;
+  while (!found && (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
+    cmark_node* node = cmark_iter_get_node(iter);
+    if (ev != CMARK_EVENT_ENTER || cmark_node_get_type(node) != CMARK_NODE_CODE_BLOCK) continue;
+    int length = 0, offset = 0;
+    char fence = 0;
+    if (!cmark_node_get_fenced(node, &length, &offset, &fence)) continue;
+    const int start = cmark_node_get_start_line(node);
+    const int end = cmark_node_get_end_line(node);
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      const FenceAnchorLine& c = candidates[k];
+      if (settled[k] || c.line <= start || c.line > end) continue;
+      if (c.fence != fence || c.run < length) continue;
+      found = OpenFence{start, &c};
+      break;
+    }
+  }
+  cmark_iter_free(iter);
+  return found;
+}
+
+// The code block that opens on `start_line` ends on `line`.
+bool block_ends_on(cmark_node* document, int start_line, int line) {
+  bool ends = false;
+  cmark_iter* iter = cmark_iter_new(document);
+  cmark_event_type ev;
+  while ((ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
+    cmark_node* node = cmark_iter_get_node(iter);
+    if (ev == CMARK_EVENT_ENTER && cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK &&
+        cmark_node_get_start_line(node) == start_line) {
+      ends = cmark_node_get_end_line(node) == line;
+      break;
+    }
+  }
+  cmark_iter_free(iter);
+  return ends;
+}
+
 class Walker {
  public:
   Walker(std::string_view body, const MdEventSink& sink) : lines_(body_lines(body)), sink_(sink) {}
+
+  // Closing fence lines that carried an anchor, by line.
+  void set_closing_anchors(std::vector<std::pair<int, std::string>> anchors) {
+    closing_anchors_ = std::move(anchors);
+  }
 
   void walk(cmark_node* document) {
     cmark_iter* iter = cmark_iter_new(document);
@@ -279,6 +392,10 @@ class Walker {
         e.fenced = cmark_node_get_fenced(node, &fence_length, &fence_offset, &fence_char) != 0;
         const char* info = cmark_node_get_fence_info(node);
         if (e.fenced && info) e.info = info;
+        const int end_line = cmark_node_get_end_line(node);
+        for (const auto& [line, id] : closing_anchors_) {
+          if (e.fenced && line == end_line) e.closing_anchor = id;
+        }
         sink_(e);
         emit(MdEventType::Text, literal(node));
         end(MdTag::CodeBlock);
@@ -320,15 +437,47 @@ class Walker {
 
   BodyLines lines_;
   const MdEventSink& sink_;
+  std::vector<std::pair<int, std::string>> closing_anchors_;
   cmark_node* marker_paragraph_ = nullptr;
 };
 
 }  // namespace
 
 void read_markdown_events(std::string_view body, const MdEventSink& sink) {
-  Parser parser;
-  cmark_node* document = parser.parse(body);
-  Walker(body, sink).walk(document);
+  const std::vector<FenceAnchorLine> candidates = fence_anchor_lines(body);
+  if (candidates.empty()) {
+    Parser parser;
+    cmark_node* document = parser.parse(body);
+    Walker(body, sink).walk(document);
+    return;
+  }
+  // CommonMark lets no text follow a closing fence, so such a line leaves
+  // its block open to the end of the container. Each fence that runs past
+  // a line meant to close it is read again with that line's anchor
+  // blanked; the blank is kept only where the line then closes the block.
+  std::string text(body);
+  std::vector<bool> settled(candidates.size(), false);
+  std::vector<std::pair<int, std::string>> closing;
+  for (;;) {
+    Parser parser;
+    cmark_node* document = parser.parse(text);
+    std::optional<OpenFence> open = fence_run_past_anchor(document, candidates, settled);
+    if (!open) {
+      Walker walker(text, sink);
+      walker.set_closing_anchors(std::move(closing));
+      walker.walk(document);
+      return;
+    }
+    const FenceAnchorLine& c = *open->closer;
+    settled[static_cast<size_t>(&c - candidates.data())] = true;
+    std::string blanked = text;
+    blanked.replace(c.anchor_at, c.anchor_len, c.anchor_len, ' ');
+    Parser again;
+    if (block_ends_on(again.parse(blanked), open->start_line, c.line)) {
+      text = std::move(blanked);
+      closing.emplace_back(c.line, std::string(c.id));
+    }
+  }
 }
 
 }  // namespace wiki

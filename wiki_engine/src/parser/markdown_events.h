@@ -55,6 +55,9 @@ struct MdEvent {
   int heading_level = 0;  // Start of Heading
   bool fenced = false;    // Start of CodeBlock
   std::string_view info;  // Start of a fenced CodeBlock
+  // Start of a fenced CodeBlock: the id of the anchor that follows its
+  // closing fence on that line ("``` ^b-…"), else empty.
+  std::string_view closing_anchor;
   // Text, Code, Html; Image destination; End of Table: the source text
   // after the last "|" of the table's last line, which the table's cells
   // leave out when the row already has as many cells as the header.
@@ -64,7 +67,10 @@ struct MdEvent {
 
 using MdEventSink = std::function<void(const MdEvent&)>;
 
-// Calls `sink` for every event of `body`, in document order.
+// Calls `sink` for every event of `body`, in document order. A closing
+// fence followed by an anchor and nothing else closes its block: the
+// anchor is read as blanks (offsets and lines stay) and handed over as the
+// block's closing_anchor.
 void read_markdown_events(std::string_view body, const MdEventSink& sink);
 
 }  // namespace wiki

@@ -151,6 +151,13 @@ void finish_block(ParseState& state) {
     }
   }
   node.properties = parse_block_properties(content);
+  // The block's own anchor was cut above; one written after a value on a
+  // line that is not the block's last (a page of an earlier writer) is no
+  // part of the value either.
+  for (auto& [key, value] : node.properties) {
+    auto [unanchored, id] = split_block_anchor(value);
+    if (id && !trim_unicode(unanchored).empty()) value = std::string(trim_unicode(unanchored));
+  }
   for (ScannedRef& scanned : scan_inline_refs(content)) {
     Ref ref;
     ref.src_block = node.id;
@@ -187,6 +194,8 @@ void start_code_block(ParseState& state, const MdEvent& event) {
         lang = std::string(token);
       }
     }
+    // The anchor after the closing fence ends the block's last line.
+    if (!event.closing_anchor.empty()) anchor = std::string(event.closing_anchor);
   }
   state.code_text_line = state.current_line + (event.fenced ? 1 : 0);
   size_t n = push_block_node(state, BlockKind::Code, std::nullopt, std::move(lang));

@@ -20,14 +20,21 @@
 namespace wiki {
 
 // Inserts op's block (with its children and properties) at op.position,
-// under op.parent when given. A missing page file counts as empty and is
-// created; any other unreadable file is an Io error. Metadata of the op and
-// of its direct children is recorded for the new ids once the page is
-// written. At page level `first` goes after the front matter.
+// under op.parent when given, as tight as its place stands; a paragraph or
+// heading under a list item is written as a nested item. A missing page
+// file counts as empty and is created; any other unreadable file is an Io
+// error. Metadata of the op and of its direct children is recorded for the
+// new ids once the page is written; if that fails the page is put back. At
+// page level `first` goes after the front matter. A block whose text would
+// not read back as written is Other, and nothing is written.
 WikiResult<WriteBlockResult> write_block(const WikiIndex& index, const WriteBlockOp& op);
 
-// Re-renders the block from its indexed values merged with op's, keeping
-// its id, its indentation and the lines of its descendants.
+// Changes what op sets and nothing else: new content or a new kind renders
+// the block's own lines anew (a new kind around the block's own Markdown),
+// a heading level, code language or image target changes that part of its
+// line, properties replace its property lines. Its id, its indentation, the
+// spacing around it and every other line stay. An op that changes nothing
+// writes nothing; one whose text would not read back as the block is Other.
 WikiResult<BlockEditResult> update_block(const WikiIndex& index, const UpdateBlockOp& op);
 
 WikiResult<BlockEditResult> delete_block(const WikiIndex& index, const DeleteBlockOp& op);

@@ -11,6 +11,7 @@
 #include "query/block_filters.h"
 #include "sqlite/collect_rows.h"
 #include "store/blocks_table.h"
+#include "wiki_engine/query/fts_query.h"
 #include "wiki_engine/query/search_limits.h"
 #include "wiki_engine/records/enums.h"
 #include "wiki_engine/sqlite/statement_cache.h"
@@ -19,31 +20,41 @@
 namespace wiki {
 namespace {
 
-// The ranking reads the full-text table alone: joining every match to its
+// The ranking reads the full-text tables alone: joining every match to its
 // block and page before the cut would read rows the limit then drops.
 // Every fts row has its block (the block triggers keep them in step) and
 // every block its page (a foreign key), so the cut is the same. wiki_bm25
-// is bm25(fts) to the bit, with the row lengths kept between searches.
-constexpr char kFullTextRank[] =
+// is bm25(fts) to the bit, with the row lengths kept between searches,
+// and wiki_cjk_bm25 the same of `fts_cjk`. A query with runs of CJK
+// characters and other words too ranks the matches of each table in full,
+// once, and adds up the two ranks of the rows in both: a join would rank
+// the inner table's matches anew for every row of the outer one.
+constexpr char kWordsRank[] =
     "SELECT rowid, wiki_bm25(fts) AS score\n"
     "FROM fts\n"
-    "WHERE fts MATCH ?\n"
-    "ORDER BY score\n"
-    "LIMIT ?";
+    "WHERE fts MATCH ?";
+constexpr char kRunsRank[] =
+    "SELECT rowid, wiki_cjk_bm25(fts_cjk) AS score\n"
+    "FROM fts_cjk\n"
+    "WHERE fts_cjk MATCH ?";
+constexpr char kRunsAndWordsRank[] =
+    "WITH runs AS MATERIALIZED (\n"
+    "  SELECT rowid, wiki_cjk_bm25(fts_cjk) AS rank FROM fts_cjk WHERE fts_cjk MATCH ?),\n"
+    "words AS MATERIALIZED (\n"
+    "  SELECT rowid, wiki_bm25(fts) AS rank FROM fts WHERE fts MATCH ?)\n"
+    "SELECT runs.rowid AS rowid, runs.rank + words.rank AS score\n"
+    "FROM runs\n"
+    "JOIN words ON words.rowid = runs.rowid";
 // The same ranking among the blocks that pass the filters: the candidates
 // are cut at the limit only after the filters, so none that match are
 // lost to better-ranked ones that do not. The unary "+" keeps the rowid
 // test a filter on the matches, not one full-text lookup per block. The
 // page is joined only for a page-kind filter: the block ids alone give
 // the rowids from their index, without reading the blocks.
-constexpr char kFilteredRankHead[] =
-    "SELECT rowid, wiki_bm25(fts) AS score\n"
-    "FROM fts\n"
-    "WHERE fts MATCH ? AND +rowid IN (SELECT b.rowid FROM blocks b\n";
+constexpr char kFilteredRowsHead[] = " IN (SELECT b.rowid FROM blocks b\n";
 constexpr char kJoinPage[] = "JOIN pages p ON p.id = b.page_id\n";
-constexpr char kFilteredRankTail[] =
-    ")\n"
-    "ORDER BY score\n"
+constexpr char kRankTail[] =
+    "\nORDER BY score\n"
     "LIMIT ?";
 constexpr char kFilterSelect[] =
     "SELECT b.id\n"
@@ -128,19 +139,43 @@ BlockConditions query_conditions(const SearchQuery& query) {
   return where;
 }
 
+// The ranking statement of `match` and the texts of its MATCH conditions,
+// in their order.
+struct Ranking {
+  std::string sql;
+  std::vector<std::string> texts;
+};
+
+Ranking ranking(const FullTextMatch& match, const BlockConditions& where, bool joins_page) {
+  Ranking r;
+  const char* filter = " AND +rowid";
+  if (!match.runs) {
+    r = {kWordsRank, {*match.words}};
+  } else if (!match.words) {
+    r = {kRunsRank, {*match.runs}};
+  } else {
+    r = {kRunsAndWordsRank, {*match.runs, *match.words}};
+    filter = "\nWHERE +runs.rowid";
+  }
+  if (!where.empty()) {
+    r.sql += fmt::format("{}{}{}{})", filter, kFilteredRowsHead, joins_page ? kJoinPage : "",
+                         where.where_clause());
+  }
+  r.sql += kRankTail;
+  return r;
+}
+
 // The best `limit` matches of `fts`, among the blocks passing `where` when
 // it holds conditions; `joins_page` when one of them reads the page.
 WikiResult<std::vector<Chosen>> ranked_rows(Connection& conn, const std::string& fts,
                                             const BlockConditions& where, bool joins_page,
                                             uint32_t limit) {
   WikiResult<std::vector<Chosen>> chosen = [&]() -> WikiResult<std::vector<Chosen>> {
-    const std::string sql = where.empty()
-                                ? std::string(kFullTextRank)
-                                : kFilteredRankHead + std::string(joins_page ? kJoinPage : "") +
-                                      where.where_clause() + kFilteredRankTail;
-    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(sql));
-    WIKI_TRY(stmt.bind(1, fts));
-    WIKI_ASSIGN_OR_RETURN(int next, where.bind(stmt, 2));
+    const Ranking r = ranking(split_full_text(fts), where, joins_page);
+    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(r.sql));
+    int next = 1;
+    for (const std::string& text : r.texts) WIKI_TRY(stmt.bind(next++, text));
+    WIKI_ASSIGN_OR_RETURN(next, where.bind(stmt, next));
     WIKI_TRY(stmt.bind(next, static_cast<int64_t>(limit)));
     return collect_rows(stmt, [](const Row& row) -> WikiResult<Chosen> {
       Chosen c;

@@ -18,4 +18,22 @@ std::string fts_phrase(std::string_view text);
 // is blank.
 std::optional<std::string> fts_terms(std::string_view words);
 
+// A full-text query as the two indexes take it: `words` for `fts`, and
+// `runs` for `fts_cjk`, which finds each run of Chinese or Japanese
+// characters as a substring: a run of two or more as the phrase of its
+// pairs, one character as the prefix of a pair. A block must match both
+// when both are there.
+struct FullTextMatch {
+  std::optional<std::string> words;
+  std::optional<std::string> runs;
+};
+
+// `expression` split between the indexes. An expression of phrases alone
+// (what fts_phrase and fts_terms write) gives up its runs of CJK
+// characters: each becomes one condition of `runs`, and the text on
+// either side of it a phrase of its own in `words` when it holds a word.
+// Any other expression, and one without CJK characters, is `words`
+// unchanged.
+FullTextMatch split_full_text(std::string_view expression);
+
 }  // namespace wiki

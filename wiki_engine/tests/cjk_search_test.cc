@@ -118,6 +118,18 @@ TEST_F(CjkSearch, AwkwardQueriesAreAnswered) {
   EXPECT_EQ(found(five_thousand), Texts{});
 }
 
+// A run past the index's reach is looked up by its start and then read
+// whole in the text of each match.
+TEST_F(CjkSearch, ALongRunIsMatchedWhole) {
+  std::string start;
+  for (int i = 0; i < 40; ++i) start += "文件";
+  page("pages/long.md", start + "甲乙 ^b-ddddddd1\n\n" + start + "丙丁 ^b-ddddddd2\n");
+  EXPECT_EQ(found(start + "甲"), Texts{start + "甲乙"});
+  EXPECT_EQ(found(start + "丙丁 " + start), Texts{start + "丙丁"});
+  EXPECT_EQ(found(start + "乙"), Texts{});
+  EXPECT_EQ(found(start).size(), 2u);
+}
+
 TEST(CjkText, RunsAreHanAndKanaLettersOnly) {
   struct Case {
     const char* text;

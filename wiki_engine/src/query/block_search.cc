@@ -165,18 +165,21 @@ Ranking ranking(const FullTextMatch& match, const BlockConditions& where, bool j
   return r;
 }
 
-// The best `limit` matches of `fts`, among the blocks passing `where` when
-// it holds conditions; `joins_page` when one of them reads the page.
+// The best `limit` matches of `fts` (split as `match`), among the blocks
+// passing `where` when it holds conditions; `joins_page` when one of them
+// reads the page. With long runs every match, as their hits are picked
+// from the matches after.
 WikiResult<std::vector<Chosen>> ranked_rows(Connection& conn, const std::string& fts,
+                                            const FullTextMatch& match,
                                             const BlockConditions& where, bool joins_page,
                                             uint32_t limit) {
   WikiResult<std::vector<Chosen>> chosen = [&]() -> WikiResult<std::vector<Chosen>> {
-    const Ranking r = ranking(split_full_text(fts), where, joins_page);
+    const Ranking r = ranking(match, where, joins_page);
     WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(r.sql));
     int next = 1;
     for (const std::string& text : r.texts) WIKI_TRY(stmt.bind(next++, text));
     WIKI_ASSIGN_OR_RETURN(next, where.bind(stmt, next));
-    WIKI_TRY(stmt.bind(next, static_cast<int64_t>(limit)));
+    WIKI_TRY(stmt.bind(next, match.long_runs.empty() ? static_cast<int64_t>(limit) : -1));
     return collect_rows(stmt, [](const Row& row) -> WikiResult<Chosen> {
       Chosen c;
       WIKI_ASSIGN_OR_RETURN(c.fts_row, row.int64(0));
@@ -293,21 +296,26 @@ WikiResult<std::vector<SearchHit>> read_hits(Connection& conn, const SearchQuery
   const uint32_t limit = block_search_limit(query.limit);
   const bool ranked = query.fts.has_value();
   const BlockConditions where = query_conditions(query);
+  const FullTextMatch match = ranked ? split_full_text(*query.fts) : FullTextMatch{};
   // The choice is read in full, and its statement released, before each
   // hit is read on the same connection.
   WIKI_ASSIGN_OR_RETURN(
       std::vector<Chosen> chosen,
       !ranked ? filtered_ids(conn, query, where, limit)
       : filters == RankedFilters::kApplied
-          ? ranked_rows(conn, *query.fts, where, query.page_kind.has_value(), limit)
-          : ranked_rows(conn, *query.fts, {}, false, limit));
+          ? ranked_rows(conn, *query.fts, match, where, query.page_kind.has_value(), limit)
+          : ranked_rows(conn, *query.fts, match, {}, false, limit));
   StatementCache statements(conn);
   std::vector<SearchHit> hits;
-  hits.reserve(std::min(chosen.size(), want));
+  hits.reserve(std::min({chosen.size(), want, size_t{limit}}));
   for (const Chosen& c : chosen) {
-    if (hits.size() >= want) break;
+    if (hits.size() >= want || hits.size() >= limit) break;
     WIKI_ASSIGN_OR_RETURN(std::optional<SearchHit> hit, read_hit(statements, c, ranked));
     if (!hit) continue;
+    const auto holds = [&](const std::string& run) {
+      return hit->block.content.find(run) != std::string::npos;
+    };
+    if (!std::all_of(match.long_runs.begin(), match.long_runs.end(), holds)) continue;
     WIKI_ASSIGN_OR_RETURN(bool kept, keep(*hit));
     if (kept) hits.push_back(std::move(*hit));
   }

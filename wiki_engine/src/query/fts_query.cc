@@ -88,10 +88,13 @@ FullTextMatch split_full_text(std::string_view expression) {
     for (const CjkPiece& piece : cjk_pieces(text)) {
       if (!piece.cjk) {
         if (!word_runs(piece.text).empty()) append(match.words, fts_phrase(piece.text));
-      } else if (count_chars(piece.text) == 1) {
+      } else if (const size_t chars = count_chars(piece.text); chars == 1) {
         append(match.runs, fts_phrase(piece.text) + "*");
-      } else {
+      } else if (chars <= kIndexedRunChars) {
         append(match.runs, fts_phrase(piece.text));
+      } else {
+        append(match.runs, fts_phrase(utf8_prefix(piece.text, kIndexedRunChars)));
+        match.long_runs.emplace_back(piece.text);
       }
     }
   }

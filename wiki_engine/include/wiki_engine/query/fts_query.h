@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wiki {
 
@@ -23,9 +24,16 @@ std::optional<std::string> fts_terms(std::string_view words);
 // characters as a substring: a run of two or more as the phrase of its
 // pairs, one character as the prefix of a pair. A block must match both
 // when both are there.
+// A run longer than kIndexedRunChars characters is looked up by its first
+// kIndexedRunChars alone, so that no query reads more than that many
+// lists of pairs; the whole run is in `long_runs`, which a hit's text must
+// hold besides.
+inline constexpr size_t kIndexedRunChars = 64;
+
 struct FullTextMatch {
   std::optional<std::string> words;
   std::optional<std::string> runs;
+  std::vector<std::string> long_runs;
 };
 
 // `expression` split between the indexes. An expression of phrases alone

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   auto index = checked(wiki::open_wiki_index_at(root), "open");
   checked(sync_index(*index), "first sync");
   std::printf("wiki: %d pages, %.1f MB, %s references, indexed\n", pages, stats.bytes / 1e6,
-              first_text(*index, "SELECT COUNT(*) FROM refs").c_str());
+              first_text(*index, "SELECT CAST(COUNT(*) AS TEXT) FROM refs").c_str());
   auto whole_graph = [&] {
     const wiki::Graph g = checked(build_graph(*index, std::nullopt), "graph");
     return g.nodes.size() + g.edges.size();

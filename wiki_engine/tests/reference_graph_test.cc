@@ -143,8 +143,9 @@ TEST(ReferenceGraphBounds, AtMost300PagesAnd600References) {
 }
 
 // 12 pages of 1,000 blocks, one link in the middle of each of the first
-// eleven and 700 tags in the last block of the last: far more blocks than
-// links, as in a wiki that is mostly plain notes.
+// eleven and 9,700 tags in the last block of the last: the walk of the
+// blocks in page order passes its budget of rows with only a few
+// references found, as in a wiki that is mostly plain notes.
 class SparseGraph : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -162,7 +163,7 @@ class SparseGraph : public ::testing::Test {
         "SELECT id || '-500', 's/00.md', 'page_link', '[[s/00]]', 0, 1 FROM pages "
         "WHERE id < 's/11.md'");
     wiki_.exec(
-        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 699) "
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9699) "
         "INSERT INTO refs (src_block, target, kind, raw_text, src_offset, resolved) "
         "SELECT 's/11.md-999', 't' || i, 'tag', '#t' || i, i, 1 FROM n");
   }

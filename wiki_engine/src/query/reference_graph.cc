@@ -90,12 +90,15 @@ WikiResult<int64_t> count_refs(Connection& conn, int64_t most) {
   return stmt.row().int64(0);
 }
 
-// The first kEdgeLimit references of the scope in page order. The walk
-// runs until it has them, unless after its budget the references left to
-// find would take it past more rows than the whole of `refs` holds: the
-// scan then reads them for a cost bounded by the references, whatever the
-// density of the links.
+// The first kEdgeLimit references of the scope in page order. A wiki with
+// fewer references than the walk's budget is scanned at once. Otherwise
+// the walk runs until it has them, unless after its budget the references
+// left to find would take it past more rows than the whole of `refs`
+// holds: the scan then reads them. Either way the cost is bounded by the
+// references and the limits, whatever the density of the links.
 WikiResult<std::vector<GraphEdge>> scope_edges(Connection& conn, std::string_view scope) {
+  WIKI_ASSIGN_OR_RETURN(int64_t all_refs, count_refs(conn, kWalkBudget));
+  if (all_refs < kWalkBudget) return scope_rows(conn, kScanEdges, scope, scope_edge_from_row);
   const ScopeRange range = scope_range(scope);
   WIKI_ASSIGN_OR_RETURN(Statement walk, conn.prepare(kWalkEdges));
   WIKI_TRY(walk.bind_all(range.low, range.high, escape_like(scope) + "%"));

@@ -4,9 +4,9 @@
 // few runs that cross words, the blocks the search matches against those a
 // plain substring scan of the blocks' text finds, beside what the word
 // index alone matched. Then the unified search as the window sends it,
-// through `diduraziv serve` over HTTP: runs of one to six characters, runs
-// with Latin words, absent runs, FTS syntax and a 5,000-character run,
-// after one warm-up pass.
+// through `diduraziv serve` over HTTP, and its block half alone: runs of
+// one to six characters, runs with Latin words, absent runs, FTS syntax
+// and a 5,000-character run, after one warm-up pass.
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <httplib.h>
@@ -185,13 +185,15 @@ std::vector<std::string> queries() {
   return q;
 }
 
-void timing(int pages, const fs::path& root) {
-  const Serve serve(root);
+// The window's request, pages and blocks; with `blocks_only` the block
+// half alone, which the pair index serves.
+void timing(int pages, const Serve& serve, bool blocks_only) {
   httplib::Client client("127.0.0.1", serve.port());
   client.set_keep_alive(true);
   const std::vector<std::string> texts = queries();
-  auto body = [](const std::string& text) {
+  auto body = [&](const std::string& text) {
     wiki::JsonValue args = {{"query", {{"fts", text}, {"limit", 50}}}};
+    if (blocks_only) args["query"]["include_pages"] = false;
     return args.dump();
   };
   for (const std::string& t : texts) serve.call(client, "wiki_search_unified", body(t));
@@ -206,9 +208,10 @@ void timing(int pages, const fs::path& root) {
   const Figures f = figures(ms);
   std::printf("%7s  %-40s %9s %9s %9s %9s %9s\n", "pages", "serve (ms)", "requests", "p50", "p95",
               "max", "target");
-  std::printf("%7d  %-40s %9zu %9.2f %9.2f %9.2f %9s\n", pages,
-              fmt::format("wiki_search_unified, {} queries", texts.size()).c_str(), ms.size(),
-              f.p50, f.p95, f.max, "p95 <= 50");
+  std::printf(
+      "%7d  %-40s %9zu %9.2f %9.2f %9.2f %9s\n", pages,
+      fmt::format("unified, {} queries{}", texts.size(), blocks_only ? ", blocks" : "").c_str(),
+      ms.size(), f.p50, f.p95, f.max, "p95 <= 50");
   std::sort(worst.begin(), worst.end(), std::greater<>());
   for (size_t i = 0; i < 5; ++i) {
     std::printf("%58s %9.2f  %s\n", "slowest:", worst[i].first,
@@ -237,7 +240,11 @@ int main(int argc, char** argv) {
       std::printf("wiki: %d pages, %.1f MB, indexed\n", pages, stats.bytes / 1e6);
       recall(pages, *index);
     }
-    timing(pages, root);
+    {
+      const Serve serve(root);
+      timing(pages, serve, false);
+      timing(pages, serve, true);
+    }
     std::error_code ec;
     fs::remove_all(dir, ec);
   }

@@ -2,7 +2,9 @@
 // (about 100,000 blocks): backlinks of the most linked page and of its most
 // linked block, the whole-wiki graph, neighbourhoods of depth 2 around a
 // block and around a page, and the outline of a page. Each figure is the
-// median and the slowest of its rounds on a warm index.
+// median and the slowest of its rounds on a warm index. With "sparse"
+// after the page count the wiki links sparsely (one page link in about
+// 190 pages) and the whole-wiki graph is its one figure.
 #include <fmt/format.h>
 #include <stdlib.h>
 
@@ -72,13 +74,28 @@ void figure(int pages, const std::string& what, double target_ms,
 
 int main(int argc, char** argv) {
   const int pages = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const bool sparse = argc > 2 && std::string(argv[2]) == "sparse";
   std::printf("cores: %u\n", std::thread::hardware_concurrency());
   std::string pattern = (fs::temp_directory_path() / "graph-bench-XXXXXX").string();
   const fs::path root = mkdtemp(pattern.data());
-  const auto stats = wiki::bench::write_synthetic_wiki(root.string(), pages);
+  const auto stats = wiki::bench::write_synthetic_wiki(
+      root.string(), pages, 1,
+      sparse ? wiki::bench::Linking::kSparse : wiki::bench::Linking::kDense);
   auto index = checked(wiki::open_wiki_index_at(root), "open");
   checked(sync_index(*index), "first sync");
-  std::printf("wiki: %d pages, %.1f MB, indexed\n", pages, stats.bytes / 1e6);
+  std::printf("wiki: %d pages, %.1f MB, %s references, indexed\n", pages, stats.bytes / 1e6,
+              first_text(*index, "SELECT CAST(COUNT(*) AS TEXT) FROM refs").c_str());
+  auto whole_graph = [&] {
+    const wiki::Graph g = checked(build_graph(*index, std::nullopt), "graph");
+    return g.nodes.size() + g.edges.size();
+  };
+  if (sparse) {
+    print_header();
+    figure(pages, "graph of the whole wiki, sparsely linked", 1000, whole_graph);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+  }
 
   // The synthetic pages link each other by title, which is the page's stem.
   const std::string stem =
@@ -104,10 +121,7 @@ int main(int argc, char** argv) {
   });
   figure(pages, "backlinks of the most linked block", 50,
          [&] { return checked(list_backlinks(*index, block_id), "backlinks").size(); });
-  figure(pages, "graph of the whole wiki", 1000, [&] {
-    const wiki::Graph g = checked(build_graph(*index, std::nullopt), "graph");
-    return g.nodes.size() + g.edges.size();
-  });
+  figure(pages, "graph of the whole wiki", 1000, whole_graph);
   figure(pages, "neighbourhood of a block, depth 2, 120 nodes", 50, [&] {
     const wiki::Graph g = checked(block_neighbors(*index, block_id, 2, 120), "neighbours");
     return g.nodes.size() + g.edges.size();

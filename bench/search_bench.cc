@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "latency_figures.h"
 #include "synthetic_wiki.h"
 #include "wiki_commands/args.h"
 #include "wiki_commands/command_context.h"
@@ -30,6 +31,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using wiki::bench::Figures;
+using wiki::bench::figures;
 
 const char* const kWords[] = {"graph",   "index",  "note",    "outline", "review", "source",
                               "concept", "anchor", "block",   "page",    "link",   "search",
@@ -69,18 +73,6 @@ std::vector<std::string> unified_queries() {
         fmt::format(R"({{"fts":"{}","property":{{"key":"owner"}},"limit":100}})", kWords[i + 5]));
   }
   return q;
-}
-
-struct Figures {
-  double p50 = 0, p95 = 0, max = 0;
-};
-
-Figures figures(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  auto at = [&](double f) {
-    return ms[std::min(ms.size() - 1, static_cast<size_t>(f * ms.size()))];
-  };
-  return {at(0.50), at(0.95), ms.back()};
 }
 
 class Runner {

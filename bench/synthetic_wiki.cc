@@ -47,11 +47,16 @@ std::string synthetic_page_id(int index) {
   return fmt::format("{}/{}.md", kFolders[index % std::size(kFolders)], page_name(index));
 }
 
-std::string synthetic_page_text(int index, int pages, uint32_t seed) {
+std::string synthetic_page_text(int index, int pages, uint32_t seed, Linking linking) {
   std::mt19937 rng(seed * 7919u + static_cast<uint32_t>(index));
   auto other = [&] { return static_cast<int>(rng() % static_cast<uint32_t>(pages)); };
-  auto link = [&] {
+  int links = 0;
+  auto link = [&]() -> std::string {
     const int o = other();
+    if (linking == Linking::kSparse) {
+      if (index % 190 != 0 || links++ > 0) return kWords[o % std::size(kWords)];
+      return fmt::format("[[{}]]", page_name(o));
+    }
     switch (rng() % 4) {
       case 0:
         return fmt::format("[[{}]]", page_name(o));
@@ -64,8 +69,12 @@ std::string synthetic_page_text(int index, int pages, uint32_t seed) {
     }
   };
   std::string t;
-  t += fmt::format("---\ntitle: {}\ntags: [bench, {}]\n---\n\n", page_name(index),
-                   kWords[index % std::size(kWords)]);
+  if (linking == Linking::kSparse) {
+    t += fmt::format("---\ntitle: {}\n---\n\n", page_name(index));
+  } else {
+    t += fmt::format("---\ntitle: {}\ntags: [bench, {}]\n---\n\n", page_name(index),
+                     kWords[index % std::size(kWords)]);
+  }
   int b = 0;
   t += fmt::format("# {} ^{}\n\n", page_name(index), anchor_id(index, b++));
   t += fmt::format("status:: active\nowner:: bench ^{}\n\n", anchor_id(index, b++));
@@ -112,12 +121,13 @@ std::string synthetic_long_page_text(int blocks, int pages, uint32_t seed) {
   return t;
 }
 
-SyntheticWikiStats write_synthetic_wiki(const std::string& root, int pages, uint32_t seed) {
+SyntheticWikiStats write_synthetic_wiki(const std::string& root, int pages, uint32_t seed,
+                                        Linking linking) {
   namespace fs = std::filesystem;
   SyntheticWikiStats stats;
   for (const char* folder : kFolders) fs::create_directories(fs::path(root) / folder);
   for (int i = 0; i < pages; ++i) {
-    const std::string text = synthetic_page_text(i, pages, seed);
+    const std::string text = synthetic_page_text(i, pages, seed, linking);
     std::ofstream out(fs::path(root) / synthetic_page_id(i), std::ios::binary);
     out << text;
     stats.pages += 1;

@@ -15,10 +15,17 @@ struct SyntheticWikiStats {
   uint64_t bytes = 0;
 };
 
-SyntheticWikiStats write_synthetic_wiki(const std::string& root, int pages, uint32_t seed = 1);
+// How densely the pages link: about twenty references a page, or one
+// page link in about 190 pages and no other reference, as in a wiki of
+// plain notes.
+enum class Linking { kDense, kSparse };
+
+SyntheticWikiStats write_synthetic_wiki(const std::string& root, int pages, uint32_t seed = 1,
+                                        Linking linking = Linking::kDense);
 
 // The text of page `index` of a synthetic wiki of `pages` pages.
-std::string synthetic_page_text(int index, int pages, uint32_t seed = 1);
+std::string synthetic_page_text(int index, int pages, uint32_t seed = 1,
+                                Linking linking = Linking::kDense);
 
 // The page id (relative path) of page `index`.
 std::string synthetic_page_id(int index);

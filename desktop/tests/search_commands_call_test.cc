@@ -76,6 +76,40 @@ TEST_F(SearchCommandsCall, UnifiedSearchAnswersPagesAndBlocks) {
             R"({"pages":[],"blocks":[],"has_more":false,"limit":50,"next_limit":100})");
 }
 
+// A word of Chinese or Japanese text is found inside its sentence, by
+// every search command, and no query of such text is an error.
+TEST_F(SearchCommandsCall, ChineseAndJapaneseWordsAreFoundInsideTheirSentences) {
+  write("pages/notes.md",
+        "# 笔记 ^b-nnnnnnnn\n\n这个文件很大 ^b-ffffffff\n\n圧縮ファイルを開く tomatoes "
+        "^b-jjjjjjjj\n");
+  struct Case {
+    const char* command;
+    const char* fts;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"wiki_search", "文件", {"b-ffffffff"}}, {"wiki_query", "ファイル", {"b-jjjjjjjj"}},
+      {"wiki_search", "大", {"b-ffffffff"}},   {"wiki_search", "tomatoes 圧縮", {"b-jjjjjjjj"}},
+      {"wiki_search", "文件 tomatoes", {}},
+  };
+  for (const Case& c : cases) {
+    const JsonValue query = {{"query", {{"fts", c.fts}}}};
+    EXPECT_EQ(hit_ids(json(c.command, query.dump())), c.ids) << c.command << " " << c.fts;
+  }
+  const JsonValue unified = json("wiki_search_unified", R"({"query":{"fts":"文件"}})");
+  EXPECT_EQ(hit_ids(unified["blocks"]), std::vector<std::string>{"b-ffffffff"});
+
+  std::string long_text;
+  for (int i = 0; i < 2500; ++i) long_text += "文件";
+  for (const std::string& fts : {std::string("件"), std::string("ファイル/tomatoes"),
+                                 std::string("\"文件 OR (x"), std::string("文件*:"), long_text}) {
+    for (const char* command : {"wiki_search", "wiki_search_unified"}) {
+      const JsonValue query = {{"query", {{"fts", fts}}}};
+      ok(command, query.dump());
+    }
+  }
+}
+
 TEST_F(SearchCommandsCall, PropertyQueryAnswersWholeBlocks) {
   const JsonValue blocks =
       json("wiki_query_properties", R"({"filters":[{"key":"status","value":"growing"}]})");

@@ -175,10 +175,11 @@ TEST_F(FtsRowsTest, RebuildAndSyncGiveTheTriggerRows) {
   ASSERT_TRUE(rebuild_index(index()).ok());
   expect_fts_matches_blocks();
   EXPECT_EQ(value("SELECT tags FROM fts WHERE block_id = 'b-aaaaaaa2'"), "zeta alpha zeta");
-  // The rebuild leaves the triggers in place for later edits.
+  // The rebuild leaves the triggers of both full-text indexes in place for
+  // later edits.
   EXPECT_EQ(value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' "
                   "AND tbl_name = 'blocks' AND sql LIKE '%rowid%'"),
-            "3");
+            "6");
   write("concepts/B.md", "# B again ^b-bbbbbbb1\n\n#fresh words ^b-bbbbbbb3\n");
   ASSERT_TRUE(sync_index(index()).ok());
   expect_fts_matches_blocks();
@@ -285,7 +286,7 @@ TEST_F(FtsRowsTest, OpenMigratesOlderIndexesWithTheSameAnswers) {
 
     auto reopened = open_wiki_index_at(root());
     ASSERT_TRUE(reopened.ok()) << reopened.error().display();
-    EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "11");
+    EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "12");
     EXPECT_EQ(rows("SELECT block_id, page_id, content, page_title, tags FROM fts "
                    "ORDER BY block_id"),
               stored);
@@ -336,7 +337,7 @@ TEST_F(FtsRowsTest, OpenOfVersionEightKeepsTheAnswers) {
   const auto before = rows(kActualRows);
   auto reopened = open_wiki_index_at(root());
   ASSERT_TRUE(reopened.ok()) << reopened.error().display();
-  EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "11");
+  EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "12");
   EXPECT_NE(value("SELECT sql FROM sqlite_schema WHERE name = 'blocks_au'").find("OR IGNORE"),
             std::string::npos);
   EXPECT_EQ(rows(kActualRows), before);
@@ -372,7 +373,7 @@ TEST_F(FtsRowsTest, OpenOfVersionNineLeavesTheIndexAloneForNewIds) {
        ";UPDATE meta SET value = '9' WHERE key = 'schema_version';");
   auto reopened = open_wiki_index_at(root());
   ASSERT_TRUE(reopened.ok()) << reopened.error().display();
-  EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "11");
+  EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "12");
   EXPECT_NE(value(kTrigger).find(current), std::string::npos);
   for (const char* text :
        {"untitled #day #log\n\nsecond\n\nthird #day\n", "\nuntitled #log\n\nsecond\n\nthird #day\n",

@@ -2,6 +2,7 @@
 // the node each id becomes, and the bounds that keep it small.
 #include "wiki_engine/query/reference_graph.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -139,6 +140,64 @@ TEST(ReferenceGraphBounds, AtMost300PagesAnd600References) {
   EXPECT_EQ(node_lines(*built)[300], "p/304.md|P304|page|unreviewed|0");
   EXPECT_EQ(node_lines(*built)[301], "t|t|tag|-|0");
   EXPECT_EQ(built->edges.size(), 600u);
+}
+
+// 12 pages of 1,000 blocks, one link in the middle of each of the first
+// eleven and 9,700 tags in the last block of the last: the walk of the
+// blocks in page order passes its budget of rows with only a few
+// references found, as in a wiki that is mostly plain notes.
+class SparseGraph : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wiki_.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 11) "
+        "INSERT INTO pages (id, title, mtime_ns, size_bytes, content_hash, indexed_at) "
+        "SELECT printf('s/%02d.md', i), printf('S%d', i), 0, 0, 'h', 0 FROM n");
+    wiki_.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+        "INSERT INTO blocks (id, page_id, position, depth, kind, content, src_line, created_at, "
+        "updated_at) SELECT printf('%s-%03d', p.id, n.i), p.id, n.i, 0, 'paragraph', 'x', "
+        "n.i + 1, 0, 0 FROM pages p, n");
+    wiki_.exec(
+        "INSERT INTO refs (src_block, target, kind, raw_text, src_offset, resolved) "
+        "SELECT id || '-500', 's/00.md', 'page_link', '[[s/00]]', 0, 1 FROM pages "
+        "WHERE id < 's/11.md'");
+    wiki_.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9699) "
+        "INSERT INTO refs (src_block, target, kind, raw_text, src_offset, resolved) "
+        "SELECT 's/11.md-999', 't' || i, 'tag', '#t' || i, i, 1 FROM n");
+  }
+
+  Graph graph(std::optional<std::string_view> scope) const {
+    auto built = build_graph(wiki_.index(), scope);
+    EXPECT_TRUE(built.ok()) << built.error().display();
+    return built.ok() ? *built : Graph{};
+  }
+
+  TestWiki wiki_;
+};
+
+TEST_F(SparseGraph, EdgesAreTheFirstReferencesInPageOrder) {
+  const Graph whole = graph(std::nullopt);
+  const Lines edges = edge_lines(whole);
+  ASSERT_EQ(edges.size(), 600u);
+  for (int p = 0; p < 11; ++p) {
+    EXPECT_EQ(edges[p], fmt::format("s/{0:02d}.md>s/00.md|page_link|[[s/00]]|s/{0:02d}.md-500|"
+                                    "s/{0:02d}.md|501",
+                                    p));
+  }
+  // The last page's references in the order they were written, cut at 600.
+  EXPECT_EQ(edges[11], "s/11.md>t0|tag|#t0|s/11.md-999|s/11.md|1000");
+  EXPECT_EQ(edges[599], "s/11.md>t588|tag|#t588|s/11.md-999|s/11.md|1000");
+  EXPECT_EQ(whole.nodes.size(), 12u + 589u);
+
+  struct Case {
+    const char* scope;
+    size_t edges;
+  };
+  for (const Case& c : {Case{"s/0", 10}, Case{"s/05", 1}, Case{"s/11", 600}, Case{"t/", 0}}) {
+    EXPECT_EQ(graph(c.scope).edges.size(), c.edges) << c.scope;
+  }
 }
 
 TEST(ReferenceGraphEmpty, AnEmptyWikiHasNoNodesAndNoEdges) {

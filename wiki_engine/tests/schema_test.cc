@@ -63,7 +63,7 @@ class Schema : public ::testing::Test {
 
 TEST_F(Schema, FreshDatabaseReachesTheCurrentVersion) {
   ASSERT_TRUE(run_migrations(db_).ok());
-  EXPECT_EQ(stored_version(), "11");
+  EXPECT_EQ(stored_version(), "12");
   EXPECT_EQ(objects("table"),
             (std::set<std::string>{"meta", "pages", "blocks", "refs", "properties", "block_meta",
                                    "raw_imports", "fts", "review_history", "wiki_workflow_tasks",
@@ -90,7 +90,8 @@ TEST_F(Schema, FreshDatabaseReachesTheCurrentVersion) {
                                                      "idx_wiki_workflow_tasks_status",
                                                      "idx_wiki_workflow_events_task"}));
   EXPECT_EQ(objects("trigger"),
-            (std::set<std::string>{"blocks_ai", "blocks_ad", "blocks_au", "pages_text_ai",
+            (std::set<std::string>{"blocks_ai", "blocks_ad", "blocks_au", "blocks_cjk_ai",
+                                   "blocks_cjk_ad", "blocks_cjk_au", "pages_text_ai",
                                    "pages_text_ad", "pages_text_au"}));
   EXPECT_TRUE(has_media_path());
 
@@ -110,11 +111,11 @@ TEST_F(Schema, StoredVersionDecidesWhichMigrationsRun) {
     const char* after;
   };
   const Case cases[] = {
-      {"2", false, true, true, "11"},   {"+3", false, false, true, "11"},
-      {"-1", true, true, true, "11"},   {" 3", true, true, true, "11"},
-      {"3 ", true, true, true, "11"},   {"three", true, true, true, "11"},
-      {"4", false, false, false, "11"}, {"12", false, false, false, "12"},
-      {"+", true, true, true, "11"},    {"99999999999999999999", true, true, true, "11"},
+      {"2", false, true, true, "12"},   {"+3", false, false, true, "12"},
+      {"-1", true, true, true, "12"},   {" 3", true, true, true, "12"},
+      {"3 ", true, true, true, "12"},   {"three", true, true, true, "12"},
+      {"4", false, false, false, "12"}, {"13", false, false, false, "13"},
+      {"+", true, true, true, "12"},    {"99999999999999999999", true, true, true, "12"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -162,7 +163,7 @@ TEST_F(Schema, CurrentVersionWithoutFragmentIndexGainsIt) {
   exec("DROP INDEX idx_refs_block_fragment");
   ASSERT_TRUE(run_migrations(db_).ok());
   EXPECT_EQ(objects("index").count("idx_refs_block_fragment"), 1u);
-  EXPECT_EQ(stored_version(), "11");
+  EXPECT_EQ(stored_version(), "12");
 }
 
 // An index file of version 5 gains the file stamps (empty for the pages it
@@ -178,7 +179,7 @@ TEST_F(Schema, VersionFiveIndexGainsFileStampsAndPendingMoves) {
   store_version("5");
   auto migrated = run_migrations(db_);
   ASSERT_TRUE(migrated.ok()) << migrated.error().display();
-  EXPECT_EQ(stored_version(), "11");
+  EXPECT_EQ(stored_version(), "12");
   EXPECT_TRUE(has_table("pending_moves"));
   auto row = db_.prepare(
       "SELECT mtime_ns, size_bytes, stat_size IS NULL AND stat_mtime_ns IS NULL AND "
@@ -201,7 +202,7 @@ TEST_F(Schema, VersionTenIndexGainsChangeTimes) {
   store_version("10");
   auto migrated = run_migrations(db_);
   ASSERT_TRUE(migrated.ok()) << migrated.error().display();
-  EXPECT_EQ(stored_version(), "11");
+  EXPECT_EQ(stored_version(), "12");
   auto row = db_.prepare("SELECT stat_size, stat_ctime_ns IS NULL FROM pages WHERE id = 'p.md'");
   ASSERT_TRUE(row.ok() && *row->step());
   EXPECT_EQ(*row->row().int64(0), 7);
@@ -221,7 +222,7 @@ TEST_F(Schema, RerunOverExistingSchemaSucceeds) {
     store_version(stored);
     auto rerun = run_migrations(db_);
     ASSERT_TRUE(rerun.ok()) << rerun.error().display();
-    EXPECT_EQ(stored_version(), "11");
+    EXPECT_EQ(stored_version(), "12");
     EXPECT_TRUE(has_media_path());
     auto pages = db_.prepare("SELECT COUNT(*) FROM pages");
     ASSERT_TRUE(pages.ok() && *pages->step());
@@ -312,6 +313,47 @@ TEST_F(SchemaRows, FullTextRowFollowsBlockUpdatesOnly) {
             1);
   // Porter stemming: "pear" finds "pears".
   EXPECT_EQ(count("SELECT COUNT(*) FROM fts WHERE fts MATCH 'pear'"), 1);
+}
+
+// The index of CJK runs holds exactly the blocks with such text, through
+// every change of their text, their deletion and the cascade from a page.
+TEST_F(SchemaRows, CjkRowsFollowTheTextOfTheirBlocks) {
+  auto matches = [&](const std::string& expression) {
+    return count(("SELECT COUNT(*) FROM fts_cjk WHERE fts_cjk MATCH '" + expression + "'").c_str());
+  };
+  EXPECT_EQ(count("SELECT COUNT(*) FROM fts_cjk_docsize"), 0);
+  exec("UPDATE blocks SET content = '成熟的梨' WHERE id = 'b-child001'");
+  exec("UPDATE blocks SET content = '苹果 apples' WHERE id = 'b-parent01'");
+  // Each character begins a token: one inside a run is found as a prefix.
+  EXPECT_EQ(matches("熟"), 0);
+  EXPECT_EQ(matches("熟*"), 1);
+  EXPECT_EQ(matches("梨"), 1);
+  EXPECT_EQ(matches("\"的梨\""), 1);
+  EXPECT_EQ(matches("\"苹果\""), 1);
+  exec("UPDATE blocks SET content = '苹果树' WHERE id = 'b-parent01'");
+  EXPECT_EQ(matches("\"苹果\""), 1);
+  EXPECT_EQ(matches("\"苹果树\""), 1);
+  exec("UPDATE blocks SET content = 'ripe pears' WHERE id = 'b-child001'");
+  EXPECT_EQ(matches("\"的梨\""), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM fts_cjk_docsize"), 1);
+  exec("DELETE FROM pages WHERE id = 'a.md'");
+  EXPECT_EQ(matches("\"苹果\""), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM fts_cjk_docsize"), 0);
+}
+
+// An index of version 10 gains the CJK index of the blocks it holds.
+TEST_F(SchemaRows, VersionTenIndexGainsTheCjkIndexOfItsBlocks) {
+  exec(
+      "DROP TABLE fts_cjk; DROP TRIGGER blocks_cjk_ai; DROP TRIGGER blocks_cjk_ad;"
+      "DROP TRIGGER blocks_cjk_au;"
+      "UPDATE blocks SET content = '东京的天气' WHERE id = 'b-other001'");
+  store_version("10");
+  auto migrated = run_migrations(db_);
+  ASSERT_TRUE(migrated.ok()) << migrated.error().display();
+  EXPECT_EQ(stored_version(), "12");
+  EXPECT_EQ(count("SELECT rowid = (SELECT rowid FROM blocks WHERE id = 'b-other001') FROM "
+                  "fts_cjk WHERE fts_cjk MATCH '\"天气\"'"),
+            1);
 }
 
 TEST_F(Schema, SetMetaReplacesTheRow) {

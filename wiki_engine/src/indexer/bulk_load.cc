@@ -143,6 +143,7 @@ WikiResult<BulkLoad> begin_bulk_load(Connection& conn) {
   WIKI_ASSIGN_OR_RETURN(load.stats_, read_stats(conn, load.indexes_));
   WIKI_TRY(drop_fts_triggers(conn));
   WIKI_TRY(empty_fts(conn));
+  WIKI_TRY(set_cjk_aside(conn));
   for (const SetAsideIndex& index : load.indexes_) {
     WIKI_TRY(conn.exec("DROP INDEX \"" + index.name + "\""));
   }
@@ -213,6 +214,7 @@ WikiResult<void> BulkLoad::finish(Connection& conn) {
   fts_build_.reset();
   // The labels went in with their pages.
   if (!built) WIKI_TRY(build_fts(conn));
+  WIKI_TRY(build_cjk(conn));
   return create_fts_triggers(conn);
 }
 

@@ -11,6 +11,7 @@
 #include "query/block_filters.h"
 #include "sqlite/collect_rows.h"
 #include "store/blocks_table.h"
+#include "wiki_engine/query/fts_query.h"
 #include "wiki_engine/query/search_limits.h"
 #include "wiki_engine/records/enums.h"
 #include "wiki_engine/sqlite/statement_cache.h"
@@ -19,31 +20,41 @@
 namespace wiki {
 namespace {
 
-// The ranking reads the full-text table alone: joining every match to its
+// The ranking reads the full-text tables alone: joining every match to its
 // block and page before the cut would read rows the limit then drops.
 // Every fts row has its block (the block triggers keep them in step) and
 // every block its page (a foreign key), so the cut is the same. wiki_bm25
-// is bm25(fts) to the bit, with the row lengths kept between searches.
-constexpr char kFullTextRank[] =
+// is bm25(fts) to the bit, with the row lengths kept between searches,
+// and wiki_cjk_bm25 the same of `fts_cjk`. A query with runs of CJK
+// characters and other words too ranks the matches of each table in full,
+// once, and adds up the two ranks of the rows in both: a join would rank
+// the inner table's matches anew for every row of the outer one.
+constexpr char kWordsRank[] =
     "SELECT rowid, wiki_bm25(fts) AS score\n"
     "FROM fts\n"
-    "WHERE fts MATCH ?\n"
-    "ORDER BY score\n"
-    "LIMIT ?";
+    "WHERE fts MATCH ?";
+constexpr char kRunsRank[] =
+    "SELECT rowid, wiki_cjk_bm25(fts_cjk) AS score\n"
+    "FROM fts_cjk\n"
+    "WHERE fts_cjk MATCH ?";
+constexpr char kRunsAndWordsRank[] =
+    "WITH runs AS MATERIALIZED (\n"
+    "  SELECT rowid, wiki_cjk_bm25(fts_cjk) AS rank FROM fts_cjk WHERE fts_cjk MATCH ?),\n"
+    "words AS MATERIALIZED (\n"
+    "  SELECT rowid, wiki_bm25(fts) AS rank FROM fts WHERE fts MATCH ?)\n"
+    "SELECT runs.rowid AS rowid, runs.rank + words.rank AS score\n"
+    "FROM runs\n"
+    "JOIN words ON words.rowid = runs.rowid";
 // The same ranking among the blocks that pass the filters: the candidates
 // are cut at the limit only after the filters, so none that match are
 // lost to better-ranked ones that do not. The unary "+" keeps the rowid
 // test a filter on the matches, not one full-text lookup per block. The
 // page is joined only for a page-kind filter: the block ids alone give
 // the rowids from their index, without reading the blocks.
-constexpr char kFilteredRankHead[] =
-    "SELECT rowid, wiki_bm25(fts) AS score\n"
-    "FROM fts\n"
-    "WHERE fts MATCH ? AND +rowid IN (SELECT b.rowid FROM blocks b\n";
+constexpr char kFilteredRowsHead[] = " IN (SELECT b.rowid FROM blocks b\n";
 constexpr char kJoinPage[] = "JOIN pages p ON p.id = b.page_id\n";
-constexpr char kFilteredRankTail[] =
-    ")\n"
-    "ORDER BY score\n"
+constexpr char kRankTail[] =
+    "\nORDER BY score\n"
     "LIMIT ?";
 constexpr char kFilterSelect[] =
     "SELECT b.id\n"
@@ -128,20 +139,47 @@ BlockConditions query_conditions(const SearchQuery& query) {
   return where;
 }
 
-// The best `limit` matches of `fts`, among the blocks passing `where` when
-// it holds conditions; `joins_page` when one of them reads the page.
+// The ranking statement of `match` and the texts of its MATCH conditions,
+// in their order.
+struct Ranking {
+  std::string sql;
+  std::vector<std::string> texts;
+};
+
+Ranking ranking(const FullTextMatch& match, const BlockConditions& where, bool joins_page) {
+  Ranking r;
+  const char* filter = " AND +rowid";
+  if (!match.runs) {
+    r = {kWordsRank, {*match.words}};
+  } else if (!match.words) {
+    r = {kRunsRank, {*match.runs}};
+  } else {
+    r = {kRunsAndWordsRank, {*match.runs, *match.words}};
+    filter = "\nWHERE +runs.rowid";
+  }
+  if (!where.empty()) {
+    r.sql += fmt::format("{}{}{}{})", filter, kFilteredRowsHead, joins_page ? kJoinPage : "",
+                         where.where_clause());
+  }
+  r.sql += kRankTail;
+  return r;
+}
+
+// The best `limit` matches of `fts` (split as `match`), among the blocks
+// passing `where` when it holds conditions; `joins_page` when one of them
+// reads the page. With long runs every match, as their hits are picked
+// from the matches after.
 WikiResult<std::vector<Chosen>> ranked_rows(Connection& conn, const std::string& fts,
+                                            const FullTextMatch& match,
                                             const BlockConditions& where, bool joins_page,
                                             uint32_t limit) {
   WikiResult<std::vector<Chosen>> chosen = [&]() -> WikiResult<std::vector<Chosen>> {
-    const std::string sql = where.empty()
-                                ? std::string(kFullTextRank)
-                                : kFilteredRankHead + std::string(joins_page ? kJoinPage : "") +
-                                      where.where_clause() + kFilteredRankTail;
-    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(sql));
-    WIKI_TRY(stmt.bind(1, fts));
-    WIKI_ASSIGN_OR_RETURN(int next, where.bind(stmt, 2));
-    WIKI_TRY(stmt.bind(next, static_cast<int64_t>(limit)));
+    const Ranking r = ranking(match, where, joins_page);
+    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(r.sql));
+    int next = 1;
+    for (const std::string& text : r.texts) WIKI_TRY(stmt.bind(next++, text));
+    WIKI_ASSIGN_OR_RETURN(next, where.bind(stmt, next));
+    WIKI_TRY(stmt.bind(next, match.long_runs.empty() ? static_cast<int64_t>(limit) : -1));
     return collect_rows(stmt, [](const Row& row) -> WikiResult<Chosen> {
       Chosen c;
       WIKI_ASSIGN_OR_RETURN(c.fts_row, row.int64(0));
@@ -258,21 +296,26 @@ WikiResult<std::vector<SearchHit>> read_hits(Connection& conn, const SearchQuery
   const uint32_t limit = block_search_limit(query.limit);
   const bool ranked = query.fts.has_value();
   const BlockConditions where = query_conditions(query);
+  const FullTextMatch match = ranked ? split_full_text(*query.fts) : FullTextMatch{};
   // The choice is read in full, and its statement released, before each
   // hit is read on the same connection.
   WIKI_ASSIGN_OR_RETURN(
       std::vector<Chosen> chosen,
       !ranked ? filtered_ids(conn, query, where, limit)
       : filters == RankedFilters::kApplied
-          ? ranked_rows(conn, *query.fts, where, query.page_kind.has_value(), limit)
-          : ranked_rows(conn, *query.fts, {}, false, limit));
+          ? ranked_rows(conn, *query.fts, match, where, query.page_kind.has_value(), limit)
+          : ranked_rows(conn, *query.fts, match, {}, false, limit));
   StatementCache statements(conn);
   std::vector<SearchHit> hits;
-  hits.reserve(std::min(chosen.size(), want));
+  hits.reserve(std::min({chosen.size(), want, size_t{limit}}));
   for (const Chosen& c : chosen) {
-    if (hits.size() >= want) break;
+    if (hits.size() >= want || hits.size() >= limit) break;
     WIKI_ASSIGN_OR_RETURN(std::optional<SearchHit> hit, read_hit(statements, c, ranked));
     if (!hit) continue;
+    const auto holds = [&](const std::string& run) {
+      return hit->block.content.find(run) != std::string::npos;
+    };
+    if (!std::all_of(match.long_runs.begin(), match.long_runs.end(), holds)) continue;
     WIKI_ASSIGN_OR_RETURN(bool kept, keep(*hit));
     if (kept) hits.push_back(std::move(*hit));
   }

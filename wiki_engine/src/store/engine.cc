@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "store/cjk_pairs.h"
 #include "store/log_checkpointer.h"
 #include "store/search_rank.h"
 #include "store/speed_indexes.h"
@@ -77,6 +78,7 @@ std::set<std::filesystem::path> WikiIndex::written_paths() const {
 
 WikiResult<void> configure_connection(Connection& conn) {
   WIKI_TRY(conn.exec(kConnectionPragmas));
+  WIKI_TRY(register_cjk_pairs(conn));
   return register_search_rank(conn);
 }
 

@@ -91,6 +91,19 @@ WikiResult<void> build_fts(Connection& conn) {
   return conn.exec("INSERT INTO fts (fts) VALUES ('optimize')");
 }
 
+WikiResult<void> set_cjk_aside(Connection& conn) {
+  WIKI_TRY(
+      conn.exec("DROP TRIGGER IF EXISTS blocks_cjk_ai;\n"
+                "DROP TRIGGER IF EXISTS blocks_cjk_ad;\n"
+                "DROP TRIGGER IF EXISTS blocks_cjk_au;"));
+  return conn.exec("INSERT INTO fts_cjk (fts_cjk) VALUES ('delete-all')");
+}
+
+WikiResult<void> build_cjk(Connection& conn) {
+  WIKI_TRY(conn.exec(fill_cjk()));
+  return conn.exec(cjk_triggers());
+}
+
 WikiResult<void> defer_fts_writes(Connection& conn) {
   static const WikiResult<std::string> triggers = logging_triggers();
   if (!triggers.ok()) return failure(triggers.error());

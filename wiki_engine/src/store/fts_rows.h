@@ -20,6 +20,12 @@ WikiResult<void> empty_fts(Connection& conn);
 // Builds the index from `fts_source`, for labels written by the caller.
 WikiResult<void> build_fts(Connection& conn);
 
+// The same for `fts_cjk` (cjk_pairs.h): its triggers dropped and its rows
+// emptied, then its rows filled from `blocks` in one pass and its
+// triggers put back.
+WikiResult<void> set_cjk_aside(Connection& conn);
+WikiResult<void> build_cjk(Connection& conn);
+
 // The index flushes its pending terms into a new segment at the start of
 // every statement after one that wrote it, and before a write whose rowid
 // is below the last one's, so a transaction of many small statements

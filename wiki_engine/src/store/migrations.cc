@@ -358,6 +358,46 @@ CREATE TRIGGER IF NOT EXISTS pages_text_au AFTER UPDATE OF id, title, frontmatte
 END;
 )sql";
 
+// Runs of Chinese and Japanese characters are found as substrings, by
+// their pairs of characters (cjk_pairs.h), in an index of the blocks that
+// hold such a character; `fts` keeps every other word. It reads the text
+// from `blocks`; its triggers hand it the old text when a row goes, as
+// fts5 forgets only exactly what it was given, and the test that picks
+// the rows is a function of the text alone, so a block leaves exactly the
+// index it entered. A rerun (a version that could not be read) builds it
+// afresh.
+constexpr char kCjkTriggers[] = R"sql(
+CREATE TRIGGER IF NOT EXISTS blocks_cjk_ai AFTER INSERT ON blocks
+WHEN wiki_has_cjk(new.content) BEGIN
+    INSERT INTO fts_cjk (rowid, content) VALUES (new.rowid, new.content);
+END;
+
+CREATE TRIGGER IF NOT EXISTS blocks_cjk_ad AFTER DELETE ON blocks
+WHEN wiki_has_cjk(old.content) BEGIN
+    INSERT INTO fts_cjk (fts_cjk, rowid, content) VALUES ('delete', old.rowid, old.content);
+END;
+
+CREATE TRIGGER IF NOT EXISTS blocks_cjk_au AFTER UPDATE OF content ON blocks
+WHEN wiki_has_cjk(old.content) OR wiki_has_cjk(new.content) BEGIN
+    INSERT INTO fts_cjk (fts_cjk, rowid, content)
+    SELECT 'delete', old.rowid, old.content WHERE wiki_has_cjk(old.content);
+    INSERT INTO fts_cjk (rowid, content)
+    SELECT new.rowid, new.content WHERE wiki_has_cjk(new.content);
+END;
+)sql";
+
+constexpr char kFillCjk[] =
+    "INSERT INTO fts_cjk (rowid, content) "
+    "SELECT rowid, content FROM blocks WHERE wiki_has_cjk(content) ORDER BY rowid;";
+
+const std::string kCjkPairs = std::string(R"sql(
+DROP TRIGGER IF EXISTS blocks_cjk_ai;
+DROP TRIGGER IF EXISTS blocks_cjk_ad;
+DROP TRIGGER IF EXISTS blocks_cjk_au;
+DROP TABLE IF EXISTS fts_cjk;
+CREATE VIRTUAL TABLE fts_cjk USING fts5(content, content = 'blocks', tokenize = 'wiki_cjk_pairs');
+)sql") + kFillCjk + kCjkTriggers;
+
 // A small save writes a few pages: the update trigger leaves labels that
 // stay as they are, and the index of a bulk build, left in many segments
 // at every level, is merged into one, so that the merges small writes set
@@ -382,12 +422,16 @@ std::string_view fts_triggers() { return kFtsTriggers; }
 
 std::string_view full_text_table() { return kFullTextTable; }
 
+std::string_view cjk_triggers() { return kCjkTriggers; }
+
+std::string_view fill_cjk() { return kFillCjk; }
+
 // Migration 5 creates the triggers after its table, so that they are not
 // set off by its own writes.
 const std::string kExternalFullTextMigration =
     std::string(kExternalFullText) + kFullTextTable + kBuildFullText + kFtsTriggers;
 
-const Migration kMigrations[11] = {
+const Migration kMigrations[12] = {
     {1, kInitialSchema, nullptr, nullptr},
     {2, kBlockMediaPath, "blocks", "media_path"},
     {3, kReviewHistory, nullptr, nullptr},
@@ -400,6 +444,7 @@ const Migration kMigrations[11] = {
     {9, kSmallSaves.c_str(), nullptr, nullptr, "fts"},
     {10, kIdLeavesTheIndex.c_str(), nullptr, nullptr, "fts"},
     {11, kChangeTimeStamps, "pages", "stat_ctime_ns", "pages"},
+    {12, kCjkPairs.c_str(), nullptr, nullptr, "blocks"},
 };
 
 }  // namespace wiki

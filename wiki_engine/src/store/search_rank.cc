@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "store/fts5_module.h"
+
 namespace wiki {
 namespace {
 
@@ -17,6 +19,7 @@ namespace {
 // rowid far beyond the row count is not kept (the vector stays small).
 struct KeptSizes {
   sqlite3* db = nullptr;
+  const char* docsize_sql = nullptr;  // every row's counts of the one table ranked
   bool valid = false;
   unsigned int data_version = 0;
   std::vector<int32_t> by_rowid;  // -1: not read yet
@@ -59,8 +62,7 @@ bool read_varint(const unsigned char*& p, const unsigned char* end, uint64_t& va
 // total FTS5 reports; the rows are then read one by one.
 void keep_every_size(KeptSizes& kept, sqlite3_int64 max_rowid, sqlite3_int64 tokens) {
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(kept.db, "SELECT id, sz FROM main.fts_docsize", -1, &stmt, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_prepare_v2(kept.db, kept.docsize_sql, -1, &stmt, nullptr) != SQLITE_OK) {
     sqlite3_finalize(stmt);
     return;
   }
@@ -216,31 +218,28 @@ void wiki_bm25(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* c
 
 void free_kept(void* p) { delete static_cast<KeptSizes*>(p); }
 
-// The module's entry points, handed out by its SQL function fts5(?1).
-WikiResult<fts5_api*> fts5_of(Connection& conn) {
-  sqlite3_stmt* stmt = nullptr;
-  fts5_api* api = nullptr;
-  if (sqlite3_prepare_v2(conn.handle(), "SELECT fts5(?1)", -1, &stmt, nullptr) == SQLITE_OK &&
-      sqlite3_bind_pointer(stmt, 1, &api, "fts5_api_ptr", nullptr) == SQLITE_OK) {
-    (void)sqlite3_step(stmt);
+// `name` ranks the table whose token counts `docsize_sql` reads; each
+// function keeps its own counts, as the two tables number their rows alike.
+WikiResult<void> register_rank(fts5_api* api, sqlite3* db, const char* name,
+                               const char* docsize_sql) {
+  auto kept = std::make_unique<KeptSizes>();
+  kept->db = db;
+  kept->docsize_sql = docsize_sql;
+  // On success the module owns `kept` and frees it with the connection.
+  if (api->xCreateFunction(api, name, kept.get(), wiki_bm25, free_kept) != SQLITE_OK) {
+    return failure(WikiError::sql(std::string("cannot add ") + name));
   }
-  sqlite3_finalize(stmt);
-  if (!api) return failure(WikiError::sql("cannot reach the full-text module"));
-  return api;
+  kept.release();
+  return {};
 }
 
 }  // namespace
 
 WikiResult<void> register_search_rank(Connection& conn) {
   WIKI_ASSIGN_OR_RETURN(fts5_api * api, fts5_of(conn));
-  auto kept = std::make_unique<KeptSizes>();
-  kept->db = conn.handle();
-  // On success the module owns `kept` and frees it with the connection.
-  if (api->xCreateFunction(api, "wiki_bm25", kept.get(), wiki_bm25, free_kept) != SQLITE_OK) {
-    return failure(WikiError::sql("cannot add wiki_bm25"));
-  }
-  kept.release();
-  return {};
+  WIKI_TRY(register_rank(api, conn.handle(), "wiki_bm25", "SELECT id, sz FROM main.fts_docsize"));
+  return register_rank(api, conn.handle(), "wiki_cjk_bm25",
+                       "SELECT id, sz FROM main.fts_cjk_docsize");
 }
 
 }  // namespace wiki

@@ -14,7 +14,8 @@
 
 namespace wiki {
 
-// Adds wiki_bm25 to the connection; its kept counts live and die with it.
+// Adds wiki_bm25 to the connection, and wiki_cjk_bm25, the same rank of
+// `fts_cjk` (cjk_pairs.h); their kept counts live and die with it.
 WikiResult<void> register_search_rank(Connection& conn);
 
 }  // namespace wiki

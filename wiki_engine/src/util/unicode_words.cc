@@ -5,23 +5,12 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
+#include "util/utf8_next.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {
 namespace {
-
-// The character at text[*i], moving *i past it; negative for an invalid
-// byte, which is then passed alone.
-UChar32 next_char(std::string_view text, size_t* i) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  auto pos = static_cast<int32_t>(*i);
-  UChar32 c;
-  U8_NEXT(s, pos, static_cast<int32_t>(text.size()), c);
-  *i = static_cast<size_t>(pos);
-  return c;
-}
 
 // The maximal runs of characters for which `in_word` holds, in order.
 template <typename InWord>

@@ -78,7 +78,7 @@ void append(std::optional<std::string>& to, const std::string& part) {
 
 FullTextMatch split_full_text(std::string_view expression) {
   const std::optional<std::vector<std::string>> texts = phrase_texts(expression);
-  if (!texts || !has_cjk(expression)) return {std::string(expression), std::nullopt};
+  if (!texts || !has_cjk(expression)) return {std::string(expression), std::nullopt, {}};
   FullTextMatch match;
   for (const std::string& text : *texts) {
     if (!has_cjk(text)) {

@@ -98,7 +98,9 @@ TEST_F(DeepPageCall, EveryCommandAnswersThroughCall) {
       const Finished r = call(command, arguments);
       EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1)
           << deep.page << " " << command << " ended by a signal: " << r.err;
-      if (r.exit_code == 1) EXPECT_FALSE(r.err.empty()) << deep.page << " " << command;
+      if (r.exit_code == 1) {
+        EXPECT_FALSE(r.err.empty()) << deep.page << " " << command;
+      }
     }
   }
   // The outline of the list is refused with its reason, not cut short.

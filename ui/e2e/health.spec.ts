@@ -198,7 +198,11 @@ it("a failed Refresh names itself, ends with the back end's text and keeps the s
   const { page, errors } = await openHealth(deadRefPages);
   expect(await tile(page, "deadRefs")).toBe("1");
   const db = path.join(wiki!.root, ".index", "wiki.db");
-  execFileSync("sqlite3", [db, "ALTER TABLE refs RENAME TO refs_away"]);
+  // The shell lacks the index's own tokenizer, so it renames without
+  // re-reading the triggers that use it.
+  const rename = (from: string, to: string) =>
+    execFileSync("sqlite3", [db, `PRAGMA legacy_alter_table = ON; ALTER TABLE ${from} RENAME TO ${to}`]);
+  rename("refs", "refs_away");
   await page.getByTestId("wiki-health-refresh-button").click();
   await expect.poll(() => banner(page, "error"), { timeout: SHOWN_WITHIN_MS }).toMatch(
     /^Refresh health report failed: sqlite error: .*refs/,
@@ -206,7 +210,7 @@ it("a failed Refresh names itself, ends with the back end's text and keeps the s
   expect(await tile(page, "deadRefs")).toBe("1");
   expect(await page.getByTestId("wiki-health-dead-ref").count()).toBe(1);
 
-  execFileSync("sqlite3", [db, "ALTER TABLE refs_away RENAME TO refs"]);
+  rename("refs_away", "refs");
   await page.getByTestId("wiki-health-refresh-button").click();
   await expect.poll(() => page.getByTestId("wiki-error-banner").count(), { timeout: SHOWN_WITHIN_MS }).toBe(0);
   expect(errors).toEqual([]);

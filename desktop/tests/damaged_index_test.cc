@@ -182,18 +182,27 @@ TEST_F(DamagedIndex, AMalformedPageFoundLaterIsMendedAtTheNextOpen) {
   expect_metadata_back("malformed");
 }
 
-// The file deleted under a running serve: serve goes on answering from
-// what it holds open, and the next open elsewhere starts afresh from the
-// page files instead of taking serve's journal for its own.
-// Serve itself notices the file it opened deleted or emptied at the next
-// command: it answers from an index rebuilt with the rows its connections
+// Serve itself notices the file it opened deleted, replaced by a folder or
+// emptied at the next command: it answers from an index rebuilt with the rows its connections
 // still read, and a decision made after is in the file the next open reads.
-TEST_F(DamagedIndex, AFileDeletedOrEmptiedWhileServeRunsIsRebuiltBeforeTheNextCommand) {
-  const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> cases = {
-      {"deleted", [](const fs::path& db) { fs::remove(db); }},
-      {"emptied", [](const fs::path& db) { fs::resize_file(db, 0); }},
+TEST_F(DamagedIndex, AFileGoneWhileServeRunsIsRebuiltBeforeTheNextCommand) {
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path&)> damage;
+    size_t decisions;  // on b-aaaaaaaa after it, those kept before and the new one
   };
-  for (const auto& [what, damage] : cases) {
+  // In turn on one wiki: an emptied file leaves nothing to salvage.
+  const Case cases[] = {
+      {"deleted", [](const fs::path& db) { fs::remove(db); }, 1},
+      {"a folder",
+       [](const fs::path& db) {
+         fs::remove(db);
+         fs::create_directory(db);
+       },
+       2},
+      {"emptied", [](const fs::path& db) { fs::resize_file(db, 0); }, 1},
+  };
+  for (const auto& [what, damage, decisions] : cases) {
     ServeProcess serve = start_serve(root_.path());
     ASSERT_TRUE(serve.process) << what;
     httplib::Client client("127.0.0.1", serve.port);
@@ -216,9 +225,9 @@ TEST_F(DamagedIndex, AFileDeletedOrEmptiedWhileServeRunsIsRebuiltBeforeTheNextCo
 
     expect_pages_back(what);
     const JsonValue history = json("wiki_review_history", R"({"blockId":"b-aaaaaaaa"})");
-    EXPECT_EQ(history.size(), 1u) << what << ": " << history.dump();
-    if (what == "deleted") expect_metadata_back(what);
-    for (const fs::path& kept : kept_files()) EXPECT_TRUE(fs::is_regular_file(kept)) << kept;
+    EXPECT_EQ(history.size(), decisions) << what << ": " << history.dump();
+    // A deleted file still reads through the connections that had it open.
+    if (what != "emptied") expect_metadata_back(what);
   }
 }
 

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/call_wiki.h"
@@ -180,21 +182,53 @@ TEST_F(DamagedIndex, AMalformedPageFoundLaterIsMendedAtTheNextOpen) {
   expect_metadata_back("malformed");
 }
 
-// The file deleted under a running serve: serve goes on answering from
-// what it holds open, and the next open elsewhere starts afresh from the
-// page files instead of taking serve's journal for its own.
-TEST_F(DamagedIndex, AFileDeletedWhileServeRunsComesBack) {
-  ServeProcess serve = start_serve(root_.path());
-  ASSERT_TRUE(serve.process);
-  fs::remove(db());
+// Serve itself notices the file it opened deleted, replaced by a folder or
+// emptied at the next command: it answers from an index rebuilt with the rows its connections
+// still read, and a decision made after is in the file the next open reads.
+TEST_F(DamagedIndex, AFileGoneWhileServeRunsIsRebuiltBeforeTheNextCommand) {
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path&)> damage;
+    size_t decisions;  // on b-aaaaaaaa after it, those kept before and the new one
+  };
+  // In turn on one wiki: an emptied file leaves nothing to salvage.
+  const Case cases[] = {
+      {"deleted", [](const fs::path& db) { fs::remove(db); }, 1},
+      {"a folder",
+       [](const fs::path& db) {
+         fs::remove(db);
+         fs::create_directory(db);
+       },
+       2},
+      {"emptied", [](const fs::path& db) { fs::resize_file(db, 0); }, 1},
+  };
+  for (const auto& [what, damage, decisions] : cases) {
+    ServeProcess serve = start_serve(root_.path());
+    ASSERT_TRUE(serve.process) << what;
+    httplib::Client client("127.0.0.1", serve.port);
+    client.set_read_timeout(std::chrono::seconds(60));
+    auto post = [&](const std::string& command, const std::string& body) {
+      httplib::Result r = client.Post("/ipc/" + command, {{"X-Diduraziv-Token", serve.token}}, body,
+                                      "application/json");
+      EXPECT_TRUE(r && r->status == 200)
+          << what << ": " << command << ": " << (r ? r->body : std::string("no answer"));
+      return r ? JsonValue::parse(r->body) : JsonValue();
+    };
+    damage(db());
 
-  Finished during = call("wiki_list_pages");
-  EXPECT_EQ(during.exit_code, 0) << during.err;
-  EXPECT_NE(during.err.find("the database file is gone"), std::string::npos) << during.err;
-  expect_pages_back("while serve runs");
+    const JsonValue pages = post("wiki_list_pages", "{}");
+    EXPECT_EQ(pages.size(), 3u) << what << ": " << pages.dump();  // with the import's copy
+    post("wiki_set_block_meta",
+         R"({"blockId":"b-aaaaaaaa","update":{"verification":"approved","reviewed_by":"user",)"
+         R"("reviewed_at":200}})");
+    EXPECT_EQ(serve.process->stop(), 0) << what;
 
-  EXPECT_EQ(serve.process->stop(), 0);
-  expect_pages_back("after serve");
+    expect_pages_back(what);
+    const JsonValue history = json("wiki_review_history", R"({"blockId":"b-aaaaaaaa"})");
+    EXPECT_EQ(history.size(), decisions) << what << ": " << history.dump();
+    // A deleted file still reads through the connections that had it open.
+    if (what != "emptied") expect_metadata_back(what);
+  }
 }
 
 }  // namespace

@@ -9,10 +9,12 @@ CommandContext process_command_context() { return CommandContext(wiki_index, res
 
 CommandContext named_root_command_context(std::string named_root) {
   auto root = [named_root = std::move(named_root)] { return resolve_wiki_root_text(named_root); };
-  auto cell = std::make_shared<WikiIndexCell>([root]() -> WikiResult<std::unique_ptr<WikiIndex>> {
-    WIKI_ASSIGN_OR_RETURN(std::filesystem::path resolved, root());
-    return open_wiki_index_at(resolved);
-  });
+  auto cell = std::make_shared<WikiIndexCell>(
+      [root]() -> WikiResult<std::unique_ptr<WikiIndex>> {
+        WIKI_ASSIGN_OR_RETURN(std::filesystem::path resolved, root());
+        return open_wiki_index_at(resolved);
+      },
+      reopen_wiki_index);
   return CommandContext([cell] { return cell->get(); }, root);
 }
 

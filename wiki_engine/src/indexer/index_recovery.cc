@@ -113,8 +113,10 @@ fs::path kept_name(const fs::path& db_path) {
 }
 
 // One table's readable rows from the damaged database into the index, in
-// rowid order until the first row that does not read; a row the index
-// refuses (its block is gone) is left out.
+// rowid order; a row the index refuses (its block is gone) is left out.
+// Where a row does not read, the reading starts again further on, a gap
+// twice as wide each time until a row reads, so that one damaged page
+// costs only its own rows.
 uint64_t copy_rows(Connection& from, Connection& to, const char* table, const char* where,
                    const char* insert_verb) {
   std::vector<std::string> columns;
@@ -132,18 +134,36 @@ uint64_t copy_rows(Connection& from, Connection& to, const char* table, const ch
     list += (list.empty() ? "\"" : ", \"") + column + "\"";
     marks += marks.empty() ? "?" : ", ?";
   }
-  auto select = from.prepare("SELECT " + list + " FROM " + table + " " + where + " ORDER BY rowid");
+  const std::string condition = std::string(*where ? where : "WHERE 1") + " AND rowid > ?";
+  auto select = from.prepare("SELECT rowid, " + list + " FROM " + table + " " + condition +
+                             " ORDER BY rowid");
   auto insert = to.prepare(std::string(insert_verb) + " INTO " + table + " (" + list +
                            ") VALUES (" + marks + ")");
   if (!select.ok() || !insert.ok()) return 0;
   uint64_t copied = 0;
-  for (auto more = select->step(); more.ok() && *more; more = select->step()) {
-    insert->reset();
-    bool bound = true;
-    for (int i = 0; i < static_cast<int>(columns.size()) && bound; ++i) {
-      bound = insert->bind_column(i + 1, select->row(), i).ok();
+  int64_t after = INT64_MIN;
+  uint64_t gap = 1;
+  for (int restarts = 0; restarts < 128; ++restarts) {
+    select->reset();
+    if (!select->bind(1, after).ok()) break;
+    auto more = select->step();
+    for (; more.ok() && *more; more = select->step()) {
+      auto rowid = select->row().int64(0);
+      if (!rowid.ok()) continue;
+      after = *rowid;
+      gap = 1;
+      insert->reset();
+      bool bound = true;
+      for (int i = 0; i < static_cast<int>(columns.size()) && bound; ++i) {
+        bound = insert->bind_column(i + 1, select->row(), i + 1).ok();
+      }
+      if (bound && insert->run().ok() && to.changes() > 0) ++copied;
     }
-    if (bound && insert->run().ok() && to.changes() > 0) ++copied;
+    if (more.ok()) break;  // the end of the table
+    if (after == INT64_MIN) after = 0;
+    if (static_cast<uint64_t>(INT64_MAX - after) <= gap) break;
+    after += static_cast<int64_t>(gap);
+    gap *= 2;
   }
   return copied;
 }
@@ -195,7 +215,44 @@ WikiResult<SalvageCounts> salvage(const WikiIndex& index, const fs::path& kept) 
   return counts;
 }
 
+// Moves the database file, its journal files and the mark to `kept`.
+void move_aside(const fs::path& db_path, const fs::path& kept) {
+  (void)std::rename(db_path.c_str(), kept.c_str());
+  for (const char* journal : {"-wal", "-shm"}) {
+    (void)std::rename(with_suffix(db_path, journal).c_str(), with_suffix(kept, journal).c_str());
+  }
+  std::error_code ec;
+  fs::remove(damage_mark_path(db_path), ec);
+}
+
+// A copy of what `index`'s connections read, made by SQLite itself; false
+// when it cannot read it all.
+bool copy_readable_index(const WikiIndex& index, const fs::path& to) {
+  auto conn = index.connection();
+  if (!conn.ok()) return false;
+  auto stmt = (*conn)->prepare("VACUUM INTO ?");
+  if (!stmt.ok() || !stmt->bind(1, to.string()).ok() || !stmt->run().ok()) {
+    std::error_code ec;
+    fs::remove(to, ec);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+DamagedIndex set_aside_replaced_index(const WikiIndex& stale, std::string reason) {
+  const fs::path db_path = index_db_path(stale.root());
+  const fs::path copy = kept_name(db_path);
+  const bool copied = copy_readable_index(stale, copy);
+  // Reading a damaged file may have left the mark; it goes with the file.
+  const fs::path moved = kept_name(db_path);
+  const bool had_file = present(db_path);
+  move_aside(db_path, moved);
+  if (copied) return DamagedIndex{std::move(reason), copy};
+  if (had_file) return DamagedIndex{std::move(reason), moved};
+  return DamagedIndex{std::move(reason), {}};
+}
 
 std::optional<DamagedIndex> set_aside_damaged_index(const fs::path& db_path) {
   std::optional<std::string> why = damage_of(db_path);
@@ -203,37 +260,34 @@ std::optional<DamagedIndex> set_aside_damaged_index(const fs::path& db_path) {
   DamagedIndex damaged{*why, kept_name(db_path)};
   // Another process may have set it aside a moment earlier; whatever is
   // still here goes.
-  (void)std::rename(db_path.c_str(), damaged.kept.c_str());
-  for (const char* journal : {"-wal", "-shm"}) {
-    (void)std::rename(with_suffix(db_path, journal).c_str(),
-                      with_suffix(damaged.kept, journal).c_str());
-  }
-  std::error_code ec;
-  fs::remove(damage_mark_path(db_path), ec);
+  move_aside(db_path, damaged.kept);
   return damaged;
 }
 
 void recover_index(const WikiIndex& index, const DamagedIndex& damaged) {
   auto log = engine_logger(kIngestLogTarget);
-  const std::string kept = utf8_lossy(damaged.kept.string());
+  // The log names only a file that is there to be looked at.
+  const std::string kept = !damaged.kept.empty() && present(damaged.kept)
+                               ? "kept as " + utf8_lossy(damaged.kept.string())
+                               : std::string("nothing was left to keep");
   // A failure here leaves a usable, empty index: the start-up sync fills
   // it, and the damaged file stays where it was put.
   WikiResult<ReindexReport> rebuilt = rebuild_index(index);
   if (!rebuilt.ok()) {
-    log->error("wiki index was damaged ({}); kept as {}; the rebuild failed: {}", damaged.reason,
-               kept, rebuilt.error().display());
+    log->error("wiki index was damaged ({}); {}; the rebuild failed: {}", damaged.reason, kept,
+               rebuilt.error().display());
     return;
   }
   WikiResult<SalvageCounts> counts = salvage(index, damaged.kept);
   if (!counts.ok()) {
     log->error(
-        "wiki index was damaged ({}); kept as {} and rebuilt from {} page files; nothing "
+        "wiki index was damaged ({}); {} and rebuilt from {} page files; nothing "
         "salvaged: {}",
         damaged.reason, kept, rebuilt->scanned, counts.error().display());
     return;
   }
   log->warn(
-      "wiki index was damaged ({}); kept as {} and rebuilt from {} page files; salvaged {} "
+      "wiki index was damaged ({}); {} and rebuilt from {} page files; salvaged {} "
       "block metadata rows, {} review history rows, {} review notes, {} import records, {} "
       "workflow tasks, {} workflow events",
       damaged.reason, kept, rebuilt->scanned, counts->block_meta, counts->review_history,

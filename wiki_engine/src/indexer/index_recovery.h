@@ -27,6 +27,14 @@ struct DamagedIndex {
 // "<db>.damaged-<time>" and says why; none when there is nothing to mend.
 std::optional<DamagedIndex> set_aside_damaged_index(const std::filesystem::path& db_path);
 
+// The database file `stale` opened is no longer at its place, `reason`
+// says why: copies what `stale`'s connections still read (a deleted file
+// stays readable through them) to "<db>.damaged-<time>", then moves
+// whatever is at the place now, with its journal files and the mark,
+// aside beside it. The copy is the one salvaged; without one, the file
+// that was moved.
+DamagedIndex set_aside_replaced_index(const WikiIndex& stale, std::string reason);
+
 // Rebuilds the freshly opened `index` from the page files, then copies
 // the database-only rows of the damaged file into it (a row whose block
 // is gone is left out), and logs what it did and how many rows of each

@@ -1,7 +1,10 @@
 #include "wiki_engine/store/engine.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 
+#include "sqlite/damage_mark.h"
 #include "store/cjk_pairs.h"
 #include "store/log_checkpointer.h"
 #include "store/search_rank.h"
@@ -47,7 +50,30 @@ WikiIndex::WikiIndex(std::filesystem::path root, std::shared_ptr<ConnectionPool>
       pool_(std::move(pool)),
       log_checkpointer_(std::make_unique<LogCheckpointer>(pool_)),
       replaced_files_sweeper_(std::make_unique<BackgroundJob>(
-          [folder = replaced_files_dir(root_)] { remove_replaced_files(folder); })) {}
+          [folder = replaced_files_dir(root_)] { remove_replaced_files(folder); })) {
+  struct stat st {};
+  if (::stat(index_db_path(root_).c_str(), &st) == 0) {
+    opened_device_ = static_cast<uint64_t>(st.st_dev);
+    opened_inode_ = static_cast<uint64_t>(st.st_ino);
+  }
+}
+
+std::optional<std::string> WikiIndex::replaced_file() const {
+  const std::filesystem::path db_path = index_db_path(root_);
+  struct stat st {};
+  if (::stat(db_path.c_str(), &st) != 0) return "the database file is gone";
+  if (!S_ISREG(st.st_mode)) return "not a file";
+  if (static_cast<uint64_t>(st.st_dev) != opened_device_ ||
+      static_cast<uint64_t>(st.st_ino) != opened_inode_) {
+    return "another file took its place";
+  }
+  // Every open leaves at least the schema's pages in the file.
+  if (st.st_size == 0) return "emptied";
+  struct stat mark {};
+  if (::lstat(damage_mark_path(db_path).c_str(), &mark) == 0)
+    return "a connection found it damaged";
+  return std::nullopt;
+}
 
 // The space it was asked to free is free before it closes: nothing else
 // frees it until the next rename or open.

@@ -24,4 +24,11 @@ WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index();
 WikiResult<std::unique_ptr<WikiIndex>> open_wiki_index_at(const std::filesystem::path& root,
                                                           const PoolSettings& settings = {});
 
+// A new handle in place of `stale`, whose database file is no longer the
+// one it opened (`reason` says how): what its connections still read is
+// kept and salvaged into the index rebuilt from the page files, before
+// the handle is handed out. The reopener of the cells above.
+WikiResult<std::unique_ptr<WikiIndex>> reopen_wiki_index(const WikiIndex& stale,
+                                                         const std::string& reason);
+
 }  // namespace wiki

@@ -59,9 +59,18 @@ class WikiIndex {
   void free_replaced_files_later() const;
   void wait_for_freed_files() const;
 
+  // Why the index database file is no longer the one the pool opened (gone,
+  // another file in its place, emptied, not a file, or marked damaged by a
+  // connection); none while it is. One stat and one lstat: asked before
+  // every command.
+  std::optional<std::string> replaced_file() const;
+
  private:
   const std::filesystem::path root_;
   const std::shared_ptr<ConnectionPool> pool_;
+  // The database file's device and inode when the handle opened it.
+  uint64_t opened_device_ = 0;
+  uint64_t opened_inode_ = 0;
   mutable std::mutex written_mu_;
   mutable std::set<std::filesystem::path> written_paths_;
   // Last, so that they stop before anything they use goes.
@@ -73,19 +82,30 @@ class WikiIndex {
 // concurrent first callers wait for that open. A failed open leaves the
 // handle unopened, so the next call tries again; its text is "failed to open
 // wiki index: " followed by the error's debug form.
+// With a reopener, each get() first asks the handle whether its database
+// file is still the one it opened; when not, the reopener makes a new handle
+// from the stale one, and callers that come meanwhile wait for it. A stale
+// handle is kept as long as the cell: a command that took it may still run.
 class WikiIndexCell {
  public:
   using Opener = std::function<WikiResult<std::unique_ptr<WikiIndex>>()>;
-  explicit WikiIndexCell(Opener open) : open_(std::move(open)) {}
+  using Reopener =
+      std::function<WikiResult<std::unique_ptr<WikiIndex>>(const WikiIndex&, const std::string&)>;
+  explicit WikiIndexCell(Opener open, Reopener reopen = {})
+      : open_(std::move(open)), reopen_(std::move(reopen)) {}
   WikiIndexCell(const WikiIndexCell&) = delete;
   WikiIndexCell& operator=(const WikiIndexCell&) = delete;
 
   Result<const WikiIndex*, std::string> get();
 
  private:
+  bool current(const WikiIndex* index) const;
+
   const Opener open_;
+  const Reopener reopen_;
   std::mutex open_mu_;
-  std::unique_ptr<WikiIndex> owned_;  // written once, under open_mu_
+  std::unique_ptr<WikiIndex> owned_;               // written under open_mu_
+  std::vector<std::unique_ptr<WikiIndex>> stale_;  // written under open_mu_
   std::atomic<const WikiIndex*> opened_{nullptr};
 };
 

@@ -58,6 +58,14 @@ TEST_F(BlockEditsKeepPageCall, AnUpdateWithoutContentKeepsTheBlocksMarkdown) {
        "Task ^b-ttttttt1\n  - status:: open\n\nnext ^b-nnnnnnn1\n",
        R"({"block_id":"b-ttttttt1","properties":[["status","done"]]})",
        "Task ^b-ttttttt1\n  - status:: done\n\nnext ^b-nnnnnnn1\n"},
+      {"a paragraph of property lines is given the new ones, its anchor last",
+       "type:: [[Feature]]\nplatforms:: [[All Platforms]] ^b-Prop0101\n\nnext ^b-nnnnnnn1\n",
+       R"({"block_id":"b-Prop0101","properties":[["type","[[Bug]]"],["owner","me"]]})",
+       "type:: [[Bug]]\nowner:: me ^b-Prop0101\n\nnext ^b-nnnnnnn1\n"},
+      {"property lines after a paragraph's text are replaced, the text kept",
+       "See [docs](https://example.com/x)\nstatus:: open\nowner:: me ^b-kkkkkkk1\n",
+       R"({"block_id":"b-kkkkkkk1","properties":[["status","done"]]})",
+       "See [docs](https://example.com/x)\nstatus:: done ^b-kkkkkkk1\n"},
       {"a heading level changes its marks only", "## See [x](https://x.org) ^b-hhhhhhh1\n",
        R"({"block_id":"b-hhhhhhh1","heading_level":3})",
        "### See [x](https://x.org) ^b-hhhhhhh1\n"},
@@ -94,6 +102,11 @@ TEST_F(BlockEditsKeepPageCall, AnEditThatChangesNothingWritesNothing) {
       {"$$\nx^2\n$$\n^b-mmmmmmm1\n", R"({"block_id":"b-mmmmmmm1"})"},
       {"Task ^b-ttttttt1\n  - status:: open\n",
        R"({"block_id":"b-ttttttt1","properties":[["status","open"]]})"},
+      {"type:: [[Feature]]\nplatforms:: [[All Platforms]] ^b-Prop0101\n",
+       R"({"block_id":"b-Prop0101","properties":[["type","[[Feature]]"],)"
+       R"(["platforms","[[All Platforms]]"]]})"},
+      {"Text\nstatus:: open ^b-kkkkkkk1\n",
+       R"({"block_id":"b-kkkkkkk1","properties":[["status","open"]]})"},
   };
   for (const auto& [before, op] : cases) {
     SCOPED_TRACE(op);
@@ -199,6 +212,11 @@ TEST_F(BlockEditsKeepPageCall, RefusalsLeaveTheFile) {
   EXPECT_EQ(fails("wiki_update_block", R"({"op":{"block_id":"b-zzzzzzz1","content":"x"}})"),
             "block not found: b-zzzzzzz1");
   EXPECT_EQ(text(), before);
+  const std::string properties_only = "type:: [[Feature]]\nplatforms:: [[All]] ^b-Prop0101\n";
+  page(properties_only);
+  EXPECT_EQ(fails("wiki_update_block", R"({"op":{"block_id":"b-Prop0101","properties":[]}})"),
+            "other: the edit would not read back as block b-Prop0101");
+  EXPECT_EQ(text(), properties_only);
 }
 
 }  // namespace

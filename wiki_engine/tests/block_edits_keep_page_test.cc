@@ -11,7 +11,10 @@
 #include "support/block_fixture.h"
 #include "wiki_engine/edit/block_edits.h"
 #include "wiki_engine/parser/page_parser.h"
+#include "wiki_engine/syntax/anchors.h"
+#include "wiki_engine/syntax/inline_refs.h"
 #include "wiki_engine/util/lines.h"
+#include "wiki_engine/util/unicode.h"
 
 namespace wiki {
 namespace {
@@ -39,6 +42,12 @@ const std::vector<SamplePage>& sample_pages() {
       {"property paragraphs",
        "type:: [[Feature]]\nplatforms:: [[All]] ^b-ppppppp1\n\nTask ^b-ppppppp2\n  - status:: "
        "open\n\nlast ^b-ppppppp3\n"},
+      {"text followed by property lines",
+       "Intro [x](https://x.org/a)\nkind:: [[Note]]\nstatus:: open ^b-kkkkkkk1\n\nafter "
+       "^b-kkkkkkk2\n"},
+      {"property lines in a crlf page",
+       "type:: [[Feature]]\r\nplatforms:: [[All Platforms]] ^b-Prop0101\r\n\r\nnext "
+       "^b-Prop0102\r\n"},
       {"crlf",
        "# Title ^b-rrrrrrr1\r\n\r\nText ^b-rrrrrrr2\r\n\r\n- item ^b-rrrrrrr3\r\n- two "
        "^b-rrrrrrr4\r\n"},
@@ -116,6 +125,22 @@ Span span_of(const std::vector<ParsedBlock>& blocks, size_t i, bool subtree, siz
   return s;
 }
 
+// The "key:: value" pairs the lines of `span` hold, a line's anchor cut:
+// the block's property lines as the file has them, whether the reader
+// gives them to the block or not.
+PropertyList property_lines_of(const std::string& text, Span span) {
+  PropertyList out;
+  const std::vector<std::string> lines = raw_lines(text);
+  for (size_t i = span.first; i < std::min(span.end, lines.size()); ++i) {
+    const std::string unanchored = split_block_anchor(lines[i]).first;
+    std::string_view trimmed = trim_unicode(unanchored);
+    while (trimmed.starts_with("- ")) trimmed = trim_unicode(trimmed.substr(2));
+    if (auto pairs = parse_property_line(trimmed))
+      out.insert(out.end(), pairs->begin(), pairs->end());
+  }
+  return out;
+}
+
 class BlockEditsKeepPage : public testing::BlockFixture {
  protected:
   static constexpr const char* kPage = "pages/p.md";
@@ -154,6 +179,11 @@ TEST_F(BlockEditsKeepPage, UpdateChangesOnlyTheBlockAndASecondOneNothing) {
        true},
       {"new text", [](UpdateBlockOp& op, const ParsedBlock&) { op.content = "edited words"; },
        false},
+      {"properties in place of its own",
+       [](UpdateBlockOp& op, const ParsedBlock&) {
+         op.properties = PropertyList{{"type", "[[Bug]]"}, {"owner", "me"}};
+       },
+       true},
   };
   for (const SamplePage& sample : sample_pages()) {
     for (const Op& o : ops) {
@@ -172,13 +202,20 @@ TEST_F(BlockEditsKeepPage, UpdateChangesOnlyTheBlockAndASecondOneNothing) {
         auto first = update_block(index(), op);
         ASSERT_TRUE(first.ok()) << first.error().display();
         EXPECT_TRUE(keeps_lines_outside(before, text(kPage), span.first, span.end));
+        if (op.properties) {
+          const auto [edited, lines] = block_now(target.id, false);
+          EXPECT_EQ(property_lines_of(text(kPage), lines), *op.properties) << text(kPage);
+          if (!edited.properties.empty()) {
+            EXPECT_EQ(edited.properties, *op.properties);
+          }
+        }
         const auto stamp = written();
         auto again = update_block(index(), op);
         ASSERT_TRUE(again.ok()) << again.error().display();
         EXPECT_FALSE(again->changed);
         EXPECT_EQ(again->diff, "");
         EXPECT_EQ(written(), stamp);
-        if (std::string(o.name) != "new text" && std::string(o.name) != "a property") {
+        if (std::string(o.name) != "new text" && !op.properties) {
           EXPECT_FALSE(first->changed);
           EXPECT_EQ(text(kPage), before);
         }
@@ -384,6 +421,17 @@ TEST_F(BlockEditsKeepPage, RefusesAnEditThatWouldNotReadBack) {
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().display(), "other: the edit would not read back as block b-aaaaaaaa");
   EXPECT_EQ(text(kPage), before);
+
+  // A paragraph made only of property lines has nothing left without them.
+  const char* properties_only = "type:: [[Feature]]\nplatforms:: [[All]] ^b-pppppppp\n";
+  page(kPage, properties_only);
+  op = UpdateBlockOp{};
+  op.block_id = "b-pppppppp";
+  op.properties = PropertyList{};
+  result = update_block(index(), op);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().display(), "other: the edit would not read back as block b-pppppppp");
+  EXPECT_EQ(text(kPage), properties_only);
 
   // The block left the file since it was indexed.
   write(kPage, "- b ^b-bbbbbbbb\n");

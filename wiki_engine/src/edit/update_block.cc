@@ -168,10 +168,48 @@ struct Change {
   bool any() const { return rewrap || level || lang || path || properties; }
 };
 
-// The properties of the lines below the block's own: what an op's list
-// replaces. Those written in its own text stay part of its text.
-PropertyList region_properties(const Lines& lines, const BlockRegion& region) {
+// The block's last own line without its anchor: the parser cuts the anchor
+// before it reads a value there.
+std::string unanchored_line(const Lines& lines, const BlockRegion& region, size_t i) {
+  const std::string_view body = line_body(lines[i]);
+  return i + 1 == region.own_end ? split_block_anchor(body).first : std::string(body);
+}
+
+// The "key:: value" lines that end a paragraph's own lines: its properties
+// written in the paragraph itself, not its text; all of its lines in a
+// paragraph made only of them.
+LineSpan folded_property_lines(const ParsedBlock& block, const Lines& lines,
+                               const BlockRegion& region) {
+  LineSpan s{region.own_end, region.own_end};
+  if (block.kind != BlockKind::Paragraph) return s;
+  while (s.first > region.first &&
+         parse_property_line(unanchored_line(lines, region, s.first - 1))) {
+    --s.first;
+  }
+  return s;
+}
+
+// What ends the block's last own line from its anchor on, the white space
+// before it included; empty without one.
+std::string anchor_suffix(const Lines& lines, const BlockRegion& region, std::string_view id) {
+  const std::string_view body = line_body(lines[region.own_end - 1]);
+  if (!line_anchors(body, id)) return "";
+  size_t start = body.rfind("^" + std::string(id));
+  while (start > 0 && (body[start - 1] == ' ' || body[start - 1] == '\t')) --start;
+  return std::string(body.substr(start));
+}
+
+// The block's property lines, those folded into its paragraph and those
+// below its own lines: what an op's list replaces. Other lines of its text
+// that read as properties stay part of its text.
+PropertyList region_properties(const Lines& lines, const BlockRegion& region, LineSpan folded) {
   PropertyList out;
+  for (size_t i = folded.first; i < folded.end; ++i) {
+    if (std::optional<std::vector<Property>> pairs =
+            parse_property_line(unanchored_line(lines, region, i))) {
+      out.insert(out.end(), pairs->begin(), pairs->end());
+    }
+  }
   for (size_t i = region.props_first; i < region.props_end; ++i) {
     std::string_view trimmed = trim_unicode(lines[i]);
     while (trimmed.starts_with("- ")) trimmed = trim_unicode(trimmed.substr(2));
@@ -325,7 +363,8 @@ WikiResult<BlockEditResult> update_block(const WikiIndex& index, const UpdateBlo
       page.parsed.blocks[*find_parsed_block(page.parsed.blocks, op.block_id)];
   if (span.first >= lines.size()) return failure(WikiError::block_not_found(op.block_id));
   const BlockRegion region = block_region(lines, span, op.block_id);
-  const Change change = change_of(block, region_properties(lines, region), op);
+  const LineSpan folded = folded_property_lines(block, lines, region);
+  const Change change = change_of(block, region_properties(lines, region, folded), op);
   if (!change.any()) return commit_block_edit(index, page, op.block_id, page.text, op.dry_run);
 
   // The block's own lines: changed in place where the op touches only what
@@ -347,7 +386,18 @@ WikiResult<BlockEditResult> update_block(const WikiIndex& index, const UpdateBlo
   // Property lines one list level below the block's first line, where
   // set_property writes them; the lines around the old ones stay.
   size_t replace_end = region.own_end;
-  if (change.properties) {
+  if (change.properties && !change.rewrap && folded.first < folded.end) {
+    // In the paragraph, where its property lines stand, the anchor at the
+    // end of the last line; those below it give way to the new list.
+    const std::string suffix = anchor_suffix(lines, region, op.block_id);
+    const std::string lead(leading_whitespace(line_body(lines[folded.first])));
+    own->resize(folded.first - region.first);
+    for (const auto& [key, value] : file_properties(*op.properties)) {
+      own->push_back(pl.line(lead + key + ":: " + value));
+    }
+    if (!own->empty()) own->back() = pl.line(std::string(line_body(own->back())) + suffix);
+    replace_end = region.props_end;
+  } else if (change.properties) {
     const std::string_view lead = leading_whitespace(line_body(lines[region.first]));
     for (const auto& [key, value] : file_properties(*op.properties)) {
       own->push_back(pl.line(std::string(lead) + "  - " + key + ":: " + value));

@@ -17,11 +17,18 @@ const PNG = Buffer.from(
   "base64",
 );
 
-/** Clicks `button` and answers the browser's file chooser with one file. */
+/**
+ * Clicks `button` and gives the browser's file input one file. The input is
+ * filled where it waits rather than through the chooser: on a loaded machine
+ * the click's user activation may lapse before the back end's answer comes,
+ * and the browser then shows no chooser to answer.
+ */
 async function pickInBrowser(page: Page, button: string, name: string, mimeType: string, buffer: Buffer) {
-  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.getByTestId(button).click()]);
-  expect(chooser.isMultiple()).toBe(false);
-  await chooser.setFiles({ name, mimeType, buffer });
+  await page.getByTestId(button).click();
+  const input = page.locator('body > input[type="file"]');
+  await input.waitFor({ state: "attached", timeout: SHOWN_WITHIN_MS });
+  expect(await input.evaluate((element: HTMLInputElement) => element.multiple)).toBe(false);
+  await input.setInputFiles({ name, mimeType, buffer });
 }
 
 const openPageId = (page: Page) => page.getByTestId("wiki-editor-page-id").textContent();

@@ -229,6 +229,29 @@ describe("the round-trip rule", () => {
     expect(serializeWikiBlocks(blocks, sourceById)).toBe("#### Five ^b-h\n\n* item ^b-a\n\n3. edited ^b-n\n");
   });
 
+  it("keeps the anchor line of code with its block, read and edited", () => {
+    const pages = [
+      "    a\n^b-aaaaaaaa\n\n    b\n^b-bbbbbbbb\n",
+      "    a\n^b-aaaaaaaa\n\npara ^b-bbbbbbbb\n",
+      "```py\na\n```\n^b-aaaaaaaa\n\npara ^b-bbbbbbbb\n",
+    ];
+    for (const page of pages) {
+      const { blocks, sourceById } = parseWikiMarkdown(page);
+      expect(blocks.map((block) => [block.id, block.type])).toEqual([
+        ["b-aaaaaaaa", "codeBlock"],
+        ["b-bbbbbbbb", blocks[1].type],
+      ]);
+      expect(serializeWikiBlocks(blocks, sourceById)).toBe(page);
+      const edited = [{ ...blocks[0], content: "a edited" }, blocks[1]];
+      const saved = serializeWikiBlocks(edited, sourceById);
+      expect(parseWikiMarkdown(saved).blocks.map((block) => [block.id, block.content])).toEqual([
+        ["b-aaaaaaaa", "a edited"],
+        ["b-bbbbbbbb", blocks[1].content],
+      ]);
+      expect(saved.endsWith(page.slice(page.indexOf("\n\n")))).toBe(true);
+    }
+  });
+
   it("writes nested numbered items so that they read back nested", () => {
     const { blocks } = parseWikiMarkdown("1. a ^b-a\n");
     blocks[0].children = [{ type: "numberedListItem", content: "b", children: [] }];

@@ -285,7 +285,9 @@ export function* writeWikiBlocks(blocks: readonly EditorBlock[], sourceById: Sou
       // is written afresh, in the one form tables take.
       const lostRows = block.type === "table" && own === "";
       if (own === record.written || lostRows) text = record.own!;
-      else if (record.type === block.type && block.type !== "table") {
+      // Code has no marks to keep, and its anchor line below the fence
+      // does not align with its written form: edited, it is written afresh.
+      else if (record.type === block.type && block.type !== "table" && block.type !== "codeBlock") {
         text = ended(mergeEdit(record.written!, own, record.own!.replace(/\r\n/g, "\n")));
       } else text = ended(styled(block, freshOwn(block, sourceById), { ...place, indent }));
     } else {

@@ -379,8 +379,16 @@ function* readBlocks(
   parse: ParseNodes,
 ): Steps<ReadBlocks> {
   const { body, lines, origin } = normalised;
-  // The normalised index of each line the parser sees.
-  const kept = lines.map((_, i) => i).filter((i) => !anchorLines.has(i));
+  // The normalised index of each line the parser sees. An anchor line
+  // between two indented code blocks stays: without it the parser would
+  // read the two as one.
+  const indented = (line: string | undefined) => line !== undefined && /^( {4}|\t)/.test(line);
+  const splitsCode = (i: number) => {
+    let next = i + 1;
+    while (next < lines.length && lines[next].trim() === "") next++;
+    return next > i + 1 && indented(lines[i - 1]) && indented(lines[next]);
+  };
+  const kept = lines.map((_, i) => i).filter((i) => !anchorLines.has(i) || splitsCode(i));
   const text = kept.map((i) => lines[i]).join("\n");
   const spans = new Map<EditorBlock, Span>();
   const reading: Reading = { ...page, text, spans, locate: offsetMapper(body, text, kept, origin) };
@@ -410,6 +418,11 @@ function* readBlocks(
   };
   for (let i = 0; i < nodes.length; i++, yield) {
     const node = nodes[i];
+    const startLine = node.position === undefined ? undefined : kept[node.position.start.line - 1];
+    const keptAnchor = startLine === undefined ? undefined : anchorLines.get(startLine);
+    // An anchor line left in the text belongs to the block above, which
+    // took it as the line below its end.
+    if (node.type === "paragraph" && keptAnchor !== undefined && taken.has(startLine!)) continue;
     if (node.type === "paragraph") {
       const first = splitTrailingAnchor(sourceText(reading, node));
       const record = parseProvenanceLines(first.text);

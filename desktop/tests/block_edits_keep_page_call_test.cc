@@ -14,6 +14,15 @@
 namespace wiki {
 namespace {
 
+// One edit through the binary: the page before, the command's arguments,
+// the page after.
+struct Case {
+  const char* name;
+  const char* before;
+  const char* op;
+  const char* after;
+};
+
 class BlockEditsKeepPageCall : public testing::CallWiki {
  protected:
   JsonValue json(const std::string& command, const std::string& arguments) const {
@@ -38,12 +47,6 @@ class BlockEditsKeepPageCall : public testing::CallWiki {
 };
 
 TEST_F(BlockEditsKeepPageCall, AnUpdateWithoutContentKeepsTheBlocksMarkdown) {
-  struct Case {
-    const char* name;
-    const char* before;
-    const char* op;
-    const char* after;
-  };
   const std::vector<Case> cases = {
       {"a table keeps its rows", "| a | b |\n|---|---|\n| 1 | 2 |\n^b-tttttab1\n",
        R"({"block_id":"b-tttttab1","properties":[["owner","me"]]})",
@@ -84,6 +87,52 @@ TEST_F(BlockEditsKeepPageCall, AnUpdateWithoutContentKeepsTheBlocksMarkdown) {
     EXPECT_EQ(update(c.op)["changed"], true);
     EXPECT_EQ(text(), c.after);
   }
+}
+
+TEST_F(BlockEditsKeepPageCall, SettingAPropertyFoldedIntoAParagraphChangesItsLine) {
+  const std::vector<Case> cases = {
+      {"a key of the paragraph is replaced in place",
+       "type:: [[Feature]]\nplatforms:: [[All Platforms]] ^b-Prop0101\n\nnext ^b-nnnnnnn1\n",
+       R"({"blockId":"b-Prop0101","key":"type","value":"[[Bug]]"})",
+       "type:: [[Bug]]\nplatforms:: [[All Platforms]] ^b-Prop0101\n\nnext ^b-nnnnnnn1\n"},
+      {"the key of the anchor's line keeps the anchor",
+       "type:: [[Feature]]\r\nplatforms:: [[All Platforms]] ^b-Prop0101\r\n",
+       R"({"blockId":"b-Prop0101","key":"platforms","value":"[[Linux]]"})",
+       "type:: [[Feature]]\r\nplatforms:: [[Linux]] ^b-Prop0101\r\n"},
+      {"an indented paragraph keeps its indentation",
+       "  type:: [[Feature]]\n  platforms:: [[All]] ^b-Prop0101\n",
+       R"({"blockId":"b-Prop0101","key":"type","value":"[[Bug]]"})",
+       "  type:: [[Bug]]\n  platforms:: [[All]] ^b-Prop0101\n"},
+      {"a new key follows the last line and takes the anchor",
+       "type:: [[Feature]]\nplatforms:: [[All Platforms]] ^b-Prop0101\n\nnext ^b-nnnnnnn1\n",
+       R"({"blockId":"b-Prop0101","key":"owner","value":"me"})",
+       "type:: [[Feature]]\nplatforms:: [[All Platforms]]\nowner:: me ^b-Prop0101\n\nnext "
+       "^b-nnnnnnn1\n"},
+      {"the text above the property lines stays",
+       "See [docs](https://example.com/x)\nstatus:: open ^b-kkkkkkk1\n",
+       R"({"blockId":"b-kkkkkkk1","key":"status","value":"done"})",
+       "See [docs](https://example.com/x)\nstatus:: done ^b-kkkkkkk1\n"},
+      {"a removed last line gives the anchor to the line above",
+       "type:: [[Feature]]\nplatforms:: [[All Platforms]] ^b-Prop0101\n",
+       R"({"blockId":"b-Prop0101","key":"platforms"})", "type:: [[Feature]] ^b-Prop0101\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page(c.before);
+    ok("wiki_set_property", c.op);
+    EXPECT_EQ(text(), c.after);
+    // The value is already there: nothing is written.
+    const long long stamp = mtime_ns();
+    ok("wiki_set_property", c.op);
+    EXPECT_EQ(text(), c.after);
+    EXPECT_EQ(mtime_ns(), stamp);
+  }
+  page("type:: [[Feature]]\nplatforms:: [[All Platforms]] ^b-Prop0101\n");
+  EXPECT_EQ(json("wiki_get_block", R"({"id":"b-Prop0101"})")["properties"],
+            JsonValue::parse(R"([["type","[[Feature]]"],["platforms","[[All Platforms]]"]])"));
+  ok("wiki_set_property", R"({"blockId":"b-Prop0101","key":"type","value":"[[Bug]]"})");
+  EXPECT_EQ(json("wiki_get_block", R"({"id":"b-Prop0101"})")["properties"],
+            JsonValue::parse(R"([["type","[[Bug]]"],["platforms","[[All Platforms]]"]])"));
 }
 
 TEST_F(BlockEditsKeepPageCall, TheReviewNoteNeverGoesIntoTheFile) {

@@ -141,6 +141,17 @@ PropertyList property_lines_of(const std::string& text, Span span) {
   return out;
 }
 
+// A paragraph whose anchor ends a "key:: value" line: its properties are
+// lines of the paragraph itself.
+bool folded_properties(const std::vector<std::string>& lines, Span span, const ParsedBlock& block) {
+  if (block.kind != BlockKind::Paragraph) return false;
+  for (size_t i = span.first; i < std::min(span.end, lines.size()); ++i) {
+    if (lines[i].find("^" + block.id) == std::string::npos) continue;
+    return parse_property_line(trim_unicode(split_block_anchor(lines[i]).first)).has_value();
+  }
+  return false;
+}
+
 class BlockEditsKeepPage : public testing::BlockFixture {
  protected:
   static constexpr const char* kPage = "pages/p.md";
@@ -339,24 +350,55 @@ TEST_F(BlockEditsKeepPage, MoveCarriesTheLinesAndAMoveToWhereItIsWritesNothing) 
 TEST_F(BlockEditsKeepPage, SetPropertyWritesOneLineAndAgainNothing) {
   for (const SamplePage& sample : sample_pages()) {
     for (const ParsedBlock& target : parse_page(sample.text).blocks) {
-      SCOPED_TRACE(std::string(sample.name) + ": " + target.id);
       load(sample);
-      const std::string before = text(kPage);
-      ASSERT_TRUE(set_property(index(), target.id, "owner", "me").ok());
-      const std::string after = text(kPage);
-      std::vector<std::string> added = raw_lines(after);
-      for (const std::string& line : raw_lines(before)) {
-        auto it = std::find(added.begin(), added.end(), line);
-        ASSERT_NE(it, added.end()) << "lost: " << line << "\n" << after;
-        added.erase(it);
+      const Span span = block_now(target.id, false).second;
+      const PropertyList had = property_lines_of(sample.text, span);
+      // A new key, and a key the block has, which is replaced in place.
+      std::vector<Property> sets = {{"owner", "me"}};
+      if (!had.empty()) sets.emplace_back(had.front().first, "[[Changed]]");
+      for (const auto& [key, value] : sets) {
+        SCOPED_TRACE(std::string(sample.name) + ": " + target.id + " " + key);
+        load(sample);
+        const std::string before = text(kPage);
+        ASSERT_TRUE(set_property(index(), target.id, key, value).ok());
+        const std::string after = text(kPage);
+        const std::vector<std::string> old_lines = raw_lines(before);
+        const std::vector<std::string> new_lines = raw_lines(after);
+        EXPECT_TRUE(keeps_lines_outside(before, after, span.first, span.end));
+        PropertyList expected = had;
+        auto it = std::find_if(expected.begin(), expected.end(),
+                               [&](const Property& p) { return p.first == key; });
+        if (it != expected.end()) {
+          it->second = value;
+          ASSERT_EQ(new_lines.size(), old_lines.size()) << after;
+          size_t differing = 0;
+          for (size_t i = 0; i < old_lines.size(); ++i) differing += old_lines[i] != new_lines[i];
+          EXPECT_EQ(differing, 1u) << after;
+        } else {
+          expected.emplace_back(key, value);
+          ASSERT_EQ(new_lines.size(), old_lines.size() + 1) << after;
+          // Below the block's lines the new key is one added line; folded
+          // into its paragraph it also takes the anchor from the old last line.
+          if (!folded_properties(old_lines, span, target)) {
+            std::vector<std::string> added = new_lines;
+            for (const std::string& line : old_lines) {
+              auto kept = std::find(added.begin(), added.end(), line);
+              ASSERT_NE(kept, added.end()) << "lost: " << line << "\n" << after;
+              added.erase(kept);
+            }
+            ASSERT_EQ(added.size(), 1u) << after;
+            EXPECT_NE(added[0].find(key + ":: " + value), std::string::npos);
+          }
+        }
+        const auto [block, new_span] = block_now(target.id, false);
+        EXPECT_EQ(block.id, target.id) << after;
+        EXPECT_TRUE(block.anchored) << after;
+        EXPECT_EQ(property_lines_of(after, new_span), expected) << after;
+        const auto stamp = written();
+        ASSERT_TRUE(set_property(index(), target.id, key, value).ok());
+        EXPECT_EQ(written(), stamp);
+        EXPECT_EQ(text(kPage), after);
       }
-      ASSERT_EQ(added.size(), 1u) << after;
-      EXPECT_NE(added[0].find("owner:: me"), std::string::npos);
-      EXPECT_TRUE(keeps_lines_outside(before, after, 0, raw_lines(before).size()));
-      const auto stamp = written();
-      ASSERT_TRUE(set_property(index(), target.id, "owner", "me").ok());
-      EXPECT_EQ(written(), stamp);
-      EXPECT_EQ(text(kPage), after);
     }
   }
 }

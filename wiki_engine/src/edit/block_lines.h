@@ -58,4 +58,16 @@ bool is_blank_line(std::string_view line);
 // mention of the id anywhere in the line).
 bool line_anchors(std::string_view line, std::string_view id);
 
+// The "key:: value" lines folded into the paragraph `id` as its properties
+// (the lines that end its own lines), the first of its own lines, and what
+// ends its last own line from its anchor on; no lines when the block is no
+// such paragraph or the page does not hold it.
+struct FoldedProperties {
+  LineSpan lines;
+  size_t own_first = 0;
+  std::string anchor_suffix;
+};
+FoldedProperties folded_properties(const ParsedPage& parsed, const std::vector<std::string>& lines,
+                                   std::string_view id);
+
 }  // namespace wiki

@@ -5,11 +5,14 @@
 
 #include "block_lines.h"
 #include "page_lines.h"
+#include "read_back.h"
 #include "store/blocks_table.h"
 #include "wiki_engine/edit/block_edits.h"
 #include "wiki_engine/edit/commit.h"
 #include "wiki_engine/edit/lines.h"
 #include "wiki_engine/edit/page_file_lock.h"
+#include "wiki_engine/parser/page_parser.h"
+#include "wiki_engine/syntax/inline_refs.h"
 #include "wiki_engine/util/file_io.h"
 #include "wiki_engine/util/lines.h"
 #include "wiki_engine/util/paths.h"
@@ -93,6 +96,56 @@ std::pair<size_t, bool> find_property_line(const std::vector<std::string>& lines
   return {i, false};
 }
 
+// The value `key` has on a property line, if the line gives it one.
+std::optional<std::string> value_on_line(std::string_view line, std::string_view key) {
+  const std::optional<std::vector<Property>> pairs = parse_property_line(trim_unicode(line));
+  if (!pairs) return std::nullopt;
+  for (const auto& [k, v] : *pairs) {
+    if (k == key) return v;
+  }
+  return std::nullopt;
+}
+
+// Sets `key` among the property lines folded into the block's paragraph,
+// as update_block writes them there: a line of the key is replaced where
+// it stands with its own indentation, a new key follows the last line,
+// and the anchor stays at the end of the last line. False when the key is
+// on none of them and is not to be added there (it may stand below).
+WikiResult<bool> set_folded_property(PageLines& page_lines, const FoldedProperties& folded,
+                                     std::string_view block_id, std::string_view key,
+                                     std::string_view value, bool below) {
+  std::vector<std::string>& lines = page_lines.lines;
+  const size_t last = folded.lines.end - 1;
+  auto body = [&](size_t i) {
+    const std::string_view b = line_body(lines[i]);
+    return i == last ? b.substr(0, b.size() - folded.anchor_suffix.size()) : b;
+  };
+  for (size_t i = folded.lines.first; i < folded.lines.end; ++i) {
+    if (!is_property_line(body(i), key)) continue;
+    if (!value.empty()) {
+      if (value_on_line(body(i), key) == std::optional<std::string>(value)) return true;
+      lines[i] = page_lines.line(fmt::format("{}{}:: {}{}", leading_whitespace(body(i)), key, value,
+                                             i == last ? folded.anchor_suffix : ""));
+      return true;
+    }
+    // A paragraph of this one line would be gone with it.
+    if (i == folded.own_first && i == last) {
+      return failure(WikiError::other(would_not_read_back_text(block_id)));
+    }
+    if (i == last) {
+      lines[i - 1] = page_lines.line(std::string(line_body(lines[i - 1])) + folded.anchor_suffix);
+    }
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    return true;
+  }
+  if (value.empty() || below) return false;
+  const std::string lead(leading_whitespace(body(folded.lines.first)));
+  lines[last] = page_lines.line(body(last));
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last + 1),
+               page_lines.line(fmt::format("{}{}:: {}{}", lead, key, value, folded.anchor_suffix)));
+  return true;
+}
+
 bool has_line_break(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -134,6 +187,15 @@ WikiResult<void> set_property(const WikiIndex& index, std::string_view block_id,
   if (!anchor) return failure(WikiError::block_not_found(std::string(block_id)));
 
   const auto [at, found] = find_property_line(lines, *anchor, trimmed_key);
+  const FoldedProperties folded = folded_properties(parse_page(text), lines, block_id);
+  if (folded.lines.first < folded.lines.end && folded.lines.end - 1 == *anchor) {
+    WIKI_ASSIGN_OR_RETURN(bool set, set_folded_property(page_lines, folded, block_id, trimmed_key,
+                                                        trimmed_value, found));
+    if (set) {
+      WIKI_TRY(commit_page_edit(index, file, text, page_lines.join(), false));
+      return {};
+    }
+  }
   const auto at_line = lines.begin() + static_cast<std::ptrdiff_t>(at);
   if (!trimmed_value.empty()) {
     // One list level below the block's own line.

@@ -352,6 +352,21 @@ bool reads_as_kind(const ParsedPage& fresh, std::string_view id, BlockKind kind,
 
 }  // namespace
 
+FoldedProperties folded_properties(const ParsedPage& parsed, const Lines& lines,
+                                   std::string_view id) {
+  FoldedProperties out;
+  const WikiResult<LineSpan> found = block_line_span(parsed.blocks, id, false);
+  if (!found.ok() || found->first >= lines.size()) return out;
+  LineSpan span = *found;
+  span.end = std::min(span.end, lines.size());
+  const BlockRegion region = block_region(lines, span, id);
+  out.lines =
+      folded_property_lines(parsed.blocks[*find_parsed_block(parsed.blocks, id)], lines, region);
+  out.own_first = region.first;
+  out.anchor_suffix = anchor_suffix(lines, region, id);
+  return out;
+}
+
 WikiResult<BlockEditResult> update_block(const WikiIndex& index, const UpdateBlockOp& op) {
   if (op.properties) WIKI_TRY(check_property_list(*op.properties));
   WIKI_ASSIGN_OR_RETURN(BlockPage page, open_block_page(index, op.block_id, op.expected_hash));

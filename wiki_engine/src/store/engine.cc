@@ -7,6 +7,7 @@
 #include "sqlite/damage_mark.h"
 #include "store/cjk_pairs.h"
 #include "store/log_checkpointer.h"
+#include "store/lower_text.h"
 #include "store/search_rank.h"
 #include "store/speed_indexes.h"
 #include "util/background_job.h"
@@ -105,6 +106,7 @@ std::set<std::filesystem::path> WikiIndex::written_paths() const {
 WikiResult<void> configure_connection(Connection& conn) {
   WIKI_TRY(conn.exec(kConnectionPragmas));
   WIKI_TRY(register_cjk_pairs(conn));
+  WIKI_TRY(register_lower_text(conn));
   return register_search_rank(conn);
 }
 

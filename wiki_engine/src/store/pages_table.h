@@ -50,15 +50,17 @@ inline constexpr char kDeleteAll[] = "DELETE FROM pages";
 //   same text, so it is the text page_match_text writes. SQLite's lower()
 //   folds ASCII letters only, which is the full mapping for ASCII text; a
 //   page with any other character (more bytes than characters in valid
-//   UTF-8) stays a candidate.
+//   UTF-8) is lowered by wiki_lower (lower_text.h), the full mapping, so
+//   a wiki of such pages reads whole only the pages that match.
 inline constexpr char kSelectSearchHead[] = "SELECT * FROM pages";
 inline constexpr char kSearchKindIs[] = "kind = ?";
 inline constexpr char kSearchTextMayHold[] =
-    "(length(title) <> length(CAST(title AS BLOB))"
+    "instr(CASE WHEN length(title) <> length(CAST(title AS BLOB))"
     " OR length(id) <> length(CAST(id AS BLOB))"
     " OR length(frontmatter) <> length(CAST(frontmatter AS BLOB))"
-    " OR instr(lower(title || char(10) || id || char(10) || COALESCE(frontmatter, 'null')), ?)"
-    " > 0)";
+    " THEN wiki_lower(title || char(10) || id || char(10) || COALESCE(frontmatter, 'null'))"
+    " ELSE lower(title || char(10) || id || char(10) || COALESCE(frontmatter, 'null')) END, ?)"
+    " > 0";
 inline constexpr char kSearchOrder[] = " ORDER BY id";
 // Health report and counts.
 inline constexpr char kSelectIdsAndTitles[] = "SELECT id, title FROM pages";

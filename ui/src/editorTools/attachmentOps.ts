@@ -4,7 +4,7 @@
 // banner that names the action and ends with the back end's text.
 import type { Translate } from "../i18n";
 import type { Attachment, WikiClient } from "../wikiClient";
-import { IMAGE_FILTER, type DialogFilter, type PickedFile } from "../shell";
+import { IMAGE_FILTER, type DialogFilter } from "../shell";
 import type { EditorBlock } from "../dialect/blockTypes";
 import { resolveMediaPath } from "../dialect/lineReaders";
 import { localMediaUrl } from "../views/mediaUrl";
@@ -21,7 +21,7 @@ export type AttachmentClient = Pick<
 
 export interface AttachmentHost {
   client: AttachmentClient;
-  openFile(filters: DialogFilter[]): Promise<PickedFile | null>;
+  openFile(filters: DialogFilter[]): Promise<string | null>;
   t: Translate;
   selectedPage: string | null;
   wikiRoot: string;
@@ -104,19 +104,11 @@ export async function attachImageFromDialog(host: AttachmentHost): Promise<void>
   try {
     const chosen = await host.openFile([IMAGE_FILTER]);
     if (chosen === null) return;
-    const attached =
-      typeof chosen === "string"
-        ? await host.client.attachMedia(page, chosen)
-        : await attachBytes(host, page, chosen, chosen.name);
+    const attached = await host.client.attachMedia(page, chosen);
     await insertAttachedImage(host, String(attached.relative_path));
   } catch (error) {
     host.fail("wiki.errors.attachImage", error);
   }
-}
-
-async function attachBytes(host: AttachmentHost, page: string, file: File, fileName: string) {
-  const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-  return host.client.attachMediaBytes(page, fileName, bytes);
 }
 
 const isImageFile = (file: File) => file.type.startsWith("image/");
@@ -125,7 +117,8 @@ const isImageFile = (file: File) => file.type.startsWith("image/");
 export async function attachImageFile(host: AttachmentHost, file: File): Promise<boolean> {
   const page = host.selectedPage;
   if (page === null || !isImageFile(file)) return false;
-  const attached = await attachBytes(host, page, file, file.name || "image.png");
+  const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
+  const attached = await host.client.attachMediaBytes(page, file.name || "image.png", bytes);
   await insertAttachedImage(host, String(attached.relative_path));
   return true;
 }

@@ -4,7 +4,7 @@
 // re-reads the task after each one.
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import type { PickedFile, Shell } from "../shell";
+import type { Shell } from "../shell";
 import type { WikiClient } from "../wikiClient";
 import { useBannersPart } from "../workspace/state/bannersState";
 import { usePageSessionPart } from "../workspace/state/pageSession";
@@ -158,15 +158,14 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
   const startIngestWorkflow = async () => {
     if (!(await workspace.confirmDiscardChanges())) return;
     clearBanners();
-    let chosen: PickedFile | null;
+    let path: string | null;
     try {
-      chosen = await shell.openFile();
+      path = await shell.openFile();
     } catch (error) {
       workspace.fail("wiki.errors.workflow", error);
       return;
     }
-    if (chosen === null) return;
-    const picked = chosen;
+    if (path === null) return;
     const instructions = await askInstructions(
       "wiki.workflows.ingestInstructions",
       "wiki.workflows.ingestInstructionsMessage",
@@ -174,7 +173,7 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
     if (instructions === null) return;
     await plan(
       "wiki.workflows.generatingIngestPlan",
-      (text) => shell.withPath(picked, (path) => client.ingestStart(path, text, false)),
+      (text) => client.ingestStart(path, text, false),
       instructions,
       reloadWikiAndHealth,
     );

@@ -37,8 +37,7 @@ bool is_within(const fs::path& inner, const fs::path& outer) {
 }
 
 // A source holding the wiki root would copy the raw area into itself; one
-// inside the index folder would copy the database, unless it is a file
-// handed over for import.
+// inside the index folder would copy the database.
 WikiResult<void> check_source_place(const fs::path& source, const fs::path& root) {
   std::error_code ec;
   const fs::path real_source = fs::canonical(source, ec);
@@ -48,8 +47,7 @@ WikiResult<void> check_source_place(const fs::path& source, const fs::path& root
   if (is_within(real_root, real_source))
     return failure(
         WikiError::import("source contains the wiki root: " + utf8_lossy(source.string())));
-  const fs::path index_folder = real_root / ".index";
-  if (is_within(real_source, index_folder) && !is_within(real_source, index_folder / kUploadFolder))
+  if (is_within(real_source, real_root / ".index"))
     return failure(
         WikiError::import("source is inside the index folder: " + utf8_lossy(source.string())));
   return {};

@@ -5,9 +5,7 @@
 //
 //   plugin:dialog|open                  the oldest answer a test queued (a
 //                                       path, a list of paths or null), or
-//                                       kBrowserPickAnswer when none is left:
-//                                       the page then asks the browser's own
-//                                       file input
+//                                       null when none is left
 //   plugin:clipboard-manager|write_text keeps the `text` argument; answers null
 //   plugin:window|minimize, toggle_maximize, internal_toggle_maximize,
 //   close, start_dragging               null
@@ -25,8 +23,6 @@
 #include "wiki_commands/command.h"
 
 namespace wiki {
-
-inline constexpr std::string_view kBrowserPickAnswer = R"({"pick":"browser"})";
 
 // The reply to `command` when it is a built-in name; none for the
 // application's own commands, which go to the dispatcher. Thread-safe: the

@@ -61,8 +61,11 @@ beforeAll(async () => {
   root = writeWiki({});
   server = await startServe(root);
   const url = new URL(server.url);
+  // Each request on a connection of its own: the editor's work between two
+  // requests can block this process longer than serve keeps an idle
+  // connection, and a POST sent on a connection serve has just closed fails.
   const invoke = createInvoke({ protocol: url.protocol, search: url.search }, (path, init) =>
-    fetch(new URL(path, url.origin), init),
+    fetch(new URL(path, url.origin), { ...init, headers: { ...init?.headers, connection: "close" } }),
   );
   client = createWikiClient(invoke);
 });

@@ -46,6 +46,31 @@ describe("shell", () => {
     await expect(recording(answer).shell.openFile()).resolves.toBe(path);
   });
 
+  it("hands a browser's file over as an upload that is discarded however the use ends", async () => {
+    const file = new File(["# Notes\n"], "field notes.md");
+    for (const fails of [false, true]) {
+      const send = vi.fn(async () => null as never);
+      const upload = vi.fn(async () => "/w/.index/uploads/Ab12Cd/field notes.md" as never);
+      const shell = createShell(send as unknown as Invoke, upload);
+      const use = vi.fn(async (path: string) => {
+        if (fails) throw "import failed";
+        return path.length;
+      });
+      const done = shell.withPath(file, use);
+      await (fails ? expect(done).rejects.toBe("import failed") : expect(done).resolves.toBe(39));
+      expect(upload).toHaveBeenCalledWith("serve_upload", file, { name: "field notes.md" });
+      expect(use).toHaveBeenCalledWith("/w/.index/uploads/Ab12Cd/field notes.md");
+      expect(send).toHaveBeenCalledWith("serve_discard_upload", { path: "/w/.index/uploads/Ab12Cd/field notes.md" });
+    }
+    const upload = vi.fn();
+    const { send } = recording();
+    await expect(createShell(send as unknown as Invoke, upload).withPath("/tmp/a.md", async (p) => p)).resolves.toBe(
+      "/tmp/a.md",
+    );
+    expect(upload).not.toHaveBeenCalled();
+    expect(send).not.toHaveBeenCalled();
+  });
+
   it("passes a refusal on unchanged", async () => {
     const send = (async () => {
       throw "Command plugin:window|minimize not allowed by ACL";

@@ -46,6 +46,23 @@ describe("shell", () => {
     await expect(recording(answer).shell.openFile()).resolves.toBe(path);
   });
 
+  it.each([
+    { ending: "a chosen file", event: "change", chosen: true },
+    { ending: "a cancel", event: "cancel", chosen: false },
+  ])("picks through the browser's own file input when serve says so, which goes with $ending", async ({ event, chosen }) => {
+    const file = new File(["png"], "picked.png", { type: "image/png" });
+    const picked = recording({ pick: "browser" }).shell.openFile([IMAGE_FILTER]);
+    await vi.waitFor(() => expect(document.querySelector('body > input[type="file"]')).not.toBeNull());
+    const input = document.querySelector<HTMLInputElement>('body > input[type="file"]')!;
+    expect(input.multiple).toBe(false);
+    expect(input.hidden).toBe(true);
+    expect(input.accept).toBe(".png,.jpg,.jpeg,.gif,.webp,.svg");
+    if (chosen) Object.defineProperty(input, "files", { value: [file] });
+    input.dispatchEvent(new Event(event));
+    await expect(picked).resolves.toBe(chosen ? file : null);
+    expect(document.querySelector('input[type="file"]')).toBeNull();
+  });
+
   it("hands a browser's file over as an upload that is discarded however the use ends", async () => {
     const file = new File(["# Notes\n"], "field notes.md");
     for (const fails of [false, true]) {

@@ -22,8 +22,8 @@ const PNG = Buffer.from(
 /**
  * Clicks `button` and answers the browser's file chooser with one file.
  * The chooser must be caught as it opens: headless Chromium cancels one
- * that nobody handles at once, and the page then drops its file input
- * within the same task, before a wait for the input could see it.
+ * that nobody handles at once, and the page drops its file input within a
+ * millisecond, before a wait for the input could see it.
  */
 async function pickInBrowser(page: Page, button: string, name: string, mimeType: string, buffer: Buffer) {
   const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.getByTestId(button).click()]);

@@ -25,10 +25,12 @@
 #include "desktop/serve_parts/request_guard.h"
 #include "desktop/serve_parts/serve_builtins.h"
 #include "desktop/serve_parts/session_token.h"
+#include "desktop/serve_parts/upload_area.h"
 #include "desktop/shell/decoded_assets.h"
 #include "desktop/shell/security_policy.h"
 #include "serve_server.h"
 #include "wiki_commands/reply.h"
+#include "wiki_engine/json/writer.h"
 
 namespace wiki {
 namespace {
@@ -121,9 +123,37 @@ void serve_asset(const httplib::Request& req, httplib::Response& res) {
   send_bytes(res, *plain, type.c_str());
 }
 
+// The wiki the application has open now, which a settings change may move.
+Result<std::string, std::string> current_root(Dispatcher& dispatcher) {
+  WIKI_ASSIGN_OR_RETURN(std::string reply, call_and_wait(dispatcher, "wiki_root", {}));
+  const JsonValue root = JsonValue::parse(reply, nullptr, false);
+  if (!root.is_string()) return failure("unreadable wiki root: " + reply);
+  return root.get<std::string>();
+}
+
+// The upload's two steps; none for any other command.
+std::optional<CommandReply> answer_upload(Dispatcher& dispatcher, std::string_view name,
+                                          const httplib::Request& req) {
+  if (name != kUploadCommand && name != kDiscardUploadCommand) return std::nullopt;
+  return [&]() -> CommandReply {
+    WIKI_ASSIGN_OR_RETURN(std::string root, current_root(dispatcher));
+    if (name == kUploadCommand) {
+      WIKI_ASSIGN_OR_RETURN(std::string path,
+                            save_upload(root, req.get_param_value("name"), req.body));
+      return to_json_text(JsonValue(path));
+    }
+    const JsonValue args = JsonValue::parse(req.body, nullptr, false);
+    const JsonValue path = args.is_object() ? args.value("path", JsonValue()) : JsonValue();
+    if (!path.is_string()) return failure(std::string("discarding an upload needs its path"));
+    WIKI_TRY(discard_upload(root, path.get<std::string>()));
+    return std::string("null");
+  }();
+}
+
 void serve_command(Dispatcher& dispatcher, const httplib::Request& req, httplib::Response& res) {
   std::string name = req.matches[1];
   CommandReply reply = [&]() -> CommandReply {
+    if (std::optional<CommandReply> upload = answer_upload(dispatcher, name, req)) return *upload;
     CallPayload payload;
     if (req.get_header_value("Content-Type") == "application/octet-stream") {
       payload.raw_bytes = true;

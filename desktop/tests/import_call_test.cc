@@ -316,6 +316,17 @@ TEST_F(ImportCallTest, RefusalsAndWrongArguments) {
   EXPECT_EQ(
       fails("wiki_import", JsonValue{{"sourcePath", (root_.path() / ".index").string()}}.dump()),
       "source is inside the index folder: " + (root_.path() / ".index").string());
+  // The upload folder is the one exception, and only below itself.
+  const fs::path upload = file(".index/uploads/a1B2c3/field notes.md");
+  const fs::path lookalike = file(".index/uploads-not/notes.md");
+  write_text(upload, "# Field notes\n\nuploaded\n");
+  write_text(lookalike, "# Notes\n");
+  EXPECT_EQ(fails("wiki_import", JsonValue{{"sourcePath", lookalike.string()}}.dump()),
+            "source is inside the index folder: " + lookalike.string());
+  const JsonValue uploaded = import(upload);
+  ASSERT_TRUE(uploaded["page_id"].is_string()) << uploaded.dump();
+  EXPECT_NE(uploaded["page_id"].get<std::string>().find("field"), std::string::npos)
+      << uploaded.dump();
 
   write_text(outside("archive.zip"), "PK");
   const JsonValue zip = import(outside("archive.zip"));

@@ -30,8 +30,8 @@ CallPayload payload_of(const char* arguments) {
 
 TEST(ServeBuiltins, AnswersTheShellsBuiltInsFromTheScriptedStandIn) {
   const std::vector<Step> steps = {
-      // Nothing queued: the dialog answers as a cancelled one.
-      {"plugin:dialog|open", R"({"options":{"multiple":false}})", true, "null"},
+      // Nothing queued: the page is sent to the browser's own file input.
+      {"plugin:dialog|open", R"({"options":{"multiple":false}})", true, R"({"pick":"browser"})"},
       {"plugin:stand-in|queue_open", R"({"answer":"/tmp/one.png"})", true, "null"},
       {"plugin:stand-in|queue_open", R"({"answer":["/tmp/a b.pdf","/tmp/c.pdf"]})", true, "null"},
       {"plugin:stand-in|queue_open", R"({"answer":null})", true, "null"},
@@ -39,7 +39,7 @@ TEST(ServeBuiltins, AnswersTheShellsBuiltInsFromTheScriptedStandIn) {
       {"plugin:dialog|open", "{}", true, R"("/tmp/one.png")"},
       {"plugin:dialog|open", "{}", true, R"(["/tmp/a b.pdf","/tmp/c.pdf"])"},
       {"plugin:dialog|open", "{}", true, "null"},
-      {"plugin:dialog|open", "{}", true, "null"},
+      {"plugin:dialog|open", "{}", true, R"({"pick":"browser"})"},
       {"plugin:stand-in|clipboard", "{}", true, "null"},
       {"plugin:clipboard-manager|write_text", R"j({"text":"((b-abc12345))"})j", true, "null"},
       {"plugin:stand-in|clipboard", "{}", true, R"j("((b-abc12345))")j"},

@@ -183,7 +183,7 @@ it("answers the window buttons through the shell module, and the dialog and clip
   expect(replies).toEqual([
     [200, null],
     [200, ["/tmp/picked.png"]],
-    [200, null],
+    [200, { pick: "browser" }],
     [200, null],
     [200, "((b-abc12345))"],
     [400, "Command plugin:window|set_title not allowed by ACL"],

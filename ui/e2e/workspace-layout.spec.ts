@@ -4,17 +4,16 @@
 // Knowledge Tree however much the AI Organize and Ask panels hold. Each
 // flow checks positions and sizes, and leaves a screenshot beside the
 // binary it ran.
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import type { Page } from "playwright-core";
 import { afterEach, expect, it } from "vitest";
 import { openWatchedPage } from "./browser";
-import { binaryPath, queueDialogAnswer } from "./serve";
+import { box, boxes, DEFAULT_WINDOW, screenshot, type Box } from "./layoutBoxes";
+import { queueDialogAnswer } from "./serve";
 import { SHOWN_WITHIN_MS } from "./time";
 import { serveWiki, type ServedWiki } from "./wikiFixture";
-
-const DEFAULT_WINDOW = { width: 1200, height: 800 };
 
 let wiki: ServedWiki | undefined;
 
@@ -30,38 +29,6 @@ async function open(pages: Record<string, string>): Promise<{ page: Page; errors
   await page.goto(wiki.server.url);
   await page.getByTestId("wiki-formatted-editor-panel").locator(".bn-editor").waitFor({ timeout: SHOWN_WITHIN_MS });
   return { page, errors };
-}
-
-async function screenshot(page: Page, name: string) {
-  const folder = path.join(path.dirname(binaryPath), "..", "e2e-screenshots");
-  mkdirSync(folder, { recursive: true });
-  await page.screenshot({ path: path.join(folder, name) });
-}
-
-interface Box {
-  top: number;
-  bottom: number;
-  left: number;
-  right: number;
-  height: number;
-}
-
-/** The page's boxes of `selector`, in viewport pixels. */
-function boxes(page: Page, selector: string): Promise<Box[]> {
-  return page.evaluate(
-    (css) =>
-      [...document.querySelectorAll(css)].map((element) => {
-        const r = element.getBoundingClientRect();
-        return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, height: r.height };
-      }),
-    selector,
-  );
-}
-
-async function box(page: Page, selector: string): Promise<Box> {
-  const [found] = await boxes(page, selector);
-  expect(found, selector).toBeDefined();
-  return found;
 }
 
 /** Every box shares one line: each one's middle lies within all the others' spans. */

@@ -33,12 +33,29 @@ export function commandRequest(
   // Built-in names carry ":" and "|", which must not be read as URL syntax.
   const name = encodeURIComponent(command);
   if (page.protocol === "http:" || page.protocol === "https:") {
-    const headers: Record<string, string> = { "Content-Type": "application/json" };
-    const token = new URLSearchParams(page.search).get("token");
-    if (token !== null) headers[TOKEN_HEADER] = token;
+    const headers = httpHeaders(page, "application/json");
     return { url: "/ipc/" + name, init: { method: "POST", headers, body } };
   }
   return { url: "ipc://localhost/" + name, init: { method: "POST", body } };
+}
+
+function httpHeaders(page: PageAddress, contentType: string): Record<string, string> {
+  const headers: Record<string, string> = { "Content-Type": contentType };
+  const token = new URLSearchParams(page.search).get("token");
+  if (token !== null) headers[TOKEN_HEADER] = token;
+  return headers;
+}
+
+/** A command of `diduraziv serve` whose body is a file's bytes, its other arguments in the query. */
+export function bytesRequest(
+  page: PageAddress,
+  command: string,
+  bytes: Blob,
+  query: Record<string, string>,
+): CommandRequest {
+  const url = "/ipc/" + encodeURIComponent(command) + "?" + new URLSearchParams(query).toString();
+  const headers = httpHeaders(page, "application/octet-stream");
+  return { url, init: { method: "POST", headers, body: bytes } };
 }
 
 /**
@@ -68,17 +85,19 @@ function errorText(body: string, status: number): string {
   return body !== "" ? body : `HTTP status ${status}`;
 }
 
+async function send<T>(fetchReply: Fetch, { url, init }: CommandRequest): Promise<T> {
+  let response: Response;
+  try {
+    response = await fetchReply(url, init);
+  } catch (error) {
+    throw error instanceof Error ? error.message : String(error);
+  }
+  return decodeReply<T>(response);
+}
+
 export function createInvoke(page: PageAddress, fetchReply: Fetch): Invoke {
-  return async <T>(command: string, args: CommandArgs = {}): Promise<T> => {
-    const { url, init } = commandRequest(page, command, args);
-    let response: Response;
-    try {
-      response = await fetchReply(url, init);
-    } catch (error) {
-      throw error instanceof Error ? error.message : String(error);
-    }
-    return decodeReply<T>(response);
-  };
+  return <T>(command: string, args: CommandArgs = {}): Promise<T> =>
+    send<T>(fetchReply, commandRequest(page, command, args));
 }
 
 // Captured once at start-up: the token stays valid even if the app later
@@ -89,3 +108,8 @@ const loadedFrom: PageAddress = {
 };
 
 export const invoke: Invoke = createInvoke(loadedFrom, (url, init) => fetch(url, init));
+
+export type SendBytes = <T>(command: string, bytes: Blob, query: Record<string, string>) => Promise<T>;
+
+export const sendBytes: SendBytes = <T>(command: string, bytes: Blob, query: Record<string, string>) =>
+  send<T>((url, init) => fetch(url, init), bytesRequest(loadedFrom, command, bytes, query));

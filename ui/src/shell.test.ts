@@ -46,6 +46,48 @@ describe("shell", () => {
     await expect(recording(answer).shell.openFile()).resolves.toBe(path);
   });
 
+  it.each([
+    { ending: "a chosen file", event: "change", chosen: true },
+    { ending: "a cancel", event: "cancel", chosen: false },
+  ])("picks through the browser's own file input when serve says so, which goes with $ending", async ({ event, chosen }) => {
+    const file = new File(["png"], "picked.png", { type: "image/png" });
+    const picked = recording({ pick: "browser" }).shell.openFile([IMAGE_FILTER]);
+    await vi.waitFor(() => expect(document.querySelector('body > input[type="file"]')).not.toBeNull());
+    const input = document.querySelector<HTMLInputElement>('body > input[type="file"]')!;
+    expect(input.multiple).toBe(false);
+    expect(input.hidden).toBe(true);
+    expect(input.accept).toBe(".png,.jpg,.jpeg,.gif,.webp,.svg");
+    if (chosen) Object.defineProperty(input, "files", { value: [file] });
+    input.dispatchEvent(new Event(event));
+    await expect(picked).resolves.toBe(chosen ? file : null);
+    expect(document.querySelector('input[type="file"]')).toBeNull();
+  });
+
+  it("hands a browser's file over as an upload that is discarded however the use ends", async () => {
+    const file = new File(["# Notes\n"], "field notes.md");
+    for (const fails of [false, true]) {
+      const send = vi.fn(async () => null as never);
+      const upload = vi.fn(async () => "/w/.index/uploads/Ab12Cd/field notes.md" as never);
+      const shell = createShell(send as unknown as Invoke, upload);
+      const use = vi.fn(async (path: string) => {
+        if (fails) throw "import failed";
+        return path.length;
+      });
+      const done = shell.withPath(file, use);
+      await (fails ? expect(done).rejects.toBe("import failed") : expect(done).resolves.toBe(39));
+      expect(upload).toHaveBeenCalledWith("serve_upload", file, { name: "field notes.md" });
+      expect(use).toHaveBeenCalledWith("/w/.index/uploads/Ab12Cd/field notes.md");
+      expect(send).toHaveBeenCalledWith("serve_discard_upload", { path: "/w/.index/uploads/Ab12Cd/field notes.md" });
+    }
+    const upload = vi.fn();
+    const { send } = recording();
+    await expect(createShell(send as unknown as Invoke, upload).withPath("/tmp/a.md", async (p) => p)).resolves.toBe(
+      "/tmp/a.md",
+    );
+    expect(upload).not.toHaveBeenCalled();
+    expect(send).not.toHaveBeenCalled();
+  });
+
   it("passes a refusal on unchanged", async () => {
     const send = (async () => {
       throw "Command plugin:window|minimize not allowed by ACL";

@@ -6,7 +6,7 @@ import { AppShell } from "./AppShell";
 import { MESSAGE_LIFETIME_MS, useMessage } from "./messageStrip";
 import type { DesktopSettings } from "./settings";
 
-vi.mock("../ipc", () => ({ invoke: vi.fn() }));
+vi.mock("../ipc", () => ({ invoke: vi.fn(), sendBytes: vi.fn() }));
 
 const stored: DesktopSettings = {
   wikiRoot: "/home/u/wiki",

@@ -13,7 +13,7 @@ import { CLOSE_FUNCTION } from "./windowClose";
 
 configure({ asyncUtilTimeout: 10_000 });
 
-vi.mock("../ipc", () => ({ invoke: vi.fn() }));
+vi.mock("../ipc", () => ({ invoke: vi.fn(), sendBytes: vi.fn() }));
 vi.mock("../workspace/WorkspaceEditor", () => import("../workspace/standInEditor"));
 
 const settings: DesktopSettings = {

@@ -4,7 +4,7 @@
 // banner that names the action and ends with the back end's text.
 import type { Translate } from "../i18n";
 import type { Attachment, WikiClient } from "../wikiClient";
-import { IMAGE_FILTER, type DialogFilter } from "../shell";
+import { IMAGE_FILTER, type DialogFilter, type PickedFile } from "../shell";
 import type { EditorBlock } from "../dialect/blockTypes";
 import { resolveMediaPath } from "../dialect/lineReaders";
 import { localMediaUrl } from "../views/mediaUrl";
@@ -21,7 +21,7 @@ export type AttachmentClient = Pick<
 
 export interface AttachmentHost {
   client: AttachmentClient;
-  openFile(filters: DialogFilter[]): Promise<string | null>;
+  openFile(filters: DialogFilter[]): Promise<PickedFile | null>;
   t: Translate;
   selectedPage: string | null;
   wikiRoot: string;
@@ -104,11 +104,19 @@ export async function attachImageFromDialog(host: AttachmentHost): Promise<void>
   try {
     const chosen = await host.openFile([IMAGE_FILTER]);
     if (chosen === null) return;
-    const attached = await host.client.attachMedia(page, chosen);
+    const attached =
+      typeof chosen === "string"
+        ? await host.client.attachMedia(page, chosen)
+        : await attachBytes(host, page, chosen, chosen.name);
     await insertAttachedImage(host, String(attached.relative_path));
   } catch (error) {
     host.fail("wiki.errors.attachImage", error);
   }
+}
+
+async function attachBytes(host: AttachmentHost, page: string, file: File, fileName: string) {
+  const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
+  return host.client.attachMediaBytes(page, fileName, bytes);
 }
 
 const isImageFile = (file: File) => file.type.startsWith("image/");
@@ -117,8 +125,7 @@ const isImageFile = (file: File) => file.type.startsWith("image/");
 export async function attachImageFile(host: AttachmentHost, file: File): Promise<boolean> {
   const page = host.selectedPage;
   if (page === null || !isImageFile(file)) return false;
-  const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-  const attached = await host.client.attachMediaBytes(page, file.name || "image.png", bytes);
+  const attached = await attachBytes(host, page, file, file.name || "image.png");
   await insertAttachedImage(host, String(attached.relative_path));
   return true;
 }

@@ -4,7 +4,7 @@
 // re-reads the task after each one.
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import type { Shell } from "../shell";
+import type { PickedFile, Shell } from "../shell";
 import type { WikiClient } from "../wikiClient";
 import { useBannersPart } from "../workspace/state/bannersState";
 import { usePageSessionPart } from "../workspace/state/pageSession";
@@ -158,14 +158,15 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
   const startIngestWorkflow = async () => {
     if (!(await workspace.confirmDiscardChanges())) return;
     clearBanners();
-    let path: string | null;
+    let chosen: PickedFile | null;
     try {
-      path = await shell.openFile();
+      chosen = await shell.openFile();
     } catch (error) {
       workspace.fail("wiki.errors.workflow", error);
       return;
     }
-    if (path === null) return;
+    if (chosen === null) return;
+    const picked = chosen;
     const instructions = await askInstructions(
       "wiki.workflows.ingestInstructions",
       "wiki.workflows.ingestInstructionsMessage",
@@ -173,7 +174,7 @@ export function useWorkflows(client: WikiClient, shell: Shell) {
     if (instructions === null) return;
     await plan(
       "wiki.workflows.generatingIngestPlan",
-      (text) => client.ingestStart(path, text, false),
+      (text) => shell.withPath(picked, (path) => client.ingestStart(path, text, false)),
       instructions,
       reloadWikiAndHealth,
     );

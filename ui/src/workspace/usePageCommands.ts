@@ -3,7 +3,7 @@
 // sync). Each command reads back what it changed.
 import { useTranslation } from "react-i18next";
 import { pagePathFromInput } from "../dialect/pageLinks";
-import { shell as defaultShell, type Shell } from "../shell";
+import { shell as defaultShell, type PickedFile, type Shell } from "../shell";
 import { isMissingPageFile, type Backlink, type WikiClient } from "../wikiClient";
 import { searchRequest, targetOf, targetSearchRequest } from "./search";
 import type { PageLifecycle } from "./usePageLifecycle";
@@ -192,7 +192,7 @@ export function usePageCommands(client: WikiClient, page: PageLifecycle, shell: 
   const importFile = async () => {
     if (!(await page.confirmDiscardChanges())) return;
     page.clearBanners();
-    let chosen: string | null;
+    let chosen: PickedFile | null;
     try {
       chosen = await shell.openFile();
     } catch (error) {
@@ -202,7 +202,7 @@ export function usePageCommands(client: WikiClient, page: PageLifecycle, shell: 
     if (chosen === null) return;
     activity.setBusy(true);
     try {
-      const result = await client.import(chosen);
+      const result = await shell.withPath(chosen, (path) => client.import(path));
       await Promise.all([page.reloadWiki(), page.reloadHealth()]);
       const opened = result.extracted_path || result.page_id;
       if (opened) await page.loadPage(opened);

@@ -37,7 +37,8 @@ bool is_within(const fs::path& inner, const fs::path& outer) {
 }
 
 // A source holding the wiki root would copy the raw area into itself; one
-// inside the index folder would copy the database.
+// inside the index folder would copy the database, unless it is a file
+// handed over for import.
 WikiResult<void> check_source_place(const fs::path& source, const fs::path& root) {
   std::error_code ec;
   const fs::path real_source = fs::canonical(source, ec);
@@ -47,7 +48,8 @@ WikiResult<void> check_source_place(const fs::path& source, const fs::path& root
   if (is_within(real_root, real_source))
     return failure(
         WikiError::import("source contains the wiki root: " + utf8_lossy(source.string())));
-  if (is_within(real_source, real_root / ".index"))
+  const fs::path index_folder = real_root / ".index";
+  if (is_within(real_source, index_folder) && !is_within(real_source, index_folder / kUploadFolder))
     return failure(
         WikiError::import("source is inside the index folder: " + utf8_lossy(source.string())));
   return {};

@@ -5,7 +5,9 @@
 //
 //   plugin:dialog|open                  the oldest answer a test queued (a
 //                                       path, a list of paths or null), or
-//                                       null when none is left
+//                                       kBrowserPickAnswer when none is left:
+//                                       the page then asks the browser's own
+//                                       file input
 //   plugin:clipboard-manager|write_text keeps the `text` argument; answers null
 //   plugin:window|minimize, toggle_maximize, internal_toggle_maximize,
 //   close, start_dragging               null
@@ -23,6 +25,8 @@
 #include "wiki_commands/command.h"
 
 namespace wiki {
+
+inline constexpr std::string_view kBrowserPickAnswer = R"({"pick":"browser"})";
 
 // The reply to `command` when it is a built-in name; none for the
 // application's own commands, which go to the dispatcher. Thread-safe: the

@@ -64,7 +64,7 @@ std::optional<CommandReply> answer_serve_builtin(std::string_view command,
     return failure(shell::acl_refusal_text(command));
   }
   if (command == "plugin:dialog|open") {
-    if (s.open_answers.empty()) return json_reply(nullptr);
+    if (s.open_answers.empty()) return CommandReply(std::string(kBrowserPickAnswer));
     JsonValue answer = std::move(s.open_answers.front());
     s.open_answers.pop_front();
     return json_reply(answer);

@@ -13,6 +13,10 @@
 
 namespace wiki {
 
+// The one folder inside the index folder an import may read from: files a
+// browser handed over to be imported.
+inline constexpr std::string_view kUploadFolder = "uploads";
+
 // A failure of the copy, the extraction or the raw area is an Import
 // error in the import's own words; the index's errors pass unchanged. A failed extraction fails the
 // import and leaves no copy, record, page or media behind; so does a source that holds the wiki

@@ -206,6 +206,9 @@ TEST_F(BlockEditsKeepPageCall, AChildParagraphOfAListItemIsWrittenAsANestedItem)
   EXPECT_EQ(json("wiki_get_block", R"({"id":")" + kid_id + R"("})")["meta"]["source"],
             "llm_generated");
   EXPECT_EQ(text(), "- li ^" + parent + "\n  - kid ^" + kid_id + "\n");
+  // The reply shows what was written: the child as a nested item.
+  EXPECT_EQ(written["diff"],
+            "--- before\n+++ after\n+- li ^" + parent + "\n+  - kid ^" + kid_id + "\n");
 }
 
 TEST_F(BlockEditsKeepPageCall, OneAssignmentAnchorsEveryBlock) {

@@ -222,6 +222,41 @@ TEST_F(BlockEditsKeepPageCall, AChildParagraphOfAListItemIsWrittenAsANestedItem)
             "--- before\n+++ after\n+- li ^" + parent + "\n+  - kid ^" + kid_id + "\n");
 }
 
+TEST_F(BlockEditsKeepPageCall, CodeAndTheBlocksAroundItAreAnchoredInOneRun) {
+  struct Shape {
+    const char* name;
+    const char* page;
+  };
+  const std::vector<Shape> shapes = {
+      {"an item of code alone", "- ```calc\n  1 + 2\n\n  3\n  ```\n- After\n"},
+      {"nested under tabs",
+       "- Intro\n\t- Sub\n\t\t- ```edn\n\t\t  :macros {}\n\t\t  ```\n\t\t- After\n"},
+      {"text after the fence", "- ``` \n  x\n  ```\n  more text\n  - child\n"},
+      {"the code already anchored", "- ```py ^b-Code0001\n  x\n  ```\n"},
+      {"text right below a closing fence", "```\nx\n```\ntext\n"},
+      {"an item's text going on below its code",
+       "- Calc mode\n  #+BEGIN\n  ```calc\n  1 + 1\n  ```\n  #+END\n  - child\n"},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    page(shape.page);
+    const JsonValue added = json("wiki_assign_anchors", R"({"page":"pages/p.md"})");
+    EXPECT_FALSE(added.empty());
+    EXPECT_EQ(ok("wiki_unanchored_pages", ""), "[]") << text();
+    const std::string once = text();
+    EXPECT_EQ(ok("wiki_assign_anchors", R"({"page":"pages/p.md"})"), "[]");
+    EXPECT_EQ(text(), once);
+  }
+  page("- ```calc\n  1 + 2\n  ```\n- After\n");
+  const JsonValue added = json("wiki_assign_anchors", R"({"page":"pages/p.md"})");
+  ASSERT_EQ(added.size(), 3u);
+  const std::string item = added[0], code = added[1], after = added[2];
+  EXPECT_EQ(text(),
+            "- ```calc ^" + code + "\n  1 + 2\n  ```\n  ^" + item + "\n- After ^" + after + "\n");
+  EXPECT_EQ(json("wiki_get_block", R"({"id":")" + code + R"("})")["content"], "1 + 2");
+  EXPECT_EQ(json("wiki_get_block", R"({"id":")" + item + R"("})")["kind"], "list_item");
+}
+
 TEST_F(BlockEditsKeepPageCall, OneAssignmentAnchorsEveryBlock) {
   page("type:: [[Feature]]\nplatforms:: [[All Platforms]]\n\n| a |\n| b |\n\ntext\n");
   const JsonValue added = json("wiki_assign_anchors", R"({"page":"pages/p.md"})");

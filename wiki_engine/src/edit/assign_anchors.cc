@@ -54,15 +54,21 @@ size_t indent_columns(std::string_view line) {
   return column;
 }
 
+// The line after the fence `opening` of line `s` closes; none when none does.
+std::optional<size_t> closed_fence_end(const Lines& lines, size_t s, std::string_view opening) {
+  for (size_t i = s + 1; i < lines.size(); ++i) {
+    if (closes_fence(lines[i], opening)) return i + 1;
+  }
+  return std::nullopt;
+}
+
 // The line after the code block `code` that starts at `s`; none for a
 // fence that is never closed, which runs to the end of the file and leaves
 // no place for an anchor outside it.
+
 std::optional<size_t> code_block_end(const Lines& lines, size_t s, const ParsedBlock& code) {
   if (std::optional<std::string_view> opening = code_fence(lines[s])) {
-    for (size_t i = s + 1; i < lines.size(); ++i) {
-      if (closes_fence(lines[i], *opening)) return i + 1;
-    }
-    return std::nullopt;
+    return closed_fence_end(lines, s, *opening);
   }
   // An indented code block: its blank lines and those indented at least as
   // far as its text's left edge (four columns into its container), trailing
@@ -104,10 +110,7 @@ std::optional<std::string_view> fence_after_marker(std::string_view line) {
 std::optional<size_t> marker_code_end(const Lines& lines, size_t s) {
   const std::optional<std::string_view> opening = fence_after_marker(lines[s]);
   if (!opening) return std::nullopt;
-  for (size_t i = s + 1; i < lines.size(); ++i) {
-    if (closes_fence(lines[i], *opening)) return i + 1;
-  }
-  return std::nullopt;
+  return closed_fence_end(lines, s, *opening);
 }
 
 // The line after a "$$" block, or only its first line when it has no
@@ -296,6 +299,9 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
 
   PageLines page_lines = split_page_lines(text);
   Lines& lines = page_lines.lines;
+  const auto with_anchor = [&](std::string_view line, std::string_view id) {
+    return page_lines.line(std::string(trim_end(line)) + " ^" + std::string(id));
+  };
   size_t inserted = 0;                       // anchor lines inserted so far, above later blocks
   std::optional<size_t> anchored_with_item;  // a code block anchored in its item's step
   const auto next_line = [&](size_t b) {
@@ -319,7 +325,7 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
     // the fence's info: a line below the block would anchor the item.
     if (block.kind == BlockKind::Code && fence_after_marker(lines[s])) {
       std::string id = id_of(b);
-      lines[s] = page_lines.line(std::string(trim_end(lines[s])) + " ^" + id);
+      lines[s] = with_anchor(lines[s], id);
       added.push_back(std::move(id));
       continue;
     }
@@ -338,7 +344,7 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
       std::vector<std::string> ids_here = {id_of(b)};
       if (!code.anchored) {
         ids_here.push_back(id_of(b + 1));
-        tentative[s] = page_lines.line(std::string(trim_end(lines[s])) + " ^" + ids_here[1]);
+        tentative[s] = with_anchor(lines[s], ids_here[1]);
       }
       size_t text_end = std::min(next_line(b + 2), lines.size());
       while (text_end > *end && is_blank_line(lines[text_end - 1])) --text_end;
@@ -348,8 +354,7 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
         tentative.insert(tentative.begin() + static_cast<std::ptrdiff_t>(*end),
                          page_lines.line(indent + "^" + ids_here[0]));
       } else {
-        tentative[text_end - 1] =
-            page_lines.line(std::string(trim_end(lines[text_end - 1])) + " ^" + ids_here[0]);
+        tentative[text_end - 1] = with_anchor(lines[text_end - 1], ids_here[0]);
       }
       const ParsedPage fresh = parse_page(join_lines(tentative, true));
       const bool taken = std::all_of(ids_here.begin(), ids_here.end(), [&](const std::string& id) {
@@ -387,7 +392,7 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
       // the anchor then ends the closing fence.
       if (block.kind == BlockKind::Code && code_fence(lines[s]) && *e < lines.size() &&
           !is_blank_line(lines[*e]) && !interrupts_paragraph(lines[*e])) {
-        lines[*e - 1] = page_lines.line(std::string(trim_end(lines[*e - 1])) + " ^" + id);
+        lines[*e - 1] = with_anchor(lines[*e - 1], id);
         added.push_back(std::move(id));
         continue;
       }
@@ -407,7 +412,7 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
     if (block.kind == BlockKind::ListItem && block.content.empty() &&
         line_taken_in_by_anchor(lines, s)) {
       Lines tentative = lines;
-      tentative[s] = page_lines.line(std::string(trim_end(lines[s])) + " ^" + new_block_id());
+      tentative[s] = with_anchor(lines[s], new_block_id());
       if (block_meanings(tentative) != block_meanings(lines)) continue;
     }
 
@@ -419,7 +424,7 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
       if (std::optional<size_t> last = item_text_after_code(parsed.blocks, b, lines, inserted)) {
         Lines tentative = lines;
         const std::string id = new_block_id();
-        tentative[*last] = page_lines.line(std::string(trim_end(lines[*last])) + " ^" + id);
+        tentative[*last] = with_anchor(lines[*last], id);
         const ParsedPage fresh = parse_page(join_lines(tentative, true));
         const std::optional<size_t> found = find_parsed_block(fresh.blocks, id);
         if (found && fresh.blocks[*found].kind == BlockKind::ListItem &&

@@ -72,6 +72,17 @@ TEST_F(BlockEditsKeepPageCall, AnUpdateWithoutContentKeepsTheBlocksMarkdown) {
       {"a heading level changes its marks only", "## See [x](https://x.org) ^b-hhhhhhh1\n",
        R"({"block_id":"b-hhhhhhh1","heading_level":3})",
        "### See [x](https://x.org) ^b-hhhhhhh1\n"},
+      {"a setext heading's level 2 swaps its underline's character",
+       "Title [x](https://x.org) ^b-sssssss1\n======\n\nnext ^b-nnnnnnn1\n",
+       R"({"block_id":"b-sssssss1","heading_level":2})",
+       "Title [x](https://x.org) ^b-sssssss1\n------\n\nnext ^b-nnnnnnn1\n"},
+      {"a setext heading's level 1 keeps the underline's indentation and length",
+       "  Sub *a* ^b-sssssss2\r\n  ---  \r\n", R"({"block_id":"b-sssssss2","heading_level":1})",
+       "  Sub *a* ^b-sssssss2\r\n  ===  \r\n"},
+      {"a setext heading at level 3 is one line with marks",
+       "Two\nlines [x](https://x.org) ^b-sssssss3\n===\ntext ^b-ttttttt1\n",
+       R"({"block_id":"b-sssssss3","heading_level":3})",
+       "### Two lines [x](https://x.org) ^b-sssssss3\ntext ^b-ttttttt1\n"},
       {"a code language changes the fence's info", "```py\nx = 1\n```\n^b-ccccccc1\n",
        R"({"block_id":"b-ccccccc1","code_lang":"rust"})", "```rust\nx = 1\n```\n^b-ccccccc1\n"},
       {"an image target changes the target only", "![a *b*](old.png) ^b-iiiiiii1\n",
@@ -206,6 +217,44 @@ TEST_F(BlockEditsKeepPageCall, AChildParagraphOfAListItemIsWrittenAsANestedItem)
   EXPECT_EQ(json("wiki_get_block", R"({"id":")" + kid_id + R"("})")["meta"]["source"],
             "llm_generated");
   EXPECT_EQ(text(), "- li ^" + parent + "\n  - kid ^" + kid_id + "\n");
+  // The reply shows what was written: the child as a nested item.
+  EXPECT_EQ(written["diff"],
+            "--- before\n+++ after\n+- li ^" + parent + "\n+  - kid ^" + kid_id + "\n");
+}
+
+TEST_F(BlockEditsKeepPageCall, CodeAndTheBlocksAroundItAreAnchoredInOneRun) {
+  struct Shape {
+    const char* name;
+    const char* page;
+  };
+  const std::vector<Shape> shapes = {
+      {"an item of code alone", "- ```calc\n  1 + 2\n\n  3\n  ```\n- After\n"},
+      {"nested under tabs",
+       "- Intro\n\t- Sub\n\t\t- ```edn\n\t\t  :macros {}\n\t\t  ```\n\t\t- After\n"},
+      {"text after the fence", "- ``` \n  x\n  ```\n  more text\n  - child\n"},
+      {"the code already anchored", "- ```py ^b-Code0001\n  x\n  ```\n"},
+      {"text right below a closing fence", "```\nx\n```\ntext\n"},
+      {"an item's text going on below its code",
+       "- Calc mode\n  #+BEGIN\n  ```calc\n  1 + 1\n  ```\n  #+END\n  - child\n"},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    page(shape.page);
+    const JsonValue added = json("wiki_assign_anchors", R"({"page":"pages/p.md"})");
+    EXPECT_FALSE(added.empty());
+    EXPECT_EQ(ok("wiki_unanchored_pages", ""), "[]") << text();
+    const std::string once = text();
+    EXPECT_EQ(ok("wiki_assign_anchors", R"({"page":"pages/p.md"})"), "[]");
+    EXPECT_EQ(text(), once);
+  }
+  page("- ```calc\n  1 + 2\n  ```\n- After\n");
+  const JsonValue added = json("wiki_assign_anchors", R"({"page":"pages/p.md"})");
+  ASSERT_EQ(added.size(), 3u);
+  const std::string item = added[0], code = added[1], after = added[2];
+  EXPECT_EQ(text(),
+            "- ```calc ^" + code + "\n  1 + 2\n  ```\n  ^" + item + "\n- After ^" + after + "\n");
+  EXPECT_EQ(json("wiki_get_block", R"({"id":")" + code + R"("})")["content"], "1 + 2");
+  EXPECT_EQ(json("wiki_get_block", R"({"id":")" + item + R"("})")["kind"], "list_item");
 }
 
 TEST_F(BlockEditsKeepPageCall, OneAssignmentAnchorsEveryBlock) {

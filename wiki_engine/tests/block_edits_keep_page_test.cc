@@ -52,6 +52,9 @@ const std::vector<SamplePage>& sample_pages() {
        "# Title ^b-rrrrrrr1\r\n\r\nText ^b-rrrrrrr2\r\n\r\n- item ^b-rrrrrrr3\r\n- two "
        "^b-rrrrrrr4\r\n"},
       {"no final line feed", "a ^b-nnnnnnn1\n\n- b ^b-nnnnnnn2\n- c ^b-nnnnnnn3"},
+      {"underlined headings",
+       "Title [x](https://x.org) ^b-uuuuuuu1\n=====\n\ntext ^b-uuuuuuu2\n\nSub ^b-uuuuuuu3\n---\n"
+       "- item ^b-uuuuuuu4\n"},
   };
   return pages;
 }
@@ -190,6 +193,12 @@ TEST_F(BlockEditsKeepPage, UpdateChangesOnlyTheBlockAndASecondOneNothing) {
        true},
       {"new text", [](UpdateBlockOp& op, const ParsedBlock&) { op.content = "edited words"; },
        false},
+      {"another heading level",
+       [](UpdateBlockOp& op, const ParsedBlock& b) {
+         const int level = b.heading_level.value_or(1);
+         op.heading_level = level == 1 ? 2 : level == 2 ? 3 : 1;
+       },
+       true},
       {"properties in place of its own",
        [](UpdateBlockOp& op, const ParsedBlock&) {
          op.properties = PropertyList{{"type", "[[Bug]]"}, {"owner", "me"}};
@@ -220,13 +229,19 @@ TEST_F(BlockEditsKeepPage, UpdateChangesOnlyTheBlockAndASecondOneNothing) {
             EXPECT_EQ(edited.properties, *op.properties);
           }
         }
+        if (op.heading_level && block.kind == BlockKind::Heading) {
+          const auto [edited, lines] = block_now(target.id, false);
+          EXPECT_EQ(edited.heading_level, op.heading_level) << text(kPage);
+          EXPECT_EQ(edited.content, block.content);
+        }
         const auto stamp = written();
         auto again = update_block(index(), op);
         ASSERT_TRUE(again.ok()) << again.error().display();
         EXPECT_FALSE(again->changed);
         EXPECT_EQ(again->diff, "");
         EXPECT_EQ(written(), stamp);
-        if (std::string(o.name) != "new text" && !op.properties) {
+        const bool relevelled = op.heading_level && block.kind == BlockKind::Heading;
+        if (std::string(o.name) != "new text" && !op.properties && !relevelled) {
           EXPECT_FALSE(first->changed);
           EXPECT_EQ(text(kPage), before);
         }

@@ -182,6 +182,32 @@ TEST_F(BlockInsert, DryRunShowsTheDiffAndTouchesNothing) {
   EXPECT_FALSE(std::filesystem::exists(root() / "pages/none"));
 }
 
+// The metadata is written with the page's rows: when it cannot be, neither
+// the rows nor the file keep the block, and a page the write would have
+// created does not appear.
+TEST_F(BlockInsert, MetadataThatCannotBeWrittenLeavesPageAndRowsAsTheyWere) {
+  const std::string before = "a ^b-aaaaaaaa\n";
+  page("pages/p.md", before);
+  exec("CREATE TRIGGER refuse BEFORE INSERT ON block_meta BEGIN SELECT RAISE(ABORT, 'no'); END");
+  for (const std::string p : {"pages/p.md", "pages/new/q.md"}) {
+    SCOPED_TRACE(p);
+    WriteBlockOp o = op(p, InsertPos::last());
+    WriteBlockOp child;
+    child.kind = BlockKind::Paragraph;
+    child.content = "kid";
+    child.meta = BlockMetaUpdate{};
+    o.children = {child};
+    auto result = write_block(index(), o);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().display(), "sqlite error: no");
+  }
+  EXPECT_EQ(text("pages/p.md"), before);
+  EXPECT_FALSE(std::filesystem::exists(root() / "pages/new/q.md"));
+  EXPECT_EQ(rows("SELECT page_id, content FROM blocks"),
+            (std::vector<std::vector<std::string>>{{"pages/p.md", "a"}}));
+  EXPECT_EQ(value("SELECT COUNT(*) FROM pages"), "1");
+}
+
 TEST_F(BlockInsert, MetadataCoversEveryWrittenIdAndChildSubtrees) {
   page("pages/p.md", "a ^b-aaaaaaaa\n");
   WriteBlockOp o = op("pages/p.md", InsertPos::last());

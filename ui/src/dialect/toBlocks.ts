@@ -185,6 +185,17 @@ function convertListItem(reading: Reading, item: ListItem, ordered: boolean): Ed
   }
   const content = parseInlineMarkdown(text.replace(/^\[[ xX]\] /, ""));
   const children = rest.flatMap((child) => convertNode(reading, child));
+  // Code that opens on the item's marker line leaves the item no line of its
+  // own: once the code has its anchor (in its fence), the anchor line right
+  // below it is the item's, as the engine reads it.
+  if (first?.type === "code" && first.position?.start.line === item.position?.start.line) {
+    const [code, below] = children;
+    const lone = others[0]?.type === "paragraph" ? loneAnchorId(sourceText(reading, others[0])) : undefined;
+    if (code?.id !== undefined && lone !== undefined && below?.id === lone) {
+      id = lone;
+      children.splice(1, 1);
+    }
+  }
   const block: EditorBlock =
     typeof item.checked === "boolean"
       ? { id, type: "checkListItem", props: { checked: item.checked }, content, children }

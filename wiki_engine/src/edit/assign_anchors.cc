@@ -47,25 +47,70 @@ bool closes_fence(std::string_view line, std::string_view opening) {
   return length >= opening.size() && is_blank_line(rest.substr(length));
 }
 
-// The line after the code block that starts at `s`; none for a fence that
-// is never closed, which runs to the end of the file and leaves no place
-// for an anchor outside it.
-std::optional<size_t> code_block_end(const Lines& lines, size_t s) {
-  if (std::optional<std::string_view> opening = code_fence(lines[s])) {
-    for (size_t i = s + 1; i < lines.size(); ++i) {
-      if (closes_fence(lines[i], *opening)) return i + 1;
-    }
-    return std::nullopt;
+// The column a line's text starts at, tabs stopping every four columns.
+size_t indent_columns(std::string_view line) {
+  size_t column = 0;
+  for (char c : leading_whitespace(line)) column = c == '\t' ? column + 4 - column % 4 : column + 1;
+  return column;
+}
+
+// The line after the fence `opening` of line `s` closes; none when none does.
+std::optional<size_t> closed_fence_end(const Lines& lines, size_t s, std::string_view opening) {
+  for (size_t i = s + 1; i < lines.size(); ++i) {
+    if (closes_fence(lines[i], opening)) return i + 1;
   }
-  // An indented code block: its indented and blank lines, trailing blank
-  // lines left out.
+  return std::nullopt;
+}
+
+// The line after the code block `code` that starts at `s`; none for a
+// fence that is never closed, which runs to the end of the file and leaves
+// no place for an anchor outside it.
+
+std::optional<size_t> code_block_end(const Lines& lines, size_t s, const ParsedBlock& code) {
+  if (std::optional<std::string_view> opening = code_fence(lines[s])) {
+    return closed_fence_end(lines, s, *opening);
+  }
+  // An indented code block: its blank lines and those indented at least as
+  // far as its text's left edge (four columns into its container), trailing
+  // blank lines left out.
+  const size_t own = indent_columns(code.content);
+  const size_t first = indent_columns(lines[s]);
+  const size_t edge = first > own ? first - own : 0;
   size_t end = s + 1;
   for (size_t i = s + 1; i < lines.size(); ++i) {
     if (is_blank_line(lines[i])) continue;
-    if (!starts_with(lines[i], "    ") && !starts_with(lines[i], "\t")) break;
+    if (indent_columns(lines[i]) < edge) break;
     end = i + 1;
   }
   return end;
+}
+
+// The fence that a code block opens on its list item's marker line
+// ("- ```py"), if `line` is such a line.
+std::optional<std::string_view> fence_after_marker(std::string_view line) {
+  const std::string_view rest = trim_start(line);
+  size_t marker = 0;
+  if (!rest.empty() && (rest[0] == '-' || rest[0] == '*' || rest[0] == '+')) {
+    marker = 1;
+  } else {
+    const size_t digits = rest.find_first_not_of("0123456789");
+    if (digits > 0 && digits <= 9 && digits < rest.size() &&
+        (rest[digits] == '.' || rest[digits] == ')')) {
+      marker = digits + 1;
+    }
+  }
+  if (marker == 0 || marker >= rest.size() || (rest[marker] != ' ' && rest[marker] != '\t')) {
+    return std::nullopt;
+  }
+  return code_fence(rest.substr(marker));
+}
+
+// The line after a code block that opens on its item's marker line; none
+// when its fence is not closed.
+std::optional<size_t> marker_code_end(const Lines& lines, size_t s) {
+  const std::optional<std::string_view> opening = fence_after_marker(lines[s]);
+  if (!opening) return std::nullopt;
+  return closed_fence_end(lines, s, *opening);
 }
 
 // The line after a "$$" block, or only its first line when it has no
@@ -113,13 +158,6 @@ bool starts_other_line(std::string_view line) {
     return true;
   }
   return rest.find("::") != std::string_view::npos;
-}
-
-// The column a line's text starts at, tabs stopping every four columns.
-size_t indent_columns(std::string_view line) {
-  size_t column = 0;
-  for (char c : leading_whitespace(line)) column = c == '\t' ? column + 4 - column % 4 : column + 1;
-  return column;
 }
 
 // A line that ends the paragraph above it instead of going on with its
@@ -192,6 +230,29 @@ std::optional<size_t> line_taken_in_by_anchor(const Lines& lines, size_t s) {
   return std::nullopt;
 }
 
+// The last line of an item's text that goes on below a code block of its
+// own (the paragraphs of an item are all its text, and its anchor ends the
+// last of them); none when no text follows its code.
+std::optional<size_t> item_text_after_code(const std::vector<ParsedBlock>& blocks, size_t item,
+                                           const Lines& lines, size_t inserted) {
+  std::optional<size_t> code_end;
+  size_t k = item + 1;
+  for (; k < blocks.size() && blocks[k].depth > blocks[item].depth; ++k) {
+    if (blocks[k].parent == item && blocks[k].kind == BlockKind::ListItem) break;
+    const size_t s = first_line_of(blocks[k]) + inserted;
+    if (blocks[k].parent == item && blocks[k].kind == BlockKind::Code && s < lines.size() &&
+        code_fence(lines[s])) {
+      code_end = code_block_end(lines, s, blocks[k]);
+    }
+  }
+  if (!code_end) return std::nullopt;
+  size_t end = k < blocks.size() ? first_line_of(blocks[k]) + inserted : lines.size();
+  end = std::min(end, lines.size());
+  while (end > *code_end && is_blank_line(lines[end - 1])) --end;
+  if (end <= *code_end) return std::nullopt;
+  return end - 1;
+}
+
 // Each block's kind and text in page order: what the page says, anchors aside.
 std::vector<std::pair<BlockKind, std::string>> block_meanings(const Lines& lines) {
   std::vector<std::pair<BlockKind, std::string>> meanings;
@@ -238,15 +299,20 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
 
   PageLines page_lines = split_page_lines(text);
   Lines& lines = page_lines.lines;
-  size_t inserted = 0;  // anchor lines inserted so far, above later blocks
+  const auto with_anchor = [&](std::string_view line, std::string_view id) {
+    return page_lines.line(std::string(trim_end(line)) + " ^" + std::string(id));
+  };
+  size_t inserted = 0;                       // anchor lines inserted so far, above later blocks
+  std::optional<size_t> anchored_with_item;  // a code block anchored in its item's step
+  const auto next_line = [&](size_t b) {
+    return b < parsed.blocks.size() ? first_line_of(parsed.blocks[b]) + inserted : lines.size();
+  };
   for (size_t b = 0; b < parsed.blocks.size(); ++b) {
     const ParsedBlock& block = parsed.blocks[b];
-    if (block.anchored) continue;
+    if (block.anchored || anchored_with_item == b) continue;
     const size_t s = first_line_of(block) + inserted;
     if (s >= lines.size()) continue;
-    const size_t next_block = b + 1 < parsed.blocks.size()
-                                  ? first_line_of(parsed.blocks[b + 1]) + inserted
-                                  : lines.size();
+    const size_t next_block = next_line(b + 1);
     // Inside a quote an anchor line would need the quote's marks, and a
     // quote without text of its own holds only other blocks (code, a list):
     // such blocks stay unanchored rather than get a line that breaks them.
@@ -255,11 +321,58 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
       continue;
     }
 
+    // A code block that opens on its item's marker line takes its anchor in
+    // the fence's info: a line below the block would anchor the item.
+    if (block.kind == BlockKind::Code && fence_after_marker(lines[s])) {
+      std::string id = id_of(b);
+      lines[s] = with_anchor(lines[s], id);
+      added.push_back(std::move(id));
+      continue;
+    }
+
+    // An item whose marker line opens a code block: the code's anchor goes
+    // in the fence's info, the item's below the closing fence (indented as
+    // the fence) or at the end of the item's text after it. Kept only where
+    // every block reads as it did, with both anchors taken.
+    if (block.kind == BlockKind::ListItem && b + 1 < parsed.blocks.size() &&
+        parsed.blocks[b + 1].kind == BlockKind::Code && parsed.blocks[b + 1].parent == b &&
+        first_line_of(parsed.blocks[b + 1]) == first_line_of(block)) {
+      const std::optional<size_t> end = marker_code_end(lines, s);
+      if (!end) continue;
+      const ParsedBlock& code = parsed.blocks[b + 1];
+      Lines tentative = lines;
+      std::vector<std::string> ids_here = {id_of(b)};
+      if (!code.anchored) {
+        ids_here.push_back(id_of(b + 1));
+        tentative[s] = with_anchor(lines[s], ids_here[1]);
+      }
+      size_t text_end = std::min(next_line(b + 2), lines.size());
+      while (text_end > *end && is_blank_line(lines[text_end - 1])) --text_end;
+      const bool line_below = text_end == *end;
+      if (line_below) {
+        const std::string indent(leading_whitespace(line_body(lines[*end - 1])));
+        tentative.insert(tentative.begin() + static_cast<std::ptrdiff_t>(*end),
+                         page_lines.line(indent + "^" + ids_here[0]));
+      } else {
+        tentative[text_end - 1] = with_anchor(lines[text_end - 1], ids_here[0]);
+      }
+      const ParsedPage fresh = parse_page(join_lines(tentative, true));
+      const bool taken = std::all_of(ids_here.begin(), ids_here.end(), [&](const std::string& id) {
+        return find_parsed_block(fresh.blocks, id).has_value();
+      });
+      if (!taken || block_meanings(tentative) != block_meanings(lines)) continue;
+      lines = std::move(tentative);
+      if (line_below) ++inserted;
+      if (!code.anchored) anchored_with_item = b + 1;
+      for (std::string& id : ids_here) added.push_back(std::move(id));
+      continue;
+    }
+
     if (kind_takes_anchor_line(block.kind)) {
       std::optional<size_t> e;
       switch (block.kind) {
         case BlockKind::Code:
-          e = code_block_end(lines, s);
+          e = code_block_end(lines, s, block);
           break;
         case BlockKind::Math:
           e = math_block_end(lines, s);
@@ -271,11 +384,20 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
           e = s + 1;
           break;
       }
-      if (!e || *e > lines.size() || *e <= s) continue;
+      // The anchor goes directly below its block, above every later block.
+      if (!e || *e > lines.size() || *e <= s || *e > next_block) continue;
       if (ends_with_anchor(trim_unicode(lines[*e - 1]))) continue;
+      std::string id = id_of(b);
+      // Text right below a fenced block would run on from an anchor line:
+      // the anchor then ends the closing fence.
+      if (block.kind == BlockKind::Code && code_fence(lines[s]) && *e < lines.size() &&
+          !is_blank_line(lines[*e]) && !interrupts_paragraph(lines[*e])) {
+        lines[*e - 1] = with_anchor(lines[*e - 1], id);
+        added.push_back(std::move(id));
+        continue;
+      }
       // Indented as the block, so that the line stays in the block's list
       // item, where the parser reads it as the block's anchor.
-      std::string id = id_of(b);
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*e),
                    page_lines.line(container_indent(block, line_body(lines[s])) + "^" + id));
       ++inserted;
@@ -290,14 +412,27 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
     if (block.kind == BlockKind::ListItem && block.content.empty() &&
         line_taken_in_by_anchor(lines, s)) {
       Lines tentative = lines;
-      tentative[s] = page_lines.line(std::string(trim_end(lines[s])) + " ^" + new_block_id());
+      tentative[s] = with_anchor(lines[s], new_block_id());
       if (block_meanings(tentative) != block_meanings(lines)) continue;
     }
 
     const std::string_view first = trim_start(lines[s]);
-    const size_t e = !first.empty() && first[0] == '>'  ? quote_anchor_line(lines, s)
-                     : block.kind == BlockKind::Heading ? s
-                                                        : text_anchor_line(lines, s, next_block);
+    size_t e = !first.empty() && first[0] == '>'  ? quote_anchor_line(lines, s)
+               : block.kind == BlockKind::Heading ? s
+                                                  : text_anchor_line(lines, s, next_block);
+    if (block.kind == BlockKind::ListItem) {
+      if (std::optional<size_t> last = item_text_after_code(parsed.blocks, b, lines, inserted)) {
+        Lines tentative = lines;
+        const std::string id = new_block_id();
+        tentative[*last] = with_anchor(lines[*last], id);
+        const ParsedPage fresh = parse_page(join_lines(tentative, true));
+        const std::optional<size_t> found = find_parsed_block(fresh.blocks, id);
+        if (found && fresh.blocks[*found].kind == BlockKind::ListItem &&
+            block_meanings(tentative) == block_meanings(lines)) {
+          e = *last;
+        }
+      }
+    }
     if (e >= lines.size()) continue;
     const std::string_view line = trim_end(lines[e]);
     if (ends_with_anchor(line)) continue;

@@ -63,12 +63,13 @@ std::optional<std::string> trimmed_note(const std::optional<std::string>& note) 
 WikiResult<void> set_block_meta(const WikiIndex& index, std::string_view block_id,
                                 const BlockMetaUpdate& update) {
   WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
-  return set_block_meta(conn.get(), block_id, update);
+  WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn.get()));
+  WIKI_TRY(write_block_meta(conn.get(), block_id, update));
+  return tx.commit();
 }
 
-WikiResult<void> set_block_meta(Connection& conn, std::string_view block_id,
-                                const BlockMetaUpdate& u) {
-  WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
+WikiResult<void> write_block_meta(Connection& conn, std::string_view block_id,
+                                  const BlockMetaUpdate& u) {
   // Read inside the transaction, so the history's "from" is the value this
   // update replaces even when another update of the block runs at once.
   WIKI_ASSIGN_OR_RETURN(PreviousMeta previous, previous_meta(conn, block_id));
@@ -97,7 +98,7 @@ WikiResult<void> set_block_meta(Connection& conn, std::string_view block_id,
     WIKI_TRY(run(conn, review_history_table::kInsertWithNewId, block_id, previous.verification,
                  *verification, u.reviewed_by, u.reviewed_at.value_or(now), note, now));
   }
-  return tx.commit();
+  return {};
 }
 
 }  // namespace wiki

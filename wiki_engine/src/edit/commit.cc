@@ -14,10 +14,10 @@ namespace wiki {
 namespace {
 
 WikiResult<void> write_and_reindex(const WikiIndex& index, const std::filesystem::path& page_file,
-                                   std::string_view text) {
+                                   std::string_view text, const WithPageRows& with_rows) {
   index.record_written_path(page_file);
   WIKI_TRY(write_file_atomic(page_file, text));
-  WIKI_TRY(upsert_page(index, page_file));
+  WIKI_TRY(upsert_page(index, page_file, with_rows));
   return {};
 }
 
@@ -45,7 +45,7 @@ WikiResult<std::optional<std::string>> current_indexed_hash(
 WikiResult<void> write_new_page(const WikiIndex& index, const std::filesystem::path& page_file,
                                 std::string_view content) {
   if (page_file.has_parent_path()) WIKI_TRY(create_dirs(page_file.parent_path()));
-  return write_and_reindex(index, page_file, content);
+  return write_and_reindex(index, page_file, content, WithPageRows());
 }
 
 }  // namespace
@@ -53,10 +53,10 @@ WikiResult<void> write_new_page(const WikiIndex& index, const std::filesystem::p
 WikiResult<EditCommit> commit_page_edit(const WikiIndex& index,
                                         const std::filesystem::path& page_file,
                                         std::string_view old_text, std::string new_text,
-                                        bool dry_run) {
+                                        bool dry_run, const WithPageRows& with_rows) {
   EditCommit commit{line_diff(old_text, new_text), old_text != new_text};
   if (dry_run || !commit.changed) return commit;
-  WIKI_TRY(write_and_reindex(index, page_file, new_text));
+  WIKI_TRY(write_and_reindex(index, page_file, new_text, with_rows));
   return commit;
 }
 

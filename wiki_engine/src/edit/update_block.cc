@@ -244,14 +244,38 @@ Change change_of(const ParsedBlock& block, const PropertyList& properties,
   return c;
 }
 
-// The heading's line with `level` marks; none for a setext heading.
-std::optional<std::string> with_level(std::string_view line, int level) {
-  const std::string_view lead = leading_whitespace(line);
-  const std::string_view rest = line.substr(lead.size());
-  if (!rest.starts_with('#')) return std::nullopt;
-  const size_t marks = rest.find_first_not_of('#');
-  return std::string(lead) + std::string(level, '#') +
-         std::string(rest.substr(marks == std::string_view::npos ? rest.size() : marks));
+// The heading's own lines with `level` marks: an ATX heading's "#" run
+// changed; a setext heading's underline written with the other character
+// for levels 1 and 2, as long as it was, and its text lines made one ATX
+// line for levels 3 to 6 (their soft breaks read as spaces either way).
+// None for a heading on a list or quote line, or lines of neither form.
+std::optional<Lines> with_level(const Lines& own, int level) {
+  const std::string_view lead = leading_whitespace(own[0]);
+  const std::string_view rest = std::string_view(own[0]).substr(lead.size());
+  if (rest.starts_with('#')) {
+    const size_t marks = rest.find_first_not_of('#');
+    Lines out = own;
+    out[0] = std::string(lead) + std::string(level, '#') +
+             std::string(rest.substr(marks == std::string_view::npos ? rest.size() : marks));
+    return out;
+  }
+  if (own.size() < 2 || list_marker_length(rest) > 0 || rest.starts_with('>')) return std::nullopt;
+  const std::string_view underline = line_body(own.back());
+  const size_t at = leading_whitespace(underline).size();
+  const std::string_view marks = trim_unicode(underline.substr(at));
+  if (marks.empty() || (marks[0] != '=' && marks[0] != '-') ||
+      marks.find_first_not_of(marks[0]) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  if (level <= 2) {
+    Lines out = own;
+    std::fill_n(out.back().begin() + at, marks.size(), level == 1 ? '=' : '-');
+    return out;
+  }
+  std::string line = std::string(lead) + std::string(level, '#');
+  for (size_t i = 0; i + 1 < own.size(); ++i)
+    line += " " + std::string(trim_unicode(line_body(own[i])));
+  return Lines{line + std::string(std::string_view(own[0]).substr(line_body(own[0]).size()))};
 }
 
 // The opening fence with `lang` as its info's first word; other words of
@@ -318,9 +342,9 @@ std::optional<Lines> changed_in_place(const Change& c, const UpdateBlockOp& op, 
                                       const BlockRegion& region) {
   Lines own(lines.begin() + at(region.first), lines.begin() + at(region.own_end));
   if (c.level) {
-    std::optional<std::string> line = with_level(own[0], std::clamp<int>(*op.heading_level, 1, 6));
-    if (!line) return std::nullopt;
-    own[0] = std::move(*line);
+    std::optional<Lines> leveled = with_level(own, std::clamp<int>(*op.heading_level, 1, 6));
+    if (!leveled) return std::nullopt;
+    own = std::move(*leveled);
   }
   if (c.lang) {
     std::optional<std::string> line = with_lang(own[0], *op.code_lang);
@@ -348,6 +372,13 @@ bool reads_as_kind(const ParsedPage& fresh, std::string_view id, BlockKind kind,
   if (got == kind) return true;
   return kind == BlockKind::Paragraph &&
          (split || got == BlockKind::Image || got == BlockKind::Math);
+}
+
+// A heading whose level changed in place reads back at that level with
+// its text as it was.
+bool reads_at_level(const ParsedPage& fresh, const ParsedBlock& block, int level) {
+  const std::optional<size_t> i = find_parsed_block(fresh.blocks, block.id);
+  return i && fresh.blocks[*i].heading_level == level && fresh.blocks[*i].content == block.content;
 }
 
 }  // namespace
@@ -391,6 +422,7 @@ WikiResult<BlockEditResult> update_block(const WikiIndex& index, const UpdateBlo
   std::vector<std::string> written = {op.block_id};
   std::optional<Lines> own;
   if (!change.rewrap) own = changed_in_place(change, op, lines, region);
+  const bool in_place = own.has_value();
   if (!own) {
     const std::string indent = container_indent(block, line_body(lines[region.first]));
     RenderedBlock rendered = rerender(block, op, lines, region, indent);
@@ -435,7 +467,9 @@ WikiResult<BlockEditResult> update_block(const WikiIndex& index, const UpdateBlo
     std::string new_text = next.join();
     const ParsedPage fresh = parse_page(new_text);
     if (reads_back(page.parsed, op.block_id, fresh, written) &&
-        reads_as_kind(fresh, op.block_id, op.kind.value_or(block.kind), written.size() > 1)) {
+        reads_as_kind(fresh, op.block_id, op.kind.value_or(block.kind), written.size() > 1) &&
+        (!change.level || !in_place ||
+         reads_at_level(fresh, block, std::clamp<int>(*op.heading_level, 1, 6)))) {
       return commit_block_edit(index, page, op.block_id, std::move(new_text), op.dry_run);
     }
   }

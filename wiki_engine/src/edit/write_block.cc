@@ -255,17 +255,19 @@ WikiResult<void> restore_page(const WikiIndex& index, const std::filesystem::pat
   return {};
 }
 
-WikiResult<void> record_metas(const WikiIndex& index, const WriteBlockOp& op,
+// Written on the page's re-index transaction, so a block is never indexed
+// without the metadata asked for it.
+WikiResult<void> record_metas(Connection& conn, const WriteBlockOp& op,
                               const RenderedBlock& rendered) {
   if (op.meta) {
-    for (const std::string& id : rendered.ids) WIKI_TRY(set_block_meta(index, id, *op.meta));
+    for (const std::string& id : rendered.ids) WIKI_TRY(write_block_meta(conn, id, *op.meta));
   }
   // A direct child's metadata covers its whole subtree.
   const size_t n = std::min(op.children.size(), rendered.child_ids.size());
   for (size_t i = 0; i < n; ++i) {
     if (!op.children[i].meta) continue;
     for (const std::string& id : rendered.child_ids[i]) {
-      WIKI_TRY(set_block_meta(index, id, *op.children[i].meta));
+      WIKI_TRY(write_block_meta(conn, id, *op.children[i].meta));
     }
   }
   return {};
@@ -310,15 +312,16 @@ WikiResult<WriteBlockResult> write_block(const WikiIndex& index, const WriteBloc
   if (!new_text) return failure(WikiError::other(would_not_read_back_text(id)));
 
   if (!op.dry_run && file.has_parent_path()) WIKI_TRY(create_dirs(file.parent_path()));
-  WIKI_ASSIGN_OR_RETURN(EditCommit commit,
-                        commit_page_edit(index, file, text, std::move(*new_text), op.dry_run));
-  if (op.dry_run) return WriteBlockResult{id, std::move(commit.diff), false};
-  if (WikiResult<void> recorded = record_metas(index, op, rendered); !recorded.ok()) {
-    // A command that fails leaves the page as it was.
-    WIKI_TRY(restore_page(index, file, existing));
-    return failure(recorded.error());
+  const WithPageRows metas = [&](Connection& conn) { return record_metas(conn, op, rendered); };
+  WikiResult<EditCommit> commit =
+      commit_page_edit(index, file, text, std::move(*new_text), op.dry_run, metas);
+  if (!commit.ok()) {
+    // A command that fails leaves the page as it was: the rows were rolled
+    // back, and the file may already hold the new text.
+    if (!op.dry_run) (void)restore_page(index, file, existing);
+    return failure(commit.error());
   }
-  return WriteBlockResult{id, std::move(commit.diff), true};
+  return WriteBlockResult{id, std::move(commit->diff), !op.dry_run};
 }
 
 }  // namespace wiki

@@ -24,9 +24,11 @@ bool stored_hash_matches(Connection& conn, const std::string& page_id, const std
   return stored.ok() && stored->has_value() && **stored == hash;
 }
 
-WikiResult<WrittenCounts> write_page(Connection& conn, PageRows& rows) {
+WikiResult<WrittenCounts> write_page(Connection& conn, PageRows& rows,
+                                     const WithPageRows& with_rows) {
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn));
   WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, write_page_rows(conn, rows));
+  if (with_rows) WIKI_TRY(with_rows(conn));
   WIKI_TRY(tx.commit());
   return counts;
 }
@@ -55,6 +57,11 @@ WikiResult<WrittenCounts> write_page_rows_unresolved(Connection& conn, PageRows&
 }
 
 WikiResult<UpsertOutcome> upsert_page(const WikiIndex& index, const std::filesystem::path& path) {
+  return upsert_page(index, path, WithPageRows());
+}
+
+WikiResult<UpsertOutcome> upsert_page(const WikiIndex& index, const std::filesystem::path& path,
+                                      const WithPageRows& with_rows) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     // Only a file that is gone loses its rows; a file that cannot be
@@ -76,11 +83,16 @@ WikiResult<UpsertOutcome> upsert_page(const WikiIndex& index, const std::filesys
   // One connection for the whole save: its kept statements serve every step.
   WIKI_ASSIGN_OR_RETURN(PooledConnection conn, index.connection());
   if (stored_hash_matches(conn.get(), page_id, file->content_hash)) {
+    if (with_rows) {
+      WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(conn.get()));
+      WIKI_TRY(with_rows(conn.get()));
+      WIKI_TRY(tx.commit());
+    }
     return UpsertOutcome::unchanged();
   }
 
   PageRows rows = build_page_rows(path, std::move(page_id), *file, now_unix_seconds());
-  WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, write_page(conn.get(), rows));
+  WIKI_ASSIGN_OR_RETURN(WrittenCounts counts, write_page(conn.get(), rows, with_rows));
   return UpsertOutcome::updated(counts.blocks, counts.refs);
 }
 

@@ -19,7 +19,10 @@ namespace wiki {
 // database's foreign-key error and writes nothing.
 WikiResult<void> set_block_meta(const WikiIndex& index, std::string_view block_id,
                                 const BlockMetaUpdate& update);
-WikiResult<void> set_block_meta(Connection& conn, std::string_view block_id,
-                                const BlockMetaUpdate& update);
+
+// set_block_meta on the caller's transaction, for metadata that must
+// commit together with other rows (a new block's, with its page's rows).
+WikiResult<void> write_block_meta(Connection& conn, std::string_view block_id,
+                                  const BlockMetaUpdate& update);
 
 }  // namespace wiki

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "wiki_engine/indexer/page_upsert.h"
 #include "wiki_engine/records/edit_results.h"
 #include "wiki_engine/store/engine.h"
 #include "wiki_engine/wiki_error.h"
@@ -22,11 +23,12 @@ struct EditCommit {
 
 // Writes `new_text` over `page_file` and re-indexes the page, unless this is
 // a dry run or the text did not change. The caller read `old_text` from the
-// file and holds the page's lock; no folders are created.
+// file and holds the page's lock; no folders are created. `with_rows`, when
+// given, is written on the re-index's transaction (upsert_page).
 WikiResult<EditCommit> commit_page_edit(const WikiIndex& index,
                                         const std::filesystem::path& page_file,
                                         std::string_view old_text, std::string new_text,
-                                        bool dry_run);
+                                        bool dry_run, const WithPageRows& with_rows = {});
 
 // Writes a whole page (creating its folders) and re-indexes it. `page_id`
 // comes from a caller and must pass the page-path rule.

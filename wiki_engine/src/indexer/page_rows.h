@@ -34,8 +34,9 @@ struct PageRows {
   // (targets normalised).
   std::vector<Block> blocks;
   // The ids the file's anchors give, in block order: the only ones a
-  // reference in any file can name, as the other blocks get fresh ids at
-  // every parse.
+  // reference in any file can name, as the other blocks' ids are drawn at
+  // every parse or taken over from the blocks they replace in the index
+  // (inherit_block_ids).
   std::vector<std::string> anchored_ids;
   // The anchors the file gives more than once, each with its blocks in
   // page order; the first holds the id until the indexing settles it.

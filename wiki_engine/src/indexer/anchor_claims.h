@@ -70,4 +70,9 @@ WikiResult<void> adopt_lost_ids(
     StatementCache& tx, const std::vector<std::string>& lost,
     const std::function<WikiResult<void>(const std::vector<std::string>&)>& restore);
 
+// adopt_lost_ids with the rows of `kept` written back for the ids taken
+// over.
+WikiResult<void> adopt_lost_ids(StatementCache& tx, const std::vector<std::string>& lost,
+                                const KeptBlockState& kept);
+
 }  // namespace wiki

@@ -190,10 +190,7 @@ WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows,
     for (std::string& id : gone) lost_ids->push_back(std::move(id));
     return counts;
   }
-  const KeptBlockState gone_state = state_of_blocks(kept, {gone.begin(), gone.end()});
-  WIKI_TRY(adopt_lost_ids(tx, gone, [&](const std::vector<std::string>& adopted) {
-    return restore_block_meta(tx, state_of_blocks(gone_state, {adopted.begin(), adopted.end()}));
-  }));
+  WIKI_TRY(adopt_lost_ids(tx, gone, kept));
   return counts;
 }
 

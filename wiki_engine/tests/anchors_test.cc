@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "indexer/anchor_claims.h"
+
 namespace wiki {
 namespace {
 
@@ -95,6 +97,9 @@ TEST(NewBlockId, ShapeAndVariety) {
     EXPECT_EQ(id.size(), 10u);
     EXPECT_EQ(id.substr(0, 2), "b-");
     EXPECT_TRUE(RE2::FullMatch(id, std::string(kBlockIdPattern))) << id;
+    // An anchor that looked like one of the index's own ids would lose its
+    // state to whatever block took its place once it moved.
+    EXPECT_FALSE(is_drawn_block_id(id) || id.starts_with(kYieldedIdPrefix)) << id;
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 1000u);

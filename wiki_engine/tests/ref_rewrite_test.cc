@@ -78,6 +78,9 @@ TEST(RewritePageLinksInText, LinksNamingThePageFollowIt) {
       {"---\nrel: \"[[Foo]]\"\n---\n[[Foo]]\n", "---\nrel: \"[[Foo]]\"\n---\n[[pages/Bar]]\n", 1},
       {"<div>\n[[Foo]]\n</div>\n", "<div>\n[[Foo]]\n</div>\n", 0},
       {"x\n\nrel:: [[Foo]]\n", "x\n\nrel:: [[Foo]]\n", 0},
+      // An image's path is a media reference, not a link, whatever it looks
+      // like.
+      {"![x]([[Foo]])\n", "![x]([[Foo]])\n", 0},
   };
   for (const Case& c : cases) {
     const TextRewrite out = rewrite_page_links_in_text(c.text, forms, "pages/Bar");

@@ -2,20 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <optional>
 #include <utility>
 
 #include "edit/block_lines.h"
+#include "syntax/claimed_ranges.h"
 #include "wiki_engine/parser/page_parser.h"
 #include "wiki_engine/util/unicode.h"
 
 namespace wiki {
 namespace {
 
-bool is_bracketed(std::string_view raw) {
-  return raw.starts_with("[[") || raw.starts_with("![[") || raw.starts_with("((");
-}
+// Tags and media paths are the other kinds; a media path may look like a
+// link and still be none.
+bool is_bracketed(RefKind kind) { return kind != RefKind::Tag && kind != RefKind::Media; }
 
 bool is_blank_char(char c) { return c == ' ' || c == '\t'; }
 
@@ -51,25 +51,10 @@ std::optional<size_t> written_end(std::string_view text, size_t at, size_t limit
   return t;
 }
 
-// The spans found so far, disjoint, by their start.
-class Claims {
- public:
-  bool overlaps(size_t begin, size_t end) const {
-    auto it = by_begin_.lower_bound(end);
-    if (it == by_begin_.begin()) return false;
-    --it;
-    return it->second > begin;
-  }
-  void claim(size_t begin, size_t end) { by_begin_.emplace(begin, end); }
-
- private:
-  std::map<size_t, size_t> by_begin_;
-};
-
 // The first unclaimed place in [from, limit) where `raw` is written.
 std::optional<std::pair<size_t, size_t>> find_written(std::string_view text, size_t from,
                                                       size_t limit, std::string_view raw,
-                                                      const Claims& claims) {
+                                                      const ClaimedRanges& claims) {
   for (size_t at = text.find(raw.front(), from); at != std::string_view::npos && at < limit;
        at = text.find(raw.front(), at + 1)) {
     const std::optional<size_t> end = written_end(text, at, limit, raw);
@@ -101,7 +86,7 @@ std::vector<RefSpan> bracketed_ref_spans(std::string_view text) {
   // looked for in its whole subtree.
   const std::vector<ParsedBlock>& blocks = page.blocks;
   std::vector<RefSpan> spans;
-  Claims claims;
+  ClaimedRanges claims;
   std::vector<std::pair<size_t, const Ref*>> unfound;  // block index, reference
   for (size_t i = 0; i < blocks.size(); ++i) {
     const size_t first = first_line_of(blocks[i]);
@@ -109,7 +94,7 @@ std::vector<RefSpan> bracketed_ref_spans(std::string_view text) {
         i + 1 < blocks.size() ? std::max(first_line_of(blocks[i + 1]), first + 1) : kToEndOfFile;
     size_t cursor = line_start(first);
     for (const Ref& ref : blocks[i].refs) {
-      if (!is_bracketed(ref.raw_text)) continue;
+      if (!is_bracketed(ref.kind)) continue;
       auto found = find_written(text, cursor, line_start(own_end), ref.raw_text, claims);
       if (!found) {
         unfound.emplace_back(i, &ref);

@@ -229,4 +229,11 @@ WikiResult<void> adopt_lost_ids(
   return restore(adopted);
 }
 
+WikiResult<void> adopt_lost_ids(StatementCache& tx, const std::vector<std::string>& lost,
+                                const KeptBlockState& kept) {
+  return adopt_lost_ids(tx, lost, [&](const std::vector<std::string>& adopted) {
+    return restore_block_meta(tx, state_of_blocks(kept, {adopted.begin(), adopted.end()}));
+  });
+}
+
 }  // namespace wiki

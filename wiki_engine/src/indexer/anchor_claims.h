@@ -38,6 +38,7 @@ inline constexpr char kYieldedIdPrefix[] = "b-0";
 // The ids drawn for blocks without an anchor start with kDrawnIdPrefix: a
 // re-index tells them from the ids of anchors a file no longer gives, and
 // passes only them on to the blocks that replace them (inherit_block_ids).
+// No fresh anchor starts with either prefix (new_block_id).
 inline constexpr char kDrawnIdPrefix[] = "b-1";
 std::string drawn_block_id();
 bool is_drawn_block_id(std::string_view id);
@@ -68,5 +69,10 @@ WikiResult<void> settle_held_block_ids(StatementCache& tx, PageRows& rows);
 WikiResult<void> adopt_lost_ids(
     StatementCache& tx, const std::vector<std::string>& lost,
     const std::function<WikiResult<void>(const std::vector<std::string>&)>& restore);
+
+// adopt_lost_ids with the rows of `kept` written back for the ids taken
+// over.
+WikiResult<void> adopt_lost_ids(StatementCache& tx, const std::vector<std::string>& lost,
+                                const KeptBlockState& kept);
 
 }  // namespace wiki

@@ -107,11 +107,7 @@ WikiResult<void> delete_page_rows(const WikiIndex& index, const std::filesystem:
     WIKI_ASSIGN_OR_RETURN(Statement * stmt, statements.get(pages_table::kDeleteById));
     WIKI_TRY(stmt->bind(1, page_id));
     WIKI_TRY(stmt->run());
-    WIKI_TRY(
-        adopt_lost_ids(statements, before.block_ids, [&](const std::vector<std::string>& adopted) {
-          return restore_block_meta(statements,
-                                    state_of_blocks(kept, {adopted.begin(), adopted.end()}));
-        }));
+    WIKI_TRY(adopt_lost_ids(statements, before.block_ids, kept));
   }
   WIKI_TRY(resolve_page_refs(conn.get(), page_id, before, PageRefTargets{}));
   return tx.commit();

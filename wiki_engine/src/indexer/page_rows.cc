@@ -165,7 +165,8 @@ void inherit_block_ids(PageRows& rows, const std::vector<Block>& old) {
 }
 
 WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows,
-                                            PageRefTargets* before, LostIds* lost) {
+                                            PageRefTargets* before,
+                                            std::vector<std::string>* lost_ids) {
   WIKI_ASSIGN_OR_RETURN(KeptBlockState kept, load_page_block_meta(tx, rows.id));
   if (!rows.unanchored.empty()) {
     WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get(blocks_table::kSelectByPage));
@@ -180,20 +181,16 @@ WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows,
   if (before) *before = held;
   std::unordered_set<std::string_view> now;
   for (const Block& block : rows.blocks) now.insert(block.id);
-  LostIds gone;
+  std::vector<std::string> gone;
   for (std::string& id : held.block_ids) {
-    if (!now.count(id)) gone.ids.push_back(std::move(id));
+    if (!now.count(id)) gone.push_back(std::move(id));
   }
-  if (gone.ids.empty()) return counts;
-  gone.state = state_of_blocks(kept, {gone.ids.begin(), gone.ids.end()});
-  if (lost) {
-    for (std::string& id : gone.ids) lost->ids.push_back(std::move(id));
-    add_state(lost->state, std::move(gone.state));
+  if (gone.empty()) return counts;
+  if (lost_ids) {
+    for (std::string& id : gone) lost_ids->push_back(std::move(id));
     return counts;
   }
-  WIKI_TRY(adopt_lost_ids(tx, gone.ids, [&](const std::vector<std::string>& adopted) {
-    return restore_block_meta(tx, state_of_blocks(gone.state, {adopted.begin(), adopted.end()}));
-  }));
+  WIKI_TRY(adopt_lost_ids(tx, gone, kept));
   return counts;
 }
 

@@ -15,7 +15,6 @@
 #include "wiki_engine/parser/parsed_page.h"
 #include "wiki_engine/records/block.h"
 #include "wiki_engine/sqlite/statement_cache.h"
-#include "wiki_engine/store/block_state.h"
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {
@@ -35,8 +34,9 @@ struct PageRows {
   // (targets normalised).
   std::vector<Block> blocks;
   // The ids the file's anchors give, in block order: the only ones a
-  // reference in any file can name, as the other blocks get fresh ids at
-  // every parse.
+  // reference in any file can name, as the other blocks' ids are drawn at
+  // every parse or taken over from the blocks they replace in the index
+  // (inherit_block_ids).
   std::vector<std::string> anchored_ids;
   // The anchors the file gives more than once, each with its blocks in
   // page order; the first holds the id until the indexing settles it.
@@ -82,16 +82,13 @@ std::vector<const Ref*> page_refs(const PageRows& rows);
 // back. Tags of the new fts rows and reference flags are left to the
 // caller. `before`, when given, takes what read_page_ref_targets gives
 // before the write, from the rows the write reads anyway. The ids the
-// page's blocks held and no longer hold are added to `lost` with their
-// state when it is given, for the caller to adopt (adopt_lost_ids) once
-// every page of its write is in; otherwise they are adopted here.
-struct LostIds {
-  std::vector<std::string> ids;
-  KeptBlockState state;
-};
+// page's blocks held and no longer hold are added to `lost_ids` when it is
+// given, for the caller to adopt (adopt_lost_ids) with the state it keeps
+// of them once every page of its write is in; otherwise they are adopted
+// here, with the state kept above.
 WikiResult<WrittenCounts> replace_page_rows(StatementCache& tx, PageRows& rows,
                                             PageRefTargets* before = nullptr,
-                                            LostIds* lost = nullptr);
+                                            std::vector<std::string>* lost_ids = nullptr);
 
 // Gives the blocks of `rows` named by the map's keys the mapped ids, with
 // their children and references; the map may swap ids among blocks.

@@ -188,7 +188,7 @@ class WriteBatch {
       WIKI_TRY(ids->bind(1, page_id));
       WIKI_ASSIGN_OR_RETURN(std::vector<std::string> gone,
                             collect_rows(*ids, [](const Row& row) { return row.text(0); }));
-      for (std::string& id : gone) lost_.ids.push_back(std::move(id));
+      for (std::string& id : gone) lost_ids_.push_back(std::move(id));
     }
     WIKI_TRY(cache_.run(pages_table::kDeleteById, page_id));
     return true;
@@ -225,7 +225,7 @@ class WriteBatch {
       WIKI_TRY(adopt_lost_ids(cache_, prior_->ids(),
                               [](const std::vector<std::string>&) { return WikiResult<void>(); }));
     } else if (rows_changed_) {
-      WIKI_TRY(adopt_lost_ids(cache_, lost_.ids, [&](const std::vector<std::string>& adopted) {
+      WIKI_TRY(adopt_lost_ids(cache_, lost_ids_, [&](const std::vector<std::string>& adopted) {
         return carried_.restore_ids(cache_, adopted);
       }));
       // One statement for the whole batch, as for refresh_new_fts_tags.
@@ -240,7 +240,7 @@ class WriteBatch {
     bulk_.reset();
     // What was not placed by now appears in no page: it went with the rows.
     carried_ = CarriedBlockState();
-    lost_ = LostIds();
+    lost_ids_.clear();
     return {};
   }
 
@@ -259,7 +259,7 @@ class WriteBatch {
   };
 
   WikiResult<WrittenCounts> write_rows(PageRows& rows) {
-    if (!bulk_) return replace_page_rows(cache_, rows, nullptr, &lost_);
+    if (!bulk_) return replace_page_rows(cache_, rows, nullptr, &lost_ids_);
     return bulk_->add_page(cache_, rows);
   }
 
@@ -405,7 +405,7 @@ class WriteBatch {
   std::vector<std::string> tagged_blocks_;
   std::optional<BulkLoad> bulk_;
   CarriedBlockState carried_;
-  LostIds lost_;                        // of the open transaction
+  std::vector<std::string> lost_ids_;   // of the open transaction, state in carried_
   const PriorBlocks* prior_ = nullptr;  // of a bulk load
   std::vector<Waiting> waiting_;
 };

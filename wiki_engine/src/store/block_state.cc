@@ -103,12 +103,6 @@ WikiResult<void> restore_block_meta(StatementCache& tx, const KeptBlockState& ke
   return {};
 }
 
-void add_state(KeptBlockState& to, KeptBlockState from) {
-  for (KeptBlockMeta& m : from.meta) to.meta.push_back(std::move(m));
-  for (ReviewHistoryEntry& h : from.history) to.history.push_back(std::move(h));
-  for (KeptReviewNote& n : from.notes) to.notes.push_back(std::move(n));
-}
-
 KeptBlockState state_of_blocks(const KeptBlockState& kept,
                                const std::unordered_set<std::string>& ids) {
   KeptBlockState out;

@@ -16,6 +16,11 @@ namespace {
 
 constexpr std::string_view kIdAlphabet =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// The index names blocks of its own under ids beginning "b-0" and "b-1"
+// (indexer/anchor_claims.h) and tells them from the ids files give by that
+// lead alone, so a fresh anchor never begins with either digit.
+constexpr std::string_view kFirstIdChar =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ23456789";
 
 // Seeds straight from the kernel: std::random_device may prefer a CPU
 // instruction over the operating system's source.
@@ -75,7 +80,9 @@ std::string random_alnum(size_t length, std::string_view alphabet) {
   return out;
 }
 
-std::string new_block_id() { return "b-" + random_alnum(8, kIdAlphabet); }
+std::string new_block_id() {
+  return "b-" + random_alnum(1, kFirstIdChar) + random_alnum(7, kIdAlphabet);
+}
 
 std::pair<std::string, std::optional<std::string>> split_block_anchor(std::string_view text) {
   re2::StringPiece groups[2];

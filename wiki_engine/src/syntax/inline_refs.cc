@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
 
+#include "syntax/claimed_ranges.h"
 #include "syntax/pattern.h"
 #include "wiki_engine/syntax/anchors.h"
 #include "wiki_engine/util/lines.h"
@@ -50,24 +50,6 @@ const re2::RE2& wiki_image_regex() {
       compile_pattern(R"(^\s*!\[\[([^\[\]\r\n]+\.(?:png|jpe?g|gif|webp|svg|bmp|tiff?))\]\]\s*$)");
   return *re;
 }
-
-// Byte ranges already taken by a reference. Only ranges that overlap none
-// of the others are ever added, so they stay disjoint and sorted both by
-// start and by end: the one starting last before a candidate's end is the
-// only one that can reach into it.
-class ClaimedRanges {
- public:
-  bool overlaps(size_t start, size_t end) const {
-    auto it = by_start_.lower_bound(end);
-    if (it == by_start_.begin()) return false;
-    --it;
-    return it->second > start;
-  }
-  void claim(size_t start, size_t end) { by_start_.emplace(start, end); }
-
- private:
-  std::map<size_t, size_t> by_start_;
-};
 
 RefKind page_link_kind(std::string_view inner) {
   const LinkTarget target = parse_link_target(inner);

@@ -16,8 +16,8 @@ namespace wiki {
 // blocks, each with its own children, siblings in ascending position.
 // Blocks whose parent is not on the page, or whose parents form a loop, are
 // left out with their descendants. A failure to read the blocks and a tree
-// deeper than kMaxTreeDepth levels (tree_depth.h) are the errors. The page id is used as given;
-// callers check page paths.
+// deeper than kMaxTreeDepth levels (tree_depth.h) are the errors. The page
+// id is used as given; callers check page paths.
 WikiResult<OutlineNode> page_outline(const WikiIndex& index, std::string_view page_id);
 WikiResult<OutlineNode> page_outline(Connection& conn, std::string_view page_id);
 

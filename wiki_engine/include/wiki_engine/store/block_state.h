@@ -51,9 +51,6 @@ WikiResult<KeptBlockState> load_page_block_meta(StatementCache& tx, std::string_
 // The kept state of every block of the index.
 WikiResult<KeptBlockState> load_index_block_meta(StatementCache& tx);
 
-// Appends the rows of `from` to `to`.
-void add_state(KeptBlockState& to, KeptBlockState from);
-
 // The rows of `kept` whose block id is one of `ids`.
 KeptBlockState state_of_blocks(const KeptBlockState& kept,
                                const std::unordered_set<std::string>& ids);

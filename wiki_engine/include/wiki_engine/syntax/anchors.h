@@ -20,7 +20,8 @@ inline constexpr std::string_view kBlockIdPattern = "b-[A-Za-z0-9]{8}";
 // compiled once, shared by all threads.
 const re2::RE2& anchor_regex();
 
-// A fresh random block id, from the calling thread's generator.
+// A fresh random block id, from the calling thread's generator. It never
+// begins "b-0" or "b-1", the leads of the ids the index makes itself.
 std::string new_block_id();
 
 // `length` characters drawn uniformly (no modulo bias) from `alphabet`,

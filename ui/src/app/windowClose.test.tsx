@@ -1,11 +1,11 @@
 // Closing the window and the restart after a root change, with the real
 // workspace holding unsaved text: each asks the workspace's guard first.
 // The block editor is the workspace tests' stand-in.
-import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { i18n } from "../i18n";
+import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
 import { invoke } from "../ipc";
 import { fakeBackEnd, pageRecord, startAnswers } from "../testing/fakeBackEnd";
+import { resetShellBetweenTests } from "../testing/shellHooks";
 import { stand } from "../workspace/standInEditor";
 import { AppShell } from "./AppShell";
 import type { DesktopSettings } from "./settings";
@@ -59,16 +59,7 @@ async function shownWithPage(fake: ReturnType<typeof backEnd>, edited: boolean) 
 const question = () => screen.queryByRole("dialog");
 const closes = (fake: ReturnType<typeof backEnd>) => fake.sent("plugin:window|close");
 
-beforeEach(async () => {
-  window.localStorage.clear();
-  await i18n.changeLanguage("en");
-});
-
-afterEach(() => {
-  cleanup();
-  vi.mocked(invoke).mockReset();
-  vi.unstubAllGlobals();
-});
+resetShellBetweenTests();
 
 // The title bar's button and the shell's call on the window manager's close.
 const closings = [

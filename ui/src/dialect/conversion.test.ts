@@ -312,6 +312,16 @@ describe("the round-trip rule", () => {
     expect(serializeWikiBlocks(blocks, sourceById)).toBe("* a\n\t* b\n\t* new\n* c\n\n6. six\n7. seven\n8. eight\n");
   });
 
+  it("writes an item of two lines moved under the item above and back as it was", () => {
+    const page = "* a\n* b\n  more\n";
+    const loaded = parseWikiMarkdown(page);
+    const indented = serializeWikiBlocks([{ ...loaded.blocks[0], children: [loaded.blocks[1]] }], loaded.sourceById);
+    expect(indented).toBe("* a\n  - b\n    more\n");
+    const again = parseWikiMarkdown(indented);
+    const [a] = again.blocks;
+    expect(serializeWikiBlocks([{ ...a, children: [] }, a.children![0]], again.sourceById)).toBe(page);
+  });
+
   it.each([
     ["a block put above it", "_a_ ^b-aaaaaaaa\n\n* x\n", (blocks: EditorBlock[]) => [fresh("new", "paragraph"), ...blocks], "new\n\n_a_ ^b-aaaaaaaa\n\n* x\n"],
     ["moved below the next", "_a_ ^b-aaaaaaaa\n\n* x\n", (blocks: EditorBlock[]) => [blocks[1], blocks[0]], "* x\n\n_a_ ^b-aaaaaaaa\n"],

@@ -139,12 +139,13 @@ export function serializeBlock(block: EditorBlock, depth = 0, sourceById?: Sourc
 
 const listTypes = new Set(["bulletListItem", "numberedListItem", "checkListItem", "toggleListItem"]);
 
+// Code, formulas and raw Markdown are verbatim: a caret or a space in them is theirs.
+const verbatimTypes = new Set(["codeBlock", "wikiFormula", "wikiRawMarkdown"]);
+
 /** The block's anchor and its text without one. */
 function anchorAndText(block: EditorBlock, sourceById: SourceMap | undefined): { anchor: string | undefined; text: string } {
-  // Code, formulas and raw Markdown are verbatim: a caret in them is theirs.
-  const verbatim = block.type === "codeBlock" || block.type === "wikiFormula" || block.type === "wikiRawMarkdown";
   const markdown = inlineToMarkdown(inlineOf(block));
-  const split = verbatim ? { text: markdown, id: undefined } : splitTrailingAnchor(markdown);
+  const split = verbatimTypes.has(block.type) ? { text: markdown, id: undefined } : splitTrailingAnchor(markdown);
   const kept = block.id ? sourceById?.[block.id]?.anchor : undefined;
   return { anchor: split.id ?? kept ?? (block.id?.startsWith("b-") ? block.id : undefined), text: split.text };
 }
@@ -216,7 +217,10 @@ function styled(block: EditorBlock, own: string, place: Place): string {
     text = (number ? `${Number(number[1]) + 1}${number[2]}` : siblingMarker) + text.slice(marker.length);
   }
   const hang = listTypes.has(block.type) ? " ".repeat((markerOf(text)?.length ?? 1) + 1) : "";
-  return text.replace(/\n/g, "\n" + place.indent + hang);
+  // Text lines keep none of the indentation they were read with (the old
+  // place's, which the text carries), or each move would add to it.
+  const lines = verbatimTypes.has(block.type) ? text : text.replace(/\n[ \t]+/g, "\n");
+  return lines.replace(/\n/g, "\n" + place.indent + hang);
 }
 
 /**

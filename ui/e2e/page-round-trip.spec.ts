@@ -110,7 +110,7 @@ async function checkPage(n: number, random: Random, steps: Steps): Promise<void>
   const after = anchoredTexts(reloaded.sourceById);
   // Indented code below an item that was empty is written fenced once the
   // item has text, or it would become part of the item: it keeps its code.
-  const document = loaded.editor.document;
+  const document = allBlocks(loaded.editor.document as DocumentBlock[]);
   const below = edited ? document[document.findIndex((block) => block.id === edited.id) + 1] : undefined;
   const kindAndContent = (block: { type: string; content?: unknown } | undefined) => [block?.type, block?.content];
   for (const [id, text] of anchoredTexts(loaded.sourceById)) {

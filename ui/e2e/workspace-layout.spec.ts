@@ -63,13 +63,19 @@ it("keeps each row of the editor toolbar on one line, the buttons that do not fi
   }
   for (const name of inserts) expect(await page.getByTestId(`wiki-toolbar-${name}`).isVisible(), name).toBe(true);
 
-  // A button from the menu works as one on the row: the last one, Clear format.
+  // A button from the menu works as one on the row: the last one, Clear
+  // format, makes the heading the cursor is in a paragraph.
   const last = page.getByTestId("wiki-toolbar-clear-formatting");
   const inMenu = await page.getByTestId("wiki-toolbar-menu").locator('[data-testid="wiki-toolbar-clear-formatting"]').count();
-  await page.getByTestId("wiki-formatted-editor-panel").getByText("Text").click();
+  const editor = page.getByTestId("wiki-formatted-editor-panel");
+  await editor.getByText("Title").click();
   if (inMenu === 1) await page.getByTestId("wiki-toolbar-more").click();
   await last.click();
   await expect.poll(() => page.getByTestId("wiki-toolbar-menu").count()).toBe(0);
+  await expect
+    .poll(() => editor.locator(".bn-block-content").first().getAttribute("data-content-type"))
+    .toBe("paragraph");
+  expect(await editor.locator(".bn-block-content").first().textContent()).toBe("Title");
   expect(errors).toEqual([]);
 });
 

@@ -1,7 +1,8 @@
-import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18n, LANGUAGE_STORAGE_KEY } from "../i18n";
 import { invoke } from "../ipc";
+import { resetShellBetweenTests } from "../testing/shellHooks";
 import { AppShell } from "./AppShell";
 import { MESSAGE_LIFETIME_MS, useMessage } from "./messageStrip";
 import type { DesktopSettings } from "./settings";
@@ -63,16 +64,7 @@ function type(testId: string, value: string) {
   fireEvent.change(screen.getByTestId(testId), { target: { value } });
 }
 
-beforeEach(async () => {
-  window.localStorage.clear();
-  await i18n.changeLanguage("en");
-});
-
-afterEach(() => {
-  cleanup();
-  vi.mocked(invoke).mockReset();
-  vi.unstubAllGlobals();
-});
+resetShellBetweenTests();
 
 describe("AppShell settings", () => {
   it("loads the settings into the pills, the dialog and the language", async () => {

@@ -1,15 +1,15 @@
 // Closing the window and the restart after a root change, with the real
 // workspace holding unsaved text: each asks the workspace's guard first.
 // The block editor is the workspace tests' stand-in.
-import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { i18n } from "../i18n";
+import { act, configure, fireEvent, render, renderHook, screen, waitFor, within } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
 import { invoke } from "../ipc";
 import { fakeBackEnd, pageRecord, startAnswers } from "../testing/fakeBackEnd";
+import { resetShellBetweenTests } from "../testing/shellHooks";
 import { stand } from "../workspace/standInEditor";
 import { AppShell } from "./AppShell";
 import type { DesktopSettings } from "./settings";
-import { CLOSE_FUNCTION } from "./windowClose";
+import { CLOSE_FUNCTION, useWindowClose } from "./windowClose";
 
 configure({ asyncUtilTimeout: 10_000 });
 
@@ -59,16 +59,7 @@ async function shownWithPage(fake: ReturnType<typeof backEnd>, edited: boolean) 
 const question = () => screen.queryByRole("dialog");
 const closes = (fake: ReturnType<typeof backEnd>) => fake.sent("plugin:window|close");
 
-beforeEach(async () => {
-  window.localStorage.clear();
-  await i18n.changeLanguage("en");
-});
-
-afterEach(() => {
-  cleanup();
-  vi.mocked(invoke).mockReset();
-  vi.unstubAllGlobals();
-});
+resetShellBetweenTests();
 
 // The title bar's button and the shell's call on the window manager's close.
 const closings = [
@@ -135,5 +126,21 @@ describe("the restart after a root change", () => {
     saveOtherRoot();
     await waitFor(() => expect(fake.sent("wiki_app_restart")).toHaveLength(1));
     expect(question()).toBeNull();
+  });
+});
+
+describe("closes that come while the guard is asked", () => {
+  it("ask it once, and the window goes once it answers", async () => {
+    let answer = (_drop: boolean) => {};
+    const guard = vi.fn(() => new Promise<boolean>((resolve) => (answer = resolve)));
+    const { result } = renderHook(() => useWindowClose(() => {}));
+    result.current.guard.current = guard;
+    void result.current.close();
+    void result.current.close();
+    expect(window[CLOSE_FUNCTION]!()).toBe(true);
+    expect(guard).toHaveBeenCalledTimes(1);
+    expect(vi.mocked(invoke)).not.toHaveBeenCalled();
+    answer(true);
+    await waitFor(() => expect(vi.mocked(invoke).mock.calls.map(([command]) => command)).toEqual(["plugin:window|close"]));
   });
 });

@@ -27,7 +27,7 @@ export function useWindowClose(onError: (error: unknown) => void) {
   const asking = useRef(false);
   const mayDropEdits = () => (guard.current === null ? Promise.resolve(true) : guard.current());
 
-  /** Asks once at a time; a second close while the question is up waits for it. */
+  /** Asks once at a time: a close while the question is up adds nothing, its answer decides. */
   const close = async () => {
     if (asking.current) return;
     asking.current = true;

@@ -210,6 +210,9 @@ describe("serializeBlock", () => {
 });
 
 describe("the round-trip rule", () => {
+  // A block the editor made, with no text of the page behind it.
+  const fresh = (content: string, type = "bulletListItem"): EditorBlock => ({ id: `new-${content}`, type, content, children: [] });
+
   it.each([
     ["an asterisk list item", "* starred ^b-a"],
     ["a level-4 heading", "#### Four ^b-h"],
@@ -300,7 +303,6 @@ describe("the round-trip rule", () => {
   it("writes a new or moved block in the style of its place", () => {
     const page = "* a\n\t* b\n\t* c\n\n6. six\n7. seven\n";
     const { blocks, sourceById } = parseWikiMarkdown(page);
-    const fresh = (content: string, type = "bulletListItem") => ({ id: `new-${content}`, type, content, children: [] });
     blocks[0].children!.splice(1, 0, fresh("new"));
     blocks.push(fresh("eight", "numberedListItem"));
     expect(serializeWikiBlocks(blocks, sourceById)).toBe("* a\n\t* b\n\t* new\n\t* c\n\n6. six\n7. seven\n8. eight\n");
@@ -308,6 +310,27 @@ describe("the round-trip rule", () => {
     const moved = blocks[0].children!.pop()!;
     blocks.splice(1, 0, moved);
     expect(serializeWikiBlocks(blocks, sourceById)).toBe("* a\n\t* b\n\t* new\n* c\n\n6. six\n7. seven\n8. eight\n");
+  });
+
+  it("writes an item of two lines moved under the item above and back as it was", () => {
+    const page = "* a\n* b\n  more\n";
+    const loaded = parseWikiMarkdown(page);
+    const indented = serializeWikiBlocks([{ ...loaded.blocks[0], children: [loaded.blocks[1]] }], loaded.sourceById);
+    expect(indented).toBe("* a\n  - b\n    more\n");
+    const again = parseWikiMarkdown(indented);
+    const [a] = again.blocks;
+    expect(serializeWikiBlocks([{ ...a, children: [] }, a.children![0]], again.sourceById)).toBe(page);
+  });
+
+  it.each([
+    ["a block put above it", "_a_ ^b-aaaaaaaa\n\n* x\n", (blocks: EditorBlock[]) => [fresh("new", "paragraph"), ...blocks], "new\n\n_a_ ^b-aaaaaaaa\n\n* x\n"],
+    ["moved below the next", "_a_ ^b-aaaaaaaa\n\n* x\n", (blocks: EditorBlock[]) => [blocks[1], blocks[0]], "* x\n\n_a_ ^b-aaaaaaaa\n"],
+    ["an item moved below the next", "* _a_ ^b-aaaaaaaa\n  * _c_\n* b\n", (blocks: EditorBlock[]) => [blocks[1], blocks[0]], "* b\n* _a_ ^b-aaaaaaaa\n  * _c_\n"],
+    // The stand-in of a block the editor refused.
+    ["a block put above its stand-in", "_a_\n\nb\n", (blocks: EditorBlock[]) => [fresh("new", "paragraph"), { ...blocks[0], type: "wikiRawMarkdown", props: { raw: "_a_" } }, blocks[1]], "new\n\n_a_\n\nb\n"],
+  ])("keeps the page's first block as loaded with %s", (_, page, change, saved) => {
+    const { blocks, sourceById } = parseWikiMarkdown(page);
+    expect(serializeWikiBlocks(change(blocks), sourceById)).toBe(saved);
   });
 
   it("writes an empty page back empty, and blocks of no page with one line end", () => {

@@ -139,12 +139,13 @@ export function serializeBlock(block: EditorBlock, depth = 0, sourceById?: Sourc
 
 const listTypes = new Set(["bulletListItem", "numberedListItem", "checkListItem", "toggleListItem"]);
 
+// Code, formulas and raw Markdown are verbatim: a caret or a space in them is theirs.
+const verbatimTypes = new Set(["codeBlock", "wikiFormula", "wikiRawMarkdown"]);
+
 /** The block's anchor and its text without one. */
 function anchorAndText(block: EditorBlock, sourceById: SourceMap | undefined): { anchor: string | undefined; text: string } {
-  // Code, formulas and raw Markdown are verbatim: a caret in them is theirs.
-  const verbatim = block.type === "codeBlock" || block.type === "wikiFormula" || block.type === "wikiRawMarkdown";
   const markdown = inlineToMarkdown(inlineOf(block));
-  const split = verbatim ? { text: markdown, id: undefined } : splitTrailingAnchor(markdown);
+  const split = verbatimTypes.has(block.type) ? { text: markdown, id: undefined } : splitTrailingAnchor(markdown);
   const kept = block.id ? sourceById?.[block.id]?.anchor : undefined;
   return { anchor: split.id ?? kept ?? (block.id?.startsWith("b-") ? block.id : undefined), text: split.text };
 }
@@ -216,7 +217,10 @@ function styled(block: EditorBlock, own: string, place: Place): string {
     text = (number ? `${Number(number[1]) + 1}${number[2]}` : siblingMarker) + text.slice(marker.length);
   }
   const hang = listTypes.has(block.type) ? " ".repeat((markerOf(text)?.length ?? 1) + 1) : "";
-  return text.replace(/\n/g, "\n" + place.indent + hang);
+  // Text lines keep none of the indentation they were read with (the old
+  // place's, which the text carries), or each move would add to it.
+  const lines = verbatimTypes.has(block.type) ? text : text.replace(/\n[ \t]+/g, "\n");
+  return lines.replace(/\n/g, "\n" + place.indent + hang);
 }
 
 /**
@@ -258,28 +262,32 @@ export function* writeWikiBlocks(blocks: readonly EditorBlock[], sourceById: Sou
     out.push(first ? (page?.before ?? "") : before, text);
     first = false;
   };
+  // The page's first block was loaded at the page's start.
+  const loadedIndent = (record: SourceRecord) =>
+    indentOf(record.parent === undefined && record.before === "" ? (page?.before ?? "") : record.before!);
   const ended = (text: string) => (lineEnd === "\n" ? text : text.replace(/\r?\n/g, lineEnd));
 
   const write = (block: EditorBlock, place: Place) => {
     const record = block.id ? sourceById[block.id] : undefined;
     const atHome =
       record?.own !== undefined && record.before !== undefined && place.inPlace && record.parent === place.parent;
-    if (atHome && block.type === "wikiRawMarkdown" && record.type !== block.type && block.props?.raw === record.raw) {
-      // The stand-in of a block the editor refused: its text as loaded, children and all.
-      emit(record.before!, record.raw);
-      place.previous = { type: record.type!, own: record.own!, before: record.before! };
-      return;
-    }
     // A separator without a line end is the page's start, or a block's
     // start on its parent's line: it holds only where the block comes first.
     const keepsSeparator =
       atHome && (record.before!.includes("\n") || first || (place.previous === undefined && place.parent !== undefined));
+    // Elsewhere the block keeps its own text as long as it keeps the
+    // indentation it was loaded at.
+    const keepsOwn = keepsSeparator || (atHome && loadedIndent(record) === place.indent);
+    const before = keepsSeparator ? record.before! : ended(freshSeparator(block, place, page !== undefined));
+    if (keepsOwn && block.type === "wikiRawMarkdown" && record.type !== block.type && block.props?.raw === record.raw) {
+      // The stand-in of a block the editor refused: its text as loaded, children and all.
+      emit(before, record.raw);
+      place.previous = { type: record.type!, own: record.own!, before };
+      return;
+    }
     let text: string;
-    let before: string;
-    let indent = place.indent;
-    if (keepsSeparator) {
-      before = record.before!;
-      indent = indentOf(before);
+    const indent = indentOf(before);
+    if (keepsOwn) {
       const own = ownMarkdown(block, sourceById);
       // A table the editor lost the rows of keeps its text; an edited one
       // is written afresh, in the one form tables take.
@@ -291,14 +299,13 @@ export function* writeWikiBlocks(blocks: readonly EditorBlock[], sourceById: Sou
         text = ended(mergeEdit(record.written!, own, record.own!.replace(/\r\n/g, "\n")));
       } else text = ended(styled(block, freshOwn(block, sourceById), { ...place, indent }));
     } else {
-      before = ended(freshSeparator(block, place, page !== undefined));
       text = ended(styled(block, freshOwn(block, sourceById), place));
     }
     if (text !== "") {
       emit(before, text);
       place.previous = { type: block.type, own: text, before };
     }
-    const children: Place = { parent: block.id, indent: childIndent(indent, text, unit), inPlace: keepsSeparator };
+    const children: Place = { parent: block.id, indent: childIndent(indent, text, unit), inPlace: keepsOwn };
     for (const child of block.children ?? []) write(child, children);
   };
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { splitTrailingAnchor } from "./anchors";
-import { extractFrontMatter, reattachFrontMatter, stripFrontMatter } from "./frontMatter";
+import { reattachFrontMatter, splitFrontMatter, stripFrontMatter } from "./frontMatter";
 import { escapeHtml } from "./html";
 import { renderMath } from "./math";
 import {
@@ -28,14 +28,14 @@ describe("splitTrailingAnchor", () => {
 
 describe("front matter", () => {
   it.each([
-    ["---\ntitle: x\n---\nbody\n", "---\ntitle: x\n---\n\n", "body\n"],
-    ["---\r\ntitle: x\r\n---\r\n\r\nbody\r\n", "---\ntitle: x\n---\n\n", "body\n"],
+    ["---\ntitle: x\n---\nbody\n", "---\ntitle: x\n---\n", "body\n"],
+    ["---\r\ntitle: x\r\n---\r\n\r\nbody\r\n", "---\r\ntitle: x\r\n---\r\n\r\n", "body\r\n"],
     ["---\n---\nbody\n", "", "---\n---\nbody\n"],
-    ["---\n\n---\nbody\n", "---\n\n---\n\n", "body\n"],
+    ["---\n\n---\nbody\n", "---\n\n---\n", "body\n"],
     ["---\ntitle: x\n---", "", "---\ntitle: x\n---"],
     ["body\n---\na\n---\n", "", "body\n---\na\n---\n"],
-  ])("%j", (page, block, body) => {
-    expect(extractFrontMatter(page)).toBe(block);
+  ])("%j", (page, head, body) => {
+    expect(splitFrontMatter(page)).toEqual({ head, body });
     expect(stripFrontMatter(page)).toBe(body);
   });
 

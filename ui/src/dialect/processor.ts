@@ -66,46 +66,42 @@ function openingFence(node: Code, text: string): string | undefined {
   return start === undefined ? undefined : /^(`{3,}|~{3,})/.exec(text.slice(start))?.[1];
 }
 
+/** `text` with the anchors of `lines` blanked: offsets and lines stay. */
+function blanked(text: string, lines: readonly FenceAnchor[]): string {
+  let out = "";
+  let from = 0;
+  for (const { at, id } of lines) {
+    out += text.slice(from, at) + " ".repeat(id.length + 1);
+    from = at + id.length + 1;
+  }
+  return out + text.slice(from);
+}
+
+/** Whether the fence-and-anchor line closes the fenced code `node`, read with the anchor blanked. */
+function closes(node: Code, line: FenceAnchor, text: string): boolean {
+  const fence = openingFence(node, text);
+  const { start, end } = node.position!;
+  return !!fence && start.line < line.line && end.line === line.line && line.fence[0] === fence[0] && line.fence.length >= fence.length;
+}
+
 /**
  * CommonMark lets no text follow a closing fence, so a line written as the
  * fence and the block's anchor leaves the block open to the end of its
- * container. Each fence that runs past such a line is read again with the
- * anchor blanked (offsets and lines stay); the blank is kept where the line
- * then closes the block, whose node carries the id as `data.closingAnchor`.
+ * container. The text is read with every such line's anchor blanked
+ * (offsets and lines stay); the lines that then close a fenced block keep
+ * the blank, and the block's node carries the id as `data.closingAnchor`.
+ * The others are read again as written: there the anchor is code, or an
+ * opening fence's info.
  */
 function parseClosingFenceAnchors(text: string): Root {
   const candidates = fenceAnchors(text);
-  let root = processor.parse(text);
-  if (candidates.length === 0) return root;
-  const settled = new Set<FenceAnchor>();
-  const closing = new Map<number, string>();
-  for (;;) {
-    let open: { node: Code; closer: FenceAnchor } | undefined;
-    for (const node of codeNodes(root)) {
-      const fence = openingFence(node, text);
-      if (!fence || !node.position) continue;
-      const { start, end } = node.position;
-      const closer = candidates.find(
-        (c) =>
-          !settled.has(c) && c.line > start.line && c.line <= end.line && c.fence[0] === fence[0] && c.fence.length >= fence.length,
-      );
-      if (closer) {
-        open = { node, closer };
-        break;
-      }
-    }
-    if (!open) break;
-    const { node, closer } = open;
-    settled.add(closer);
-    const blanked = text.slice(0, closer.at) + " ".repeat(closer.id.length + 1) + text.slice(closer.at + closer.id.length + 1);
-    const again = processor.parse(blanked);
-    const reread = codeNodes(again).find((c) => c.position?.start.offset === node.position?.start.offset);
-    if (reread?.position?.end.line === closer.line) {
-      text = blanked;
-      root = again;
-      closing.set(closer.line, closer.id);
-    }
-  }
+  if (candidates.length === 0) return processor.parse(text);
+  const all = blanked(text, candidates);
+  let root = processor.parse(all);
+  const fenced = codeNodes(root);
+  const closers = candidates.filter((line) => fenced.some((node) => closes(node, line, all)));
+  const closing = new Map(closers.map((line) => [line.line, line.id]));
+  if (closers.length < candidates.length) root = processor.parse(blanked(text, closers));
   for (const node of codeNodes(root)) {
     const id = node.position ? closing.get(node.position.end.line) : undefined;
     if (id) node.data = { ...node.data, closingAnchor: id } as Code["data"];

@@ -392,13 +392,23 @@ constexpr char kFillCjk[] =
     "INSERT INTO fts_cjk (rowid, content) "
     "SELECT rowid, content FROM blocks WHERE wiki_has_cjk(content) ORDER BY rowid;";
 
-const std::string kCjkPairs = std::string(R"sql(
+// `fts_cjk` made afresh with `options` after its columns, filled and kept.
+std::string cjk_index(const char* options) {
+  return std::string(R"sql(
 DROP TRIGGER IF EXISTS blocks_cjk_ai;
 DROP TRIGGER IF EXISTS blocks_cjk_ad;
 DROP TRIGGER IF EXISTS blocks_cjk_au;
 DROP TABLE IF EXISTS fts_cjk;
-CREATE VIRTUAL TABLE fts_cjk USING fts5(content, content = 'blocks', tokenize = 'wiki_cjk_pairs');
-)sql") + kFillCjk + kCjkTriggers;
+CREATE VIRTUAL TABLE fts_cjk USING fts5(content, content = 'blocks', tokenize = 'wiki_cjk_pairs')sql") +
+         options + ");\n" + kFillCjk + kCjkTriggers;
+}
+
+const std::string kCjkPairs = cjk_index("");
+
+// One character is found as the prefix of the tokens it begins: an index
+// of their first characters holds them in one list, where the query
+// merged the lists of every pair the character begins.
+const std::string kCjkPrefixes = cjk_index(", prefix = '1'");
 
 // A small save writes a few pages: the update trigger leaves labels that
 // stay as they are, and the index of a bulk build, left in many segments
@@ -481,7 +491,7 @@ std::string_view fill_cjk() { return kFillCjk; }
 const std::string kExternalFullTextMigration =
     std::string(kExternalFullText) + kFullTextTable + kBuildFullText + kFtsTriggers;
 
-const Migration kMigrations[13] = {
+const Migration kMigrations[14] = {
     {1, kInitialSchema, nullptr, nullptr},
     {2, kBlockMediaPath, "blocks", "media_path"},
     {3, kReviewHistory, nullptr, nullptr},
@@ -496,6 +506,7 @@ const Migration kMigrations[13] = {
     {11, kChangeTimeStamps, "pages", "stat_ctime_ns", "pages"},
     {12, kCjkPairs.c_str(), nullptr, nullptr, "blocks"},
     {13, kLoweredPageText.c_str(), nullptr, nullptr, "pages"},
+    {14, kCjkPrefixes.c_str(), nullptr, nullptr, "blocks"},
 };
 
 }  // namespace wiki

@@ -100,11 +100,14 @@ constexpr char kHitColumns[] =
     "  (SELECT COUNT(*) FROM properties WHERE block_id = b.id) AS props_count,\n"
     "  (SELECT COUNT(*) FROM refs WHERE src_block = b.id) AS refs_count,\n"
     "  (SELECT verification FROM block_meta WHERE block_id = b.id) AS verification\n";
+// A full-text row is numbered as its block (`fts` reads its rows from the
+// blocks by rowid, `fts_cjk` is the blocks' own index), so the block is
+// read by that number without the index's row, which `fts` assembles
+// from the blocks and the labels.
 constexpr char kFromFullTextRow[] =
-    "FROM fts f\n"
-    "JOIN blocks b ON b.id = f.block_id\n"
+    "FROM blocks b\n"
     "JOIN pages p ON p.id = b.page_id\n"
-    "WHERE f.rowid = ?";
+    "WHERE b.rowid = ?";
 constexpr char kFromBlockId[] =
     "FROM blocks b\n"
     "JOIN pages p ON p.id = b.page_id\n"
@@ -151,7 +154,7 @@ WikiResult<Chosen> chosen_from_row(const Row& row) {
   Chosen c;
   WIKI_ASSIGN_OR_RETURN(c.fts_row, row.int64(0));
   // A rank that is no number does not lose the hit.
-  WikiResult<double> score = row.real("score");
+  WikiResult<double> score = row.real(1);
   c.score = score.ok() ? *score : 0.0;
   return c;
 }

@@ -190,6 +190,9 @@ std::vector<std::string> queries() {
 void timing(int pages, const Serve& serve, bool blocks_only) {
   httplib::Client client("127.0.0.1", serve.port());
   client.set_keep_alive(true);
+  // As a browser's requests: without it the body, written after the
+  // headers, waits for their acknowledgement, which the server delays.
+  client.set_tcp_nodelay(true);
   const std::vector<std::string> texts = queries();
   auto body = [&](const std::string& text) {
     wiki::JsonValue args = {{"query", {{"fts", text}, {"limit", 50}}}};

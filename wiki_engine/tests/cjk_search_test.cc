@@ -103,6 +103,38 @@ TEST_F(CjkSearch, HitsAreRankedByBm25) {
   for (size_t i = 1; i < found.size(); ++i) EXPECT_LE(found[i - 1].score, found[i].score);
 }
 
+// A query of runs and other words ranks the blocks that match both by the
+// sum of their two bm25 ranks, as a join of the two tables' matches reads
+// them, and a filter of the unified search keeps only the blocks it names.
+TEST_F(CjkSearch, MixedQueriesRankBySumOfBothRanks) {
+  page("pages/mixed.md",
+       "文件 graph graph ^b-ccccccc1\n\n"
+       "文件文件 graph ^b-ccccccc2\n\n"
+       "- 长长的一个文件 graph index ^b-ccccccc3\n\n"
+       "graph 文 ^b-ccccccc4\n");
+  Texts ranked;
+  for (const SearchHit& hit : hits(*fts_terms("文件 graph"))) {
+    ranked.push_back(hit.block.id + " " + std::to_string(hit.score));
+  }
+  Texts joined;
+  append_lines(joined,
+               "SELECT f.block_id || ' ' || printf('%f', c.s + w.s) FROM "
+               "(SELECT rowid, bm25(fts_cjk) AS s FROM fts_cjk WHERE fts_cjk MATCH '\"文件\"') c "
+               "JOIN (SELECT rowid, bm25(fts) AS s FROM fts WHERE fts MATCH '\"graph\"') w "
+               "ON w.rowid = c.rowid JOIN fts f ON f.rowid = c.rowid ORDER BY c.s + w.s, c.rowid");
+  EXPECT_EQ(ranked, joined);
+  EXPECT_EQ(ranked.size(), 4u);
+
+  UnifiedSearchQuery query;
+  query.fts = "文件 graph";
+  query.kind = BlockKind::ListItem;
+  auto result = search_unified(index(), query);
+  ASSERT_TRUE(result.ok()) << result.error().display();
+  Texts kept;
+  for (const SearchHit& hit : result->blocks) kept.push_back(hit.block.id);
+  EXPECT_EQ(kept, Texts{"b-ccccccc3"});
+}
+
 TEST_F(CjkSearch, AwkwardQueriesAreAnswered) {
   const std::string long_run(5000 / 5, 'x');
   std::string five_thousand;

@@ -63,7 +63,7 @@ class Schema : public ::testing::Test {
 
 TEST_F(Schema, FreshDatabaseReachesTheCurrentVersion) {
   ASSERT_TRUE(run_migrations(db_).ok());
-  EXPECT_EQ(stored_version(), "12");
+  EXPECT_EQ(stored_version(), "14");
   EXPECT_EQ(objects("table"),
             (std::set<std::string>{"meta", "pages", "blocks", "refs", "properties", "block_meta",
                                    "raw_imports", "fts", "review_history", "wiki_workflow_tasks",
@@ -111,11 +111,11 @@ TEST_F(Schema, StoredVersionDecidesWhichMigrationsRun) {
     const char* after;
   };
   const Case cases[] = {
-      {"2", false, true, true, "12"},   {"+3", false, false, true, "12"},
-      {"-1", true, true, true, "12"},   {" 3", true, true, true, "12"},
-      {"3 ", true, true, true, "12"},   {"three", true, true, true, "12"},
-      {"4", false, false, false, "12"}, {"13", false, false, false, "13"},
-      {"+", true, true, true, "12"},    {"99999999999999999999", true, true, true, "12"},
+      {"2", false, true, true, "14"},   {"+3", false, false, true, "14"},
+      {"-1", true, true, true, "14"},   {" 3", true, true, true, "14"},
+      {"3 ", true, true, true, "14"},   {"three", true, true, true, "14"},
+      {"4", false, false, false, "14"}, {"15", false, false, false, "15"},
+      {"+", true, true, true, "14"},    {"99999999999999999999", true, true, true, "14"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -163,7 +163,7 @@ TEST_F(Schema, CurrentVersionWithoutFragmentIndexGainsIt) {
   exec("DROP INDEX idx_refs_block_fragment");
   ASSERT_TRUE(run_migrations(db_).ok());
   EXPECT_EQ(objects("index").count("idx_refs_block_fragment"), 1u);
-  EXPECT_EQ(stored_version(), "12");
+  EXPECT_EQ(stored_version(), "14");
 }
 
 // An index file of version 5 gains the file stamps (empty for the pages it
@@ -179,7 +179,7 @@ TEST_F(Schema, VersionFiveIndexGainsFileStampsAndPendingMoves) {
   store_version("5");
   auto migrated = run_migrations(db_);
   ASSERT_TRUE(migrated.ok()) << migrated.error().display();
-  EXPECT_EQ(stored_version(), "12");
+  EXPECT_EQ(stored_version(), "14");
   EXPECT_TRUE(has_table("pending_moves"));
   auto row = db_.prepare(
       "SELECT mtime_ns, size_bytes, stat_size IS NULL AND stat_mtime_ns IS NULL AND "
@@ -202,7 +202,7 @@ TEST_F(Schema, VersionTenIndexGainsChangeTimes) {
   store_version("10");
   auto migrated = run_migrations(db_);
   ASSERT_TRUE(migrated.ok()) << migrated.error().display();
-  EXPECT_EQ(stored_version(), "12");
+  EXPECT_EQ(stored_version(), "14");
   auto row = db_.prepare("SELECT stat_size, stat_ctime_ns IS NULL FROM pages WHERE id = 'p.md'");
   ASSERT_TRUE(row.ok() && *row->step());
   EXPECT_EQ(*row->row().int64(0), 7);
@@ -222,7 +222,7 @@ TEST_F(Schema, RerunOverExistingSchemaSucceeds) {
     store_version(stored);
     auto rerun = run_migrations(db_);
     ASSERT_TRUE(rerun.ok()) << rerun.error().display();
-    EXPECT_EQ(stored_version(), "12");
+    EXPECT_EQ(stored_version(), "14");
     EXPECT_TRUE(has_media_path());
     auto pages = db_.prepare("SELECT COUNT(*) FROM pages");
     ASSERT_TRUE(pages.ok() && *pages->step());
@@ -350,7 +350,7 @@ TEST_F(SchemaRows, VersionTenIndexGainsTheCjkIndexOfItsBlocks) {
   store_version("10");
   auto migrated = run_migrations(db_);
   ASSERT_TRUE(migrated.ok()) << migrated.error().display();
-  EXPECT_EQ(stored_version(), "12");
+  EXPECT_EQ(stored_version(), "14");
   EXPECT_EQ(count("SELECT rowid = (SELECT rowid FROM blocks WHERE id = 'b-other001') FROM "
                   "fts_cjk WHERE fts_cjk MATCH '\"天气\"'"),
             1);

@@ -6,6 +6,7 @@
 // targets with several "#", letter case, unresolved references).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,14 +51,18 @@ class SearchPlans : public testing::BlockFixture {
     }
     return ids;
   }
+
+  void expect_candidates_lose_nothing();
 };
 
-TEST_F(SearchPlans, PageCandidatesLoseNoPageThePlainRuleKeeps) {
-  // Titles, ids and front matter whose lower-case forms only the full
-  // Unicode mapping finds: the Kelvin sign lowers to an ASCII k, a dotted
-  // capital I to i and a combining dot, a final capital sigma to a final
-  // small sigma; front matter with escapes, nesting, numbers and keys
-  // that sort differently from their order in the file.
+// Titles, ids and front matter whose lower-case forms only the full
+// Unicode mapping finds: the Kelvin sign lowers to an ASCII k, a dotted
+// capital I to i and a combining dot, a final capital sigma to a final
+// small sigma; front matter with escapes, nesting, numbers and keys
+// that sort differently from their order in the file; Chinese and
+// Japanese text, whose needles of one or two characters only the pairs
+// index reaches.
+void SearchPlans::expect_candidates_lose_nothing() {
   page("pages/kelvin.md", "# \u212Aelvin scale\n\nx\n");
   page("concepts/istanbul.md", "# \u0130STANBUL\n\nx\n");
   page("concepts/sigma.md", "# \u039F\u0394\u039F\u03A3 street\n\nx\n");
@@ -68,6 +73,9 @@ TEST_F(SearchPlans, PageCandidatesLoseNoPageThePlainRuleKeeps) {
   page("pages/[[links]] & 100%_done.md", "---\ntags: [bench, Graph]\n---\n\n# C++ / TCP-IP\n\nx\n");
   page("notes/plain.md", "# Plain ASCII\n\nx\n");
   page("raw/tab\there.md", "---\nempty: \"\"\nunicode: \"caf\u00e9 \u00c9T\u00c9\"\n---\n\nx\n");
+  page("pages/文件管理.md", "# 压缩文件的方法\n\nx\n");
+  page("concepts/ファイル.md", "---\n題: 圧縮\n---\n\n# データベースのファイル\n\nx\n");
+  page("pages/mixed.md", "# Zip文件 ÄRGER\n\nx\n");
   const std::vector<std::string> needles = {
       "kelvin",
       "k",
@@ -96,6 +104,20 @@ TEST_F(SearchPlans, PageCandidatesLoseNoPageThePlainRuleKeeps) {
       "caf\u00e9 \u00e9t\u00e9",
       "\"empty\":\"\"",
       "tab\th",
+      "文件",
+      "文",
+      "件的",
+      "管理",
+      "ファ",
+      "ル",
+      "圧縮",
+      "題",
+      "的方法",
+      "zip文",
+      "p文",
+      "文件 ",
+      "ärger",
+      "龍",
       "md\n",
       "plain ascii\nnotes/plain.md\nnull",
       "zzz-absent",
@@ -106,11 +128,27 @@ TEST_F(SearchPlans, PageCandidatesLoseNoPageThePlainRuleKeeps) {
     for (const std::optional<std::string>& kind :
          {std::optional<std::string>(), std::optional<std::string>("concept"),
           std::optional<std::string>("daily"), std::optional<std::string>("page")}) {
-      EXPECT_EQ(unified_page_ids({.fts = needle, .page_kind = kind, .limit = 300}),
-                plain_rule_page_ids(needle, kind))
+      std::vector<std::string> plain = plain_rule_page_ids(needle, kind);
+      plain.resize(std::min<size_t>(plain.size(), 300));
+      EXPECT_EQ(unified_page_ids({.fts = needle, .page_kind = kind, .limit = 300}), plain)
           << "needle " << needle << " kind " << kind.value_or("-");
     }
   }
+}
+
+TEST_F(SearchPlans, PageCandidatesLoseNoPageThePlainRuleKeeps) { expect_candidates_lose_nothing(); }
+
+// Past the pages a search reads in id order, the rest are found through
+// the text indexes alone.
+TEST_F(SearchPlans, PageCandidatesFoundThroughTheTextIndexesLoseNoPage) {
+  std::string fillers =
+      "INSERT INTO pages (id, title, mtime_ns, size_bytes, content_hash, "
+      "indexed_at) VALUES ";
+  for (int i = 0; i < 450; ++i) {
+    fillers += (i ? ", ('" : "('") + std::to_string(1000 + i) + ".md', 'Filler', 0, 0, 'h', 0)";
+  }
+  exec(fillers);
+  expect_candidates_lose_nothing();
 }
 
 TEST_F(SearchPlans, PageCandidatesStopAtTheLimitInIdOrder) {
@@ -120,18 +158,32 @@ TEST_F(SearchPlans, PageCandidatesStopAtTheLimitInIdOrder) {
 }
 
 TEST_F(SearchPlans, PageTextIndexFollowsEveryPageChangeAndIsBuiltForAnOlderIndex) {
+  // The lowered match text of every page, and of those with a CJK character.
   const std::string mirror =
-      "SELECT rowid, title || char(10) || id || char(10) || COALESCE(frontmatter, 'null') "
-      "FROM pages ORDER BY rowid";
+      "SELECT rowid, wiki_lower(title || char(10) || id || char(10) || "
+      "COALESCE(frontmatter, 'null')) AS text FROM pages ORDER BY rowid";
+  const std::string mirror_cjk =
+      "SELECT rowid, text FROM (" + mirror + ") WHERE wiki_has_cjk(text)";
   const std::string indexed = "SELECT rowid, text FROM fts_pages ORDER BY rowid";
+  const std::string indexed_cjk = "SELECT rowid, text FROM fts_pages_cjk ORDER BY rowid";
+  auto expect_mirrored = [&] {
+    EXPECT_EQ(rows(indexed), rows(mirror));
+    EXPECT_EQ(rows(indexed_cjk), rows(mirror_cjk));
+  };
   page("pages/a.md", "# Alpha\n\nx\n");
   page("pages/b.md", "---\ntags: [one]\n---\n\n# Beta\n\nx\n");
-  page("pages/c.md", "# Gamma\n\nx\n");
-  page("pages/a.md", "# Alpha renamed\n\nx\n");
+  page("pages/c.md", "# Gamma 文件\n\nx\n");
+  page("pages/e.md", "# Epsilon\n\nx\n");
+  page("pages/a.md", "# Alpha RENAMED 压缩\n\nx\n");
+  page("pages/e.md", "# Epsilon, 文 no more\n\nx\n");
+  page("pages/e.md", "# Epsilon\n\nx\n");
   ASSERT_TRUE(rename_page(index(), "pages/b.md", "pages/b2.md").ok());
+  ASSERT_TRUE(rename_page(index(), "pages/a.md", "pages/ファイル.md").ok());
   ASSERT_TRUE(delete_page(index(), "pages/c.md").ok());
-  EXPECT_EQ(rows(indexed), rows(mirror));
-  EXPECT_EQ(value("SELECT COUNT(*) FROM fts_pages WHERE fts_pages MATCH '\"HA RENA\"'"), "1");
+  expect_mirrored();
+  EXPECT_EQ(value("SELECT COUNT(*) FROM fts_pages WHERE fts_pages MATCH '\"ha rena\"'"), "1");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM fts_pages WHERE fts_pages MATCH '\"HA RENA\"'"), "0");
+  EXPECT_EQ(value("SELECT COUNT(*) FROM fts_pages_cjk WHERE fts_pages_cjk MATCH '\"压缩\"'"), "1");
 
   // An index written before the text index had it opens with it built.
   exec(
@@ -139,9 +191,9 @@ TEST_F(SearchPlans, PageTextIndexFollowsEveryPageChangeAndIsBuiltForAnOlderIndex
       "DROP TABLE fts_pages; UPDATE meta SET value = '5' WHERE key = 'schema_version';");
   auto reopened = open_wiki_index_at(root());
   ASSERT_TRUE(reopened.ok()) << reopened.error().display();
-  EXPECT_EQ(rows(indexed), rows(mirror));
-  page("pages/d.md", "# Delta\n\nx\n");
-  EXPECT_EQ(rows(indexed), rows(mirror));
+  expect_mirrored();
+  page("pages/d.md", "# Delta 数据\n\nx\n");
+  expect_mirrored();
 }
 
 TEST_F(SearchPlans, OrphanWalkMatchesTheSetBasedRule) {

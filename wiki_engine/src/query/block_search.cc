@@ -26,9 +26,12 @@ namespace {
 // every block its page (a foreign key), so the cut is the same. wiki_bm25
 // is bm25(fts) to the bit, with the row lengths kept between searches,
 // and wiki_cjk_bm25 the same of `fts_cjk`. A query with runs of CJK
-// characters and other words too ranks the matches of each table in full,
-// once, and adds up the two ranks of the rows in both: a join would rank
-// the inner table's matches anew for every row of the outer one.
+// characters and other words too reads the ranked matches of each table
+// in rowid order, as FTS5 gives them without a sort, and adds up the two
+// ranks of the rows in both as it steps the two lists side by side: a
+// join would rank the inner table's matches anew for every row of the
+// outer one, and holding each side's matches aside to join them writes
+// and sorts two temporary tables.
 constexpr char kWordsRank[] =
     "SELECT rowid, wiki_bm25(fts) AS score\n"
     "FROM fts\n"
@@ -37,14 +40,7 @@ constexpr char kRunsRank[] =
     "SELECT rowid, wiki_cjk_bm25(fts_cjk) AS score\n"
     "FROM fts_cjk\n"
     "WHERE fts_cjk MATCH ?";
-constexpr char kRunsAndWordsRank[] =
-    "WITH runs AS MATERIALIZED (\n"
-    "  SELECT rowid, wiki_cjk_bm25(fts_cjk) AS rank FROM fts_cjk WHERE fts_cjk MATCH ?),\n"
-    "words AS MATERIALIZED (\n"
-    "  SELECT rowid, wiki_bm25(fts) AS rank FROM fts WHERE fts MATCH ?)\n"
-    "SELECT runs.rowid AS rowid, runs.rank + words.rank AS score\n"
-    "FROM runs\n"
-    "JOIN words ON words.rowid = runs.rowid";
+constexpr char kRowidOrder[] = "\nORDER BY rowid";
 // The same ranking among the blocks that pass the filters: the candidates
 // are cut at the limit only after the filters, so none that match are
 // lost to better-ranked ones that do not. The unary "+" keeps the rowid
@@ -104,11 +100,14 @@ constexpr char kHitColumns[] =
     "  (SELECT COUNT(*) FROM properties WHERE block_id = b.id) AS props_count,\n"
     "  (SELECT COUNT(*) FROM refs WHERE src_block = b.id) AS refs_count,\n"
     "  (SELECT verification FROM block_meta WHERE block_id = b.id) AS verification\n";
+// A full-text row is numbered as its block (`fts` reads its rows from the
+// blocks by rowid, `fts_cjk` is the blocks' own index), so the block is
+// read by that number without the index's row, which `fts` assembles
+// from the blocks and the labels.
 constexpr char kFromFullTextRow[] =
-    "FROM fts f\n"
-    "JOIN blocks b ON b.id = f.block_id\n"
+    "FROM blocks b\n"
     "JOIN pages p ON p.id = b.page_id\n"
-    "WHERE f.rowid = ?";
+    "WHERE b.rowid = ?";
 constexpr char kFromBlockId[] =
     "FROM blocks b\n"
     "JOIN pages p ON p.id = b.page_id\n"
@@ -139,30 +138,50 @@ BlockConditions query_conditions(const SearchQuery& query) {
   return where;
 }
 
-// The ranking statement of `match` and the texts of its MATCH conditions,
-// in their order.
-struct Ranking {
-  std::string sql;
-  std::vector<std::string> texts;
-};
-
-Ranking ranking(const FullTextMatch& match, const BlockConditions& where, bool joins_page) {
-  Ranking r;
-  const char* filter = " AND +rowid";
-  if (!match.runs) {
-    r = {kWordsRank, {*match.words}};
-  } else if (!match.words) {
-    r = {kRunsRank, {*match.runs}};
-  } else {
-    r = {kRunsAndWordsRank, {*match.runs, *match.words}};
-    filter = "\nWHERE +runs.rowid";
-  }
+// The matches of one table (`rank`, its statement) with their ranks,
+// among the blocks passing `where` when it holds conditions; `joins_page`
+// when one of them reads the page.
+std::string ranked_matches(const char* rank, const BlockConditions& where, bool joins_page) {
+  std::string sql = rank;
   if (!where.empty()) {
-    r.sql += fmt::format("{}{}{}{})", filter, kFilteredRowsHead, joins_page ? kJoinPage : "",
-                         where.where_clause());
+    sql += fmt::format(" AND +rowid{}{}{})", kFilteredRowsHead, joins_page ? kJoinPage : "",
+                       where.where_clause());
   }
-  r.sql += kRankTail;
-  return r;
+  return sql;
+}
+
+WikiResult<Chosen> chosen_from_row(const Row& row) {
+  Chosen c;
+  WIKI_ASSIGN_OR_RETURN(c.fts_row, row.int64(0));
+  // A rank that is no number does not lose the hit.
+  WikiResult<double> score = row.real(1);
+  c.score = score.ok() ? *score : 0.0;
+  return c;
+}
+
+// The rows both statements give, each in rowid order, with the sum of
+// their two ranks, best first; rows of equal rank in rowid order.
+WikiResult<std::vector<Chosen>> ranked_in_both(Statement& runs, Statement& words) {
+  std::vector<Chosen> both;
+  WIKI_ASSIGN_OR_RETURN(bool run_row, runs.step());
+  WIKI_ASSIGN_OR_RETURN(bool word_row, words.step());
+  while (run_row && word_row) {
+    WIKI_ASSIGN_OR_RETURN(Chosen run, chosen_from_row(runs.row()));
+    WIKI_ASSIGN_OR_RETURN(Chosen word, chosen_from_row(words.row()));
+    if (run.fts_row <= word.fts_row) {
+      WIKI_ASSIGN_OR_RETURN(run_row, runs.step());
+    }
+    if (word.fts_row <= run.fts_row) {
+      WIKI_ASSIGN_OR_RETURN(word_row, words.step());
+    }
+    if (run.fts_row == word.fts_row) {
+      run.score += word.score;
+      both.push_back(std::move(run));
+    }
+  }
+  std::stable_sort(both.begin(), both.end(),
+                   [](const Chosen& a, const Chosen& b) { return a.score < b.score; });
+  return both;
 }
 
 // The best `limit` matches of `fts` (split as `match`), among the blocks
@@ -173,21 +192,28 @@ WikiResult<std::vector<Chosen>> ranked_rows(Connection& conn, const std::string&
                                             const FullTextMatch& match,
                                             const BlockConditions& where, bool joins_page,
                                             uint32_t limit) {
+  const int64_t cut = match.long_runs.empty() ? static_cast<int64_t>(limit) : -1;
   WikiResult<std::vector<Chosen>> chosen = [&]() -> WikiResult<std::vector<Chosen>> {
-    const Ranking r = ranking(match, where, joins_page);
-    WIKI_ASSIGN_OR_RETURN(Statement stmt, conn.prepare(r.sql));
-    int next = 1;
-    for (const std::string& text : r.texts) WIKI_TRY(stmt.bind(next++, text));
-    WIKI_ASSIGN_OR_RETURN(next, where.bind(stmt, next));
-    WIKI_TRY(stmt.bind(next, match.long_runs.empty() ? static_cast<int64_t>(limit) : -1));
-    return collect_rows(stmt, [](const Row& row) -> WikiResult<Chosen> {
-      Chosen c;
-      WIKI_ASSIGN_OR_RETURN(c.fts_row, row.int64(0));
-      // A rank that is no number does not lose the hit.
-      WikiResult<double> score = row.real("score");
-      c.score = score.ok() ? *score : 0.0;
-      return c;
-    });
+    if (match.runs && match.words) {
+      WIKI_ASSIGN_OR_RETURN(
+          Statement runs, conn.prepare(ranked_matches(kRunsRank, where, joins_page) + kRowidOrder));
+      WIKI_TRY(runs.bind(1, *match.runs));
+      WIKI_TRY(where.bind(runs, 2));
+      WIKI_ASSIGN_OR_RETURN(Statement words, conn.prepare(std::string(kWordsRank) + kRowidOrder));
+      WIKI_TRY(words.bind(1, *match.words));
+      WIKI_ASSIGN_OR_RETURN(std::vector<Chosen> both, ranked_in_both(runs, words));
+      if (cut >= 0 && both.size() > static_cast<size_t>(cut)) both.resize(cut);
+      return both;
+    }
+    const bool words = !match.runs;
+    WIKI_ASSIGN_OR_RETURN(
+        Statement stmt,
+        conn.prepare(ranked_matches(words ? kWordsRank : kRunsRank, where, joins_page) +
+                     kRankTail));
+    WIKI_TRY(stmt.bind(1, words ? *match.words : *match.runs));
+    WIKI_ASSIGN_OR_RETURN(int next, where.bind(stmt, 2));
+    WIKI_TRY(stmt.bind(next, cut));
+    return collect_rows(stmt, chosen_from_row);
   }();
   // FTS5 reports a malformed query only as "syntax error near ...".
   if (!chosen.ok() && chosen.error().kind == WikiErrorKind::Sql) {

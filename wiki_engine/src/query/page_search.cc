@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "store/pages_table.h"
-#include "store/speed_indexes.h"
 #include "wiki_engine/query/fts_query.h"
 #include "wiki_engine/records/enums.h"
 #include "wiki_engine/records/search.h"
+#include "wiki_engine/util/cjk_text.h"
 #include "wiki_engine/util/unicode.h"
 #include "wiki_engine/util/unicode_words.h"
 
@@ -21,23 +21,36 @@ namespace {
 // the first kWalkPages pages, and the text index finds the rest.
 constexpr int64_t kWalkPages = 400;
 
-// The trigram index finds texts of three characters or more only.
-constexpr size_t kIndexedChars = 3;
-
 constexpr char kNthId[] = "SELECT id FROM pages ORDER BY id LIMIT 1 OFFSET ?";
 constexpr char kUpToId[] = "id <= ?";
 constexpr char kAfterId[] = "id > ?";
 
-// The pages the trigram index fts_pages finds for a phrase of the needle:
-// it holds the match text (migrations.cc) with letters folded, so every
-// ASCII page whose text holds the needle. The pages beyond ASCII, whose
-// lower-cased text SQL cannot build, stay candidates.
-const std::string& indexed_text() {
-  static const std::string sql = std::string(
-                                     "rowid IN (SELECT rowid FROM fts_pages WHERE fts_pages MATCH ?"
-                                     " UNION SELECT rowid FROM pages WHERE ") +
-                                 kPagesNonAscii + ")";
-  return sql;
+// The page text indexes (migrations.cc) hold the match text lowered as
+// the needle is: every page whose text holds the needle is among what
+// they find for it.
+constexpr char kTrigramsHold[] = "rowid IN (SELECT rowid FROM fts_pages WHERE fts_pages MATCH ?)";
+constexpr char kPairsHold[] =
+    "rowid IN (SELECT rowid FROM fts_pages_cjk WHERE fts_pages_cjk MATCH ?)";
+
+// The trigram index finds texts of three characters or more only.
+constexpr size_t kTrigramChars = 3;
+
+// Which index finds the pages that may hold a needle, and its query.
+struct IndexedText {
+  const char* condition = nullptr;  // none: no index reaches the needle
+  std::string match;
+};
+
+IndexedText indexed_text(std::string_view needle) {
+  if (utf8_prefix(needle, kTrigramChars - 1).size() < needle.size()) {
+    return {kTrigramsHold, fts_phrase(needle)};
+  }
+  // One or two characters, all of them CJK: the query of their run.
+  const std::vector<CjkPiece> pieces = cjk_pieces(needle);
+  if (pieces.size() == 1 && pieces.front().cjk) {
+    return {kPairsHold, *split_full_text(fts_phrase(needle)).runs};
+  }
+  return {};
 }
 
 bool page_matches(const Page& page, const std::optional<std::string>& page_kind,
@@ -53,7 +66,7 @@ enum class Span {
   kIndexed,  // the pages after that bound, through the text index
 };
 
-std::string candidates_sql(bool has_kind, bool has_needle, Span span) {
+std::string candidates_sql(bool has_kind, bool has_needle, Span span, const char* indexed) {
   std::string sql = pages_table::kSelectSearchHead;
   const char* joint = " WHERE ";
   auto add = [&](std::string_view condition) {
@@ -65,7 +78,7 @@ std::string candidates_sql(bool has_kind, bool has_needle, Span span) {
   if (span == Span::kIndexed) add(kAfterId);
   if (has_kind) add(pages_table::kSearchKindIs);
   if (has_needle) add(pages_table::kSearchTextMayHold);
-  if (span == Span::kIndexed) add(indexed_text());
+  if (span == Span::kIndexed) add(indexed);
   return sql + pages_table::kSearchOrder;
 }
 
@@ -73,6 +86,7 @@ struct PageSearch {
   Connection& conn;
   const std::optional<std::string>& page_kind;
   std::string_view needle;
+  IndexedText indexed;
   uint32_t limit;
   std::vector<Page> pages;
 };
@@ -80,14 +94,14 @@ struct PageSearch {
 // Adds the matching candidates of `span` (`bound` its page id) to the
 // search until the limit.
 WikiResult<void> read_candidates(PageSearch& search, Span span, const std::string& bound) {
-  WIKI_ASSIGN_OR_RETURN(Statement stmt,
-                        search.conn.prepare(candidates_sql(search.page_kind.has_value(),
-                                                           !search.needle.empty(), span)));
+  WIKI_ASSIGN_OR_RETURN(Statement stmt, search.conn.prepare(candidates_sql(
+                                            search.page_kind.has_value(), !search.needle.empty(),
+                                            span, search.indexed.condition)));
   int next = 1;
   if (span != Span::kAll) WIKI_TRY(stmt.bind(next++, bound));
   if (search.page_kind) WIKI_TRY(stmt.bind(next++, *search.page_kind));
   if (!search.needle.empty()) WIKI_TRY(stmt.bind(next++, search.needle));
-  if (span == Span::kIndexed) WIKI_TRY(stmt.bind(next++, fts_phrase(search.needle)));
+  if (span == Span::kIndexed) WIKI_TRY(stmt.bind(next++, search.indexed.match));
   while (search.pages.size() < search.limit) {
     WIKI_ASSIGN_OR_RETURN(bool has_row, stmt.step());
     if (!has_row) break;
@@ -115,10 +129,9 @@ WikiResult<std::optional<std::string>> walk_bound(Connection& conn) {
 WikiResult<std::vector<Page>> search_pages(Connection& conn,
                                            const std::optional<std::string>& page_kind,
                                            std::string_view needle, uint32_t limit) {
-  PageSearch search{conn, page_kind, needle, limit, {}};
-  const bool indexable = utf8_prefix(needle, kIndexedChars - 1).size() < needle.size();
+  PageSearch search{conn, page_kind, needle, indexed_text(needle), limit, {}};
   std::optional<std::string> bound;
-  if (indexable) {
+  if (search.indexed.condition) {
     WIKI_ASSIGN_OR_RETURN(bound, walk_bound(conn));
   }
   if (!bound) {

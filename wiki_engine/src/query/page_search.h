@@ -1,7 +1,9 @@
 // The page side of the unified search: the pages, in id order, of one
 // page kind and whose match text (page_match_text) holds a lower-cased
 // needle. SQL narrows the pages to candidates (beyond the first few
-// hundred pages, through the trigram index of their match text); each
+// hundred pages, through the indexes of their lowered match text: its
+// trigrams, and the pairs of its CJK characters for a needle of one or
+// two of them); each
 // candidate is then tested by the exact rule, so only candidates are read
 // whole.
 #pragma once

@@ -57,7 +57,10 @@ WikiError Row::invalid_type(int index) const {
 }
 
 WikiResult<int> Row::checked(int index) const {
-  if (index < 0 || index >= column_count()) return failure(invalid_index(index));
+  // The names are the statement's columns, one each.
+  if (index < 0 || static_cast<size_t>(index) >= column_names_->size()) {
+    return failure(invalid_index(index));
+  }
   return index;
 }
 
@@ -90,10 +93,13 @@ WikiResult<std::optional<int64_t>> Row::optional_int64(int index) const {
   return std::optional<int64_t>(sqlite3_column_int64(stmt_, i));
 }
 
+// The plain getters read the value themselves: the ranked searches read
+// every match through them, and each sqlite3_column call takes the
+// connection's mutex.
 WikiResult<int64_t> Row::int64(int index) const {
-  WIKI_ASSIGN_OR_RETURN(std::optional<int64_t> value, optional_int64(index));
-  if (!value) return failure(invalid_type(index));
-  return *value;
+  WIKI_ASSIGN_OR_RETURN(int i, checked(index));
+  if (sqlite3_column_type(stmt_, i) != SQLITE_INTEGER) return failure(invalid_type(i));
+  return sqlite3_column_int64(stmt_, i);
 }
 
 WikiResult<std::optional<double>> Row::optional_real(int index) const {
@@ -108,9 +114,11 @@ WikiResult<std::optional<double>> Row::optional_real(int index) const {
 }
 
 WikiResult<double> Row::real(int index) const {
-  WIKI_ASSIGN_OR_RETURN(std::optional<double> value, optional_real(index));
-  if (!value) return failure(invalid_type(index));
-  return *value;
+  WIKI_ASSIGN_OR_RETURN(int i, checked(index));
+  const int type = sqlite3_column_type(stmt_, i);
+  if (type == SQLITE_INTEGER) return static_cast<double>(sqlite3_column_int64(stmt_, i));
+  if (type != SQLITE_FLOAT) return failure(invalid_type(i));
+  return sqlite3_column_double(stmt_, i);
 }
 
 WikiResult<std::string> Row::text(std::string_view name) const {

@@ -1,5 +1,7 @@
 #include "store/migrations.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <string_view>
 
@@ -390,13 +392,23 @@ constexpr char kFillCjk[] =
     "INSERT INTO fts_cjk (rowid, content) "
     "SELECT rowid, content FROM blocks WHERE wiki_has_cjk(content) ORDER BY rowid;";
 
-const std::string kCjkPairs = std::string(R"sql(
+// `fts_cjk` made afresh with `options` after its columns, filled and kept.
+std::string cjk_index(const char* options) {
+  return std::string(R"sql(
 DROP TRIGGER IF EXISTS blocks_cjk_ai;
 DROP TRIGGER IF EXISTS blocks_cjk_ad;
 DROP TRIGGER IF EXISTS blocks_cjk_au;
 DROP TABLE IF EXISTS fts_cjk;
-CREATE VIRTUAL TABLE fts_cjk USING fts5(content, content = 'blocks', tokenize = 'wiki_cjk_pairs');
-)sql") + kFillCjk + kCjkTriggers;
+CREATE VIRTUAL TABLE fts_cjk USING fts5(content, content = 'blocks', tokenize = 'wiki_cjk_pairs')sql") +
+         options + ");\n" + kFillCjk + kCjkTriggers;
+}
+
+const std::string kCjkPairs = cjk_index("");
+
+// One character is found as the prefix of the tokens it begins: an index
+// of their first characters holds them in one list, where the query
+// merged the lists of every pair the character begins.
+const std::string kCjkPrefixes = cjk_index(", prefix = '1'");
 
 // A small save writes a few pages: the update trigger leaves labels that
 // stay as they are, and the index of a bulk build, left in many segments
@@ -409,6 +421,54 @@ const std::string kSmallSaves = std::string("DROP TRIGGER IF EXISTS blocks_au;")
 // under its new id: the update trigger no longer fires for the id.
 const std::string kIdLeavesTheIndex =
     std::string("DROP TRIGGER IF EXISTS blocks_au;") + kBlocksUpdateTrigger;
+
+// The page text indexes hold the match text lowered by the full Unicode
+// mapping (wiki_lower, lower_text.h), the text the page search compares,
+// so that they find every page that holds a needle whatever its script,
+// where before the pages beyond ASCII were all candidates: fts_pages, by
+// trigrams compared as stored, a needle of three characters or more, and
+// fts_pages_cjk, by the pairs of its runs of CJK characters (cjk_pairs.h),
+// one of one or two such characters, below a trigram's reach. Only the
+// pages that hold such a character have a row there. The index of the
+// pages beyond ASCII, which kept them as candidates, goes.
+std::string page_text_of(const char* row) {
+  return fmt::format(
+      "wiki_lower({0}title || char(10) || {0}id || char(10) || COALESCE({0}frontmatter, 'null'))",
+      row);
+}
+
+const std::string kLoweredPageText = fmt::format(
+    R"sql(
+DROP TRIGGER IF EXISTS pages_text_ai;
+DROP TRIGGER IF EXISTS pages_text_ad;
+DROP TRIGGER IF EXISTS pages_text_au;
+DROP TABLE IF EXISTS fts_pages;
+DROP TABLE IF EXISTS fts_pages_cjk;
+DROP INDEX IF EXISTS idx_pages_non_ascii;
+CREATE VIRTUAL TABLE fts_pages USING fts5(text, tokenize = 'trigram case_sensitive 1');
+CREATE VIRTUAL TABLE fts_pages_cjk USING fts5(text, tokenize = 'wiki_cjk_pairs');
+INSERT INTO fts_pages (rowid, text) SELECT rowid, {0} FROM pages;
+INSERT INTO fts_pages_cjk (rowid, text)
+SELECT rowid, text FROM (SELECT rowid, {0} AS text FROM pages) WHERE wiki_has_cjk(text);
+
+CREATE TRIGGER pages_text_ai AFTER INSERT ON pages BEGIN
+    INSERT INTO fts_pages (rowid, text) VALUES (new.rowid, {1});
+    INSERT INTO fts_pages_cjk (rowid, text) SELECT new.rowid, {1} WHERE wiki_has_cjk({1});
+END;
+
+CREATE TRIGGER pages_text_ad AFTER DELETE ON pages BEGIN
+    DELETE FROM fts_pages WHERE rowid = old.rowid;
+    DELETE FROM fts_pages_cjk WHERE rowid = old.rowid;
+END;
+
+CREATE TRIGGER pages_text_au AFTER UPDATE OF id, title, frontmatter ON pages BEGIN
+    DELETE FROM fts_pages WHERE rowid = old.rowid;
+    DELETE FROM fts_pages_cjk WHERE rowid = old.rowid;
+    INSERT INTO fts_pages (rowid, text) VALUES (new.rowid, {1});
+    INSERT INTO fts_pages_cjk (rowid, text) SELECT new.rowid, {1} WHERE wiki_has_cjk({1});
+END;
+)sql",
+    page_text_of(""), page_text_of("new."));
 
 }  // namespace
 
@@ -431,7 +491,7 @@ std::string_view fill_cjk() { return kFillCjk; }
 const std::string kExternalFullTextMigration =
     std::string(kExternalFullText) + kFullTextTable + kBuildFullText + kFtsTriggers;
 
-const Migration kMigrations[12] = {
+const Migration kMigrations[14] = {
     {1, kInitialSchema, nullptr, nullptr},
     {2, kBlockMediaPath, "blocks", "media_path"},
     {3, kReviewHistory, nullptr, nullptr},
@@ -445,6 +505,8 @@ const Migration kMigrations[12] = {
     {10, kIdLeavesTheIndex.c_str(), nullptr, nullptr, "fts"},
     {11, kChangeTimeStamps, "pages", "stat_ctime_ns", "pages"},
     {12, kCjkPairs.c_str(), nullptr, nullptr, "blocks"},
+    {13, kLoweredPageText.c_str(), nullptr, nullptr, "pages"},
+    {14, kCjkPrefixes.c_str(), nullptr, nullptr, "blocks"},
 };
 
 }  // namespace wiki

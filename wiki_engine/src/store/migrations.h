@@ -19,7 +19,7 @@ struct Migration {
   const char* rebuilt_table = nullptr;
 };
 
-extern const Migration kMigrations[12];
+extern const Migration kMigrations[14];
 
 // The index that finds block references by their fragment (the text after
 // the first "#") when a block id comes or goes. Only the two kinds a block
@@ -35,8 +35,8 @@ std::string_view fts_triggers();
 // The statement that creates `fts` (migration 5), as the schema holds it.
 std::string_view full_text_table();
 
-// The triggers that keep `fts_cjk` in line with `blocks` (migration 12),
-// and the statement that fills the empty index from `blocks`.
+// The triggers that keep `fts_cjk` in line with `blocks` (migrations 12
+// and 14), and the statement that fills the empty index from `blocks`.
 std::string_view cjk_triggers();
 std::string_view fill_cjk();
 

@@ -24,8 +24,6 @@ const std::vector<SpeedIndex>& speed_indexes() {
       {"idx_blocks_updated", "CREATE INDEX idx_blocks_updated ON blocks(updated_at DESC)"},
       {"idx_refs_unresolved",
        "CREATE INDEX idx_refs_unresolved ON refs(resolved) WHERE resolved = 0"},
-      {"idx_pages_non_ascii",
-       std::string("CREATE INDEX idx_pages_non_ascii ON pages(id) WHERE ") + kPagesNonAscii},
   };
   return indexes;
 }

@@ -13,24 +13,13 @@
 //                         sort of a whole table scan gives equal times, so
 //                         listings cut at a limit keep the same blocks;
 //   idx_refs_unresolved   only the references that resolve to nothing: the
-//                         dead-reference report reads those and no others;
-//   idx_pages_non_ascii   the pages with a character beyond ASCII in their
-//                         title, id or front matter (kPagesNonAscii): the
-//                         page search keeps them as candidates beside what
-//                         the trigram text index finds.
+//                         dead-reference report reads those and no others.
 #pragma once
 
 #include "wiki_engine/sqlite/connection.h"
 #include "wiki_engine/wiki_error.h"
 
 namespace wiki {
-
-// More bytes than characters in the title, id or front matter of a page:
-// the condition of idx_pages_non_ascii, written alike in its queries.
-inline constexpr char kPagesNonAscii[] =
-    "length(title) <> length(CAST(title AS BLOB))"
-    " OR length(id) <> length(CAST(id AS BLOB))"
-    " OR length(frontmatter) <> length(CAST(frontmatter AS BLOB))";
 
 // Creates each index that is missing and replaces one stored in another
 // form, in one write transaction.

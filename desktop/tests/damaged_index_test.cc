@@ -266,6 +266,34 @@ TEST_F(DamagedIndex, AFileGoneWhileServeRunsIsRebuiltBeforeTheNextCommand) {
   }
 }
 
+// Bytes over a page in the middle leave the header as it was: the first
+// command that reads the page fails saying so, never answering as done,
+// and the next one answers from the rebuilt index, its decision kept.
+TEST_F(DamagedIndex, APageDamagedWhileServingFailsTheCommandThatMeetsIt) {
+  ServeClient serve(root_.path());
+  ASSERT_TRUE(serve.serve.process);
+  checkpoint();
+  overwrite(root_page_offset("blocks"), std::string(512, 'Z'));
+
+  httplib::Result met =
+      serve.client.Post("/ipc/wiki_get_block", {{"X-Diduraziv-Token", serve.serve.token}},
+                        R"({"id":"b-cccccccc"})", "application/json");
+  ASSERT_TRUE(met);
+  EXPECT_NE(met->status, 200);
+  EXPECT_NE(met->body.find("the index is damaged"), std::string::npos) << met->body;
+  EXPECT_EQ(serve.post("wiki_get_block", R"({"id":"b-cccccccc"})")["id"], "b-cccccccc");
+  serve.post("wiki_set_block_meta",
+             R"({"blockId":"b-aaaaaaaa","update":{"verification":"approved",)"
+             R"("reviewed_by":"user","reviewed_at":200}})");
+  EXPECT_EQ(serve.serve.process->stop(), 0);
+
+  expect_pages_back("a damaged page");
+  const JsonValue history = json("wiki_review_history", R"({"blockId":"b-aaaaaaaa"})");
+  ASSERT_EQ(history.size(), 1u) << history.dump();
+  EXPECT_EQ(history[0]["reviewed_at"], 200);
+  expect_metadata_back("a damaged page");
+}
+
 // Each rebuild closes the connections of the file it replaced: the
 // descriptors serve holds stay the same however often it rebuilds.
 TEST_F(DamagedIndex, RebuildsWhileServingLeaveNoFilesOpen) {

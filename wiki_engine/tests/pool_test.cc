@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "support/scratch_dir.h"
@@ -193,6 +194,39 @@ TEST(ConnectionPool, ReleasingIdleMemoryEmptiesTheirCachesAndKeepsThemWorking) {
   ASSERT_TRUE(conn.ok());
   EXPECT_LT(cache_used(conn->get()), filled / 10);
   EXPECT_TRUE(conn->get().exec("SELECT count(*) FROM t").ok());
+}
+
+// Retiring waits for the connection a command still holds, lends the
+// caller one last connection and closes every one, each after the hook;
+// nothing is lent after.
+TEST(ConnectionPool, RetiringClosesEveryConnectionOnceTheLentOnesAreBack) {
+  PoolSettings settings = fast_settings();
+  settings.wait = 30s;
+  auto pool = ConnectionPool::create(CountingFactory{}.make(), settings);
+  ASSERT_TRUE(pool.ok());
+  auto held = std::make_unique<PooledConnection>(std::move((*pool)->take()).value());
+  std::atomic<int> closed{0};
+  int closed_when_retired = -1;
+  std::optional<WikiResult<PooledConnection>> last;
+  std::thread retiring([&] {
+    last.emplace((*pool)->retire([&](Connection& conn) {
+      EXPECT_NE(conn.handle(), nullptr);
+      ++closed;
+    }));
+    // The held one was back before: all but the last one are closed.
+    closed_when_retired = closed.load();
+  });
+  held.reset();
+  retiring.join();
+  ASSERT_TRUE(last && last->ok());
+  EXPECT_EQ(closed_when_retired, 2);
+  EXPECT_EQ((*pool)->open_count(), 1u);
+  auto refused = (*pool)->take();
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().display(), "pool error: the index is being rebuilt; try again");
+  last.reset();
+  EXPECT_EQ(closed.load(), 3);
+  EXPECT_EQ((*pool)->open_count(), 0u);
 }
 
 }  // namespace

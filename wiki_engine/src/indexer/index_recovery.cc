@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sqlite/damage_mark.h"
+#include "sqlite/file_header.h"
 #include "store/log_targets.h"
 #include "wiki_engine/indexer/rescan.h"
 #include "wiki_engine/log_targets.h"
@@ -25,7 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kHeaderBytes = 100;
-constexpr char kMagic[] = "SQLite format 3";  // and its terminating NUL: 16 bytes
+// Reads a salvage of one table may start, so that a file damaged all over
+// costs a bounded time.
+constexpr int kSalvageTries = 128;
 
 fs::path with_suffix(const fs::path& path, const char* suffix) {
   fs::path out = path;
@@ -39,36 +42,20 @@ bool present(const fs::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-uint32_t big_endian(const unsigned char* bytes) {
-  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
-         uint32_t{bytes[3]};
-}
-
 // What the first bytes and the size say of a regular file of `size` bytes;
 // none when it may be a database. The size is only held against the header
 // when no write-ahead log holds pages the file may not have yet.
 std::optional<std::string> header_damage(const fs::path& db_path, uint64_t size) {
   if (size == 0) return std::nullopt;  // a new database
   if (size < kHeaderBytes) return "too short to be a database";
-  std::array<unsigned char, kHeaderBytes> header{};
-  std::ifstream in(db_path, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return std::nullopt;
-  if (std::memcmp(header.data(), kMagic, sizeof kMagic) != 0) return "not a database";
-  uint64_t page_size = (uint32_t{header[16]} << 8) | header[17];
-  if (page_size == 1) page_size = 65536;
-  if (page_size < 512 || (page_size & (page_size - 1)) != 0) return "not a database";
+  std::optional<FileHeader> header = read_file_header(db_path);
+  if (!header) return std::nullopt;
+  std::optional<HeaderFault> fault = header_fault(*header, size);
+  if (!fault) return std::nullopt;
   struct stat wal {};
   const fs::path wal_path = with_suffix(db_path, "-wal");
-  if (::stat(wal_path.c_str(), &wal) == 0 && wal.st_size > 0) return std::nullopt;
-  if (size % page_size != 0) return "cut short";
-  // The page count is to be trusted only while the change counter matches
-  // the number it was written with.
-  const uint64_t pages = big_endian(&header[28]);
-  if (pages != 0 && big_endian(&header[24]) == big_endian(&header[92]) &&
-      size < pages * page_size) {
-    return "cut short";
-  }
-  return std::nullopt;
+  if (!fault->hard && ::stat(wal_path.c_str(), &wal) == 0 && wal.st_size > 0) return std::nullopt;
+  return fault->reason;
 }
 
 // SQLite's own reading of the schema: a damaged page there leaves the mark.
@@ -112,11 +99,20 @@ fs::path kept_name(const fs::path& db_path) {
   return kept;
 }
 
+// Writes the row `from` reads (its rowid first, then `columns` values)
+// with `insert`; 1 when the index took it.
+uint64_t copy_row(Statement& insert, size_t columns, Connection& to, const Row& from) {
+  insert.reset();
+  for (int i = 0; i < static_cast<int>(columns); ++i) {
+    if (!insert.bind_column(i + 1, from, i + 1).ok()) return 0;
+  }
+  return insert.run().ok() && to.changes() > 0 ? 1 : 0;
+}
+
 // One table's readable rows from the damaged database into the index, in
 // rowid order; a row the index refuses (its block is gone) is left out.
-// Where a row does not read, the reading starts again further on, a gap
-// twice as wide each time until a row reads, so that one damaged page
-// costs only its own rows.
+// Where a row does not read, the reading starts again at the first row
+// number past the damage where it can.
 uint64_t copy_rows(Connection& from, Connection& to, const char* table, const char* where,
                    const char* insert_verb) {
   std::vector<std::string> columns;
@@ -134,36 +130,50 @@ uint64_t copy_rows(Connection& from, Connection& to, const char* table, const ch
     list += (list.empty() ? "\"" : ", \"") + column + "\"";
     marks += marks.empty() ? "?" : ", ?";
   }
-  const std::string condition = std::string(*where ? where : "WHERE 1") + " AND rowid > ?";
+  const std::string condition = std::string(*where ? where : "WHERE 1") + " AND rowid >= ?";
   auto select = from.prepare("SELECT rowid, " + list + " FROM " + table + " " + condition +
                              " ORDER BY rowid");
   auto insert = to.prepare(std::string(insert_verb) + " INTO " + table + " (" + list +
                            ") VALUES (" + marks + ")");
   if (!select.ok() || !insert.ok()) return 0;
   uint64_t copied = 0;
-  int64_t after = INT64_MIN;
-  uint64_t gap = 1;
-  for (int restarts = 0; restarts < 128; ++restarts) {
+  int tries = 0;
+  // Whether the rows from `rowid` on begin where they can be read: one try.
+  auto reads_from = [&](int64_t rowid) {
+    ++tries;
     select->reset();
-    if (!select->bind(1, after).ok()) break;
+    return select->bind(1, rowid).ok() && select->step().ok();
+  };
+  int64_t next = INT64_MIN;  // every row before it is copied or lost
+  while (tries < kSalvageTries) {
+    ++tries;
+    select->reset();
+    if (!select->bind(1, next).ok()) break;
     auto more = select->step();
     for (; more.ok() && *more; more = select->step()) {
       auto rowid = select->row().int64(0);
       if (!rowid.ok()) continue;
-      after = *rowid;
-      gap = 1;
-      insert->reset();
-      bool bound = true;
-      for (int i = 0; i < static_cast<int>(columns.size()) && bound; ++i) {
-        bound = insert->bind_column(i + 1, select->row(), i + 1).ok();
-      }
-      if (bound && insert->run().ok() && to.changes() > 0) ++copied;
+      copied += copy_row(*insert, columns.size(), to, select->row());
+      if (*rowid == INT64_MAX) return copied;
+      next = *rowid + 1;
     }
     if (more.ok()) break;  // the end of the table
-    if (after == INT64_MIN) after = 0;
-    if (static_cast<uint64_t>(INT64_MAX - after) <= gap) break;
-    after += static_cast<int64_t>(gap);
-    gap *= 2;
+    // The page of the row from `next` on does not read. Gaps twice as wide each time
+    // find a row number past it where reading starts again, then halving
+    // the span between finds the first such one, so that the damage costs
+    // only the rows of its own pages.
+    int64_t lost = next == INT64_MIN ? 0 : next;
+    int64_t found = lost;
+    for (uint64_t gap = 1; tries < kSalvageTries; gap *= 2) {
+      if (static_cast<uint64_t>(INT64_MAX - lost) <= gap) return copied;
+      found = lost + static_cast<int64_t>(gap);
+      if (reads_from(found)) break;
+    }
+    while (found - lost > 1 && tries < kSalvageTries) {
+      const int64_t middle = lost + (found - lost) / 2;
+      (reads_from(middle) ? found : lost) = middle;
+    }
+    next = found;
   }
   return copied;
 }
@@ -200,6 +210,9 @@ WikiResult<SalvageCounts> salvage(const WikiIndex& index, const fs::path& kept) 
   if (::stat(kept.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return counts;
   auto from = Connection::open(read_only_uri(kept));
   if (!from.ok()) return counts;
+  // A cut file's header counts pages it no longer has, and SQLite refuses
+  // every read of it; this reads the pages it has, the rest as missing.
+  (void)from->exec("PRAGMA writable_schema = ON");
   WIKI_ASSIGN_OR_RETURN(PooledConnection to, index.connection());
   WIKI_ASSIGN_OR_RETURN(Transaction tx, Transaction::begin(*to));
   // Parents before the rows that name them.
@@ -225,12 +238,10 @@ void move_aside(const fs::path& db_path, const fs::path& kept) {
   fs::remove(damage_mark_path(db_path), ec);
 }
 
-// A copy of what `index`'s connections read, made by SQLite itself; false
-// when it cannot read it all.
-bool copy_readable_index(const WikiIndex& index, const fs::path& to) {
-  auto conn = index.connection();
-  if (!conn.ok()) return false;
-  auto stmt = (*conn)->prepare("VACUUM INTO ?");
+// A copy of what `conn` reads, made by SQLite itself; false when it cannot
+// read it all.
+bool copy_readable_index(Connection& conn, const fs::path& to) {
+  auto stmt = conn.prepare("VACUUM INTO ?");
   if (!stmt.ok() || !stmt->bind(1, to.string()).ok() || !stmt->run().ok()) {
     std::error_code ec;
     fs::remove(to, ec);
@@ -244,7 +255,13 @@ bool copy_readable_index(const WikiIndex& index, const fs::path& to) {
 DamagedIndex set_aside_replaced_index(const WikiIndex& stale, std::string reason) {
   const fs::path db_path = index_db_path(stale.root());
   const fs::path copy = kept_name(db_path);
-  const bool copied = copy_readable_index(stale, copy);
+  bool copied = false;
+  {
+    // Once every command still on the old file is done with it, so that
+    // nothing it wrote there is left out of the copy.
+    WikiResult<PooledConnection> last = stale.retire();
+    copied = last.ok() && copy_readable_index(**last, copy);
+  }
   // Reading a damaged file may have left the mark; it goes with the file.
   const fs::path moved = kept_name(db_path);
   const bool had_file = present(db_path);

@@ -48,12 +48,17 @@ struct ConnectionPool::State {
   std::chrono::milliseconds retry_delay;
   Clock::time_point next_sweep;
   bool stopping = false;
+  // Set once by retire(); before_close is not written after.
+  bool retired = false;
+  std::function<void(Connection&)> before_close;
   std::vector<std::thread> workers;
 };
 
 void ConnectionPool::State::worker_loop() {
   std::unique_lock lock(mu);
-  while (!stopping) {
+  // A retired pool neither sweeps nor opens: its file is not the one at
+  // the path its factory opens.
+  while (!stopping && !retired) {
     const auto now = Clock::now();
     if (now >= next_sweep) {
       sweep(lock);
@@ -93,6 +98,11 @@ void ConnectionPool::State::open_one(std::unique_lock<std::mutex>& lock) {
   WikiResult<Connection> conn = factory();
   lock.lock();
   --opening;
+  if (conn.ok() && retired) {
+    lock.unlock();
+    before_close(*conn);
+    return;  // closes it
+  }
   if (conn.ok()) {
     const auto now = Clock::now();
     idle.push_back(Idle{std::move(conn).value(), now, now});
@@ -111,6 +121,13 @@ void ConnectionPool::State::open_one(std::unique_lock<std::mutex>& lock) {
 void ConnectionPool::State::give_back(Connection conn, Clock::time_point opened_at) {
   std::unique_lock lock(mu);
   if (stopping) return;
+  if (retired) {
+    --live;
+    available.notify_all();
+    lock.unlock();
+    before_close(conn);
+    return;  // closes it
+  }
   idle.push_back(Idle{std::move(conn), opened_at, Clock::now()});
   available.notify_one();
 }
@@ -120,6 +137,12 @@ WikiError ConnectionPool::State::timeout_error() const {
   if (last_error) message += ": " + *last_error;
   return WikiError::pool(std::move(message));
 }
+
+namespace {
+
+WikiError retired_error() { return WikiError::pool("the index is being rebuilt; try again"); }
+
+}  // namespace
 
 ConnectionPool::ConnectionPool(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
@@ -151,6 +174,7 @@ WikiResult<PooledConnection> ConnectionPool::take() const {
   const auto deadline = Clock::now() + s.settings.wait;
   std::unique_lock lock(s.mu);
   for (;;) {
+    if (s.retired) return failure(retired_error());
     while (!s.idle.empty()) {
       State::Idle entry = std::move(s.idle.back());
       s.idle.pop_back();
@@ -168,6 +192,30 @@ WikiResult<PooledConnection> ConnectionPool::take() const {
       return failure(s.timeout_error());
     }
   }
+}
+
+WikiResult<PooledConnection> ConnectionPool::retire(
+    std::function<void(Connection&)> before_close) const {
+  State& s = *state_;
+  std::vector<State::Idle> closing;
+  {
+    std::unique_lock lock(s.mu);
+    s.retired = true;
+    s.before_close = std::move(before_close);
+    s.work.notify_all();
+    s.available.notify_all();  // a take() waiting gives up
+    s.available.wait_for(lock, s.settings.wait, [&] { return s.idle.size() >= s.live; });
+    closing = std::move(s.idle);
+    s.idle.clear();
+    s.live -= closing.size();
+    if (!closing.empty()) ++s.live;  // the one lent below
+  }
+  if (closing.empty()) return failure(retired_error());
+  State::Idle last = std::move(closing.back());
+  closing.pop_back();
+  for (State::Idle& entry : closing) s.before_close(entry.conn);
+  closing.clear();  // closes them
+  return PooledConnection(state_, std::move(last.conn), last.opened_at);
 }
 
 size_t ConnectionPool::open_count() const {

@@ -1,10 +1,12 @@
 #include "wiki_engine/store/engine.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <system_error>
 
 #include "sqlite/damage_mark.h"
+#include "sqlite/file_header.h"
 #include "store/cjk_pairs.h"
 #include "store/log_checkpointer.h"
 #include "store/lower_text.h"
@@ -44,6 +46,30 @@ WikiResult<void> create_folder(const std::filesystem::path& path) {
   return {};
 }
 
+// What the header `conn`'s file handle reads, the file `size` bytes long,
+// says is wrong with it; a page size other than the one opened is one.
+std::optional<HeaderFault> header_fault_of(Connection& conn, uint64_t size,
+                                           uint32_t opened_page_size) {
+  std::optional<FileHeader> header = read_file_header(conn);
+  if (!header) return HeaderFault{"cut short", false};
+  if (opened_page_size != 0 && header->page_size != opened_page_size) {
+    return HeaderFault{"not a database", true};
+  }
+  return header_fault(*header, size);
+}
+
+// Whether a checkpoint of another connection is in progress on the file:
+// one of `conn`'s own is then refused.
+bool another_checkpoint_runs(Connection& conn) {
+  auto stmt = conn.prepare("PRAGMA wal_checkpoint(PASSIVE)");
+  if (!stmt.ok()) return conn.last_failure_was_busy();
+  auto ran = stmt->step();
+  if (!ran.ok()) return conn.last_failure_was_busy();
+  if (!*ran) return false;
+  auto blocked = stmt->row().int64(0);
+  return !blocked.ok() || *blocked != 0;
+}
+
 }  // namespace
 
 WikiIndex::WikiIndex(std::filesystem::path root, std::shared_ptr<ConnectionPool> pool)
@@ -56,6 +82,13 @@ WikiIndex::WikiIndex(std::filesystem::path root, std::shared_ptr<ConnectionPool>
   if (::stat(index_db_path(root_).c_str(), &st) == 0) {
     opened_device_ = static_cast<uint64_t>(st.st_dev);
     opened_inode_ = static_cast<uint64_t>(st.st_ino);
+  }
+  // Through a connection: a descriptor of our own, closed, would drop the
+  // locks SQLite holds on the file.
+  if (auto conn = pool_->take(); conn.ok()) {
+    if (std::optional<FileHeader> header = read_file_header(**conn)) {
+      opened_page_size_ = header->page_size;
+    }
   }
 }
 
@@ -73,7 +106,30 @@ std::optional<std::string> WikiIndex::replaced_file() const {
   struct stat mark {};
   if (::lstat(damage_mark_path(db_path).c_str(), &mark) == 0)
     return "a connection found it damaged";
-  return std::nullopt;
+  // Bytes written over the file in place keep its inode and size. Read
+  // through a connection's own file handle, for the reason above.
+  auto conn = connection();
+  if (!conn.ok()) return std::nullopt;  // the command meets the failure itself
+  std::optional<HeaderFault> fault =
+      header_fault_of(**conn, static_cast<uint64_t>(st.st_size), opened_page_size_);
+  if (!fault || fault->hard) return fault ? std::optional(fault->reason) : std::nullopt;
+  // A checkpoint writes the header's page before the pages it counts, so
+  // another connection's may show a cut file for a moment. A checkpoint of
+  // our own does not run while one is in progress: a fault that outlasts
+  // it was not one.
+  if (another_checkpoint_runs(**conn)) return std::nullopt;
+  if (::stat(db_path.c_str(), &st) != 0) return "the database file is gone";
+  fault = header_fault_of(**conn, static_cast<uint64_t>(st.st_size), opened_page_size_);
+  return fault ? std::optional(fault->reason) : std::nullopt;
+}
+
+WikiResult<PooledConnection> WikiIndex::retire() const {
+  return pool_->retire([](Connection& conn) {
+    // The last connection of a file to close removes the -wal and -shm
+    // beside the path it was opened at, by name.
+    int keep = 1;
+    (void)sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+  });
 }
 
 // The space it was asked to free is free before it closes: nothing else

@@ -45,6 +45,14 @@ class ConnectionPool {
   // A checked connection, waiting up to settings.wait for one to be free.
   WikiResult<PooledConnection> take() const;
 
+  // For a pool whose database file was replaced under it: lends no more
+  // (take() fails with "the index is being rebuilt; try again"), waits up
+  // to settings.wait for the connections lent out to come back, closes all
+  // but one, each after `before_close`, and lends the caller that one,
+  // closed the same way when it comes back. Fails when no connection came
+  // back.
+  WikiResult<PooledConnection> retire(std::function<void(Connection&)> before_close) const;
+
   // Connections currently open, lent out or idle.
   size_t open_count() const;
   size_t idle_count() const;

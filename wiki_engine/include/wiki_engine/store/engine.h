@@ -60,10 +60,17 @@ class WikiIndex {
   void wait_for_freed_files() const;
 
   // Why the index database file is no longer the one the pool opened (gone,
-  // another file in its place, emptied, not a file, or marked damaged by a
-  // connection); none while it is. One stat and one lstat: asked before
-  // every command.
+  // another file in its place, emptied, not a file, marked damaged by a
+  // connection, or its header overwritten or at odds with its size); none
+  // while it is. One stat, one lstat and a read of the header: asked
+  // before every command.
   std::optional<std::string> replaced_file() const;
+
+  // For a handle whose file was replaced: its pool lends no more and
+  // closes its connections (ConnectionPool::retire), each so that SQLite
+  // leaves the journal files at the database's path alone, since they are
+  // the new file's now; gives the caller the last one.
+  WikiResult<PooledConnection> retire() const;
 
  private:
   const std::filesystem::path root_;
@@ -71,6 +78,7 @@ class WikiIndex {
   // The database file's device and inode when the handle opened it.
   uint64_t opened_device_ = 0;
   uint64_t opened_inode_ = 0;
+  uint32_t opened_page_size_ = 0;
   mutable std::mutex written_mu_;
   mutable std::set<std::filesystem::path> written_paths_;
   // Last, so that they stop before anything they use goes.
@@ -85,7 +93,8 @@ class WikiIndex {
 // With a reopener, each get() first asks the handle whether its database
 // file is still the one it opened; when not, the reopener makes a new handle
 // from the stale one, and callers that come meanwhile wait for it. A stale
-// handle is kept as long as the cell: a command that took it may still run.
+// handle is kept as long as the cell, since a command that took it may
+// still run, but with its connections closed (WikiIndex::retire).
 class WikiIndexCell {
  public:
   using Opener = std::function<WikiResult<std::unique_ptr<WikiIndex>>()>;

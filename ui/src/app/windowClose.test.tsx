@@ -1,7 +1,7 @@
 // Closing the window and the restart after a root change, with the real
 // workspace holding unsaved text: each asks the workspace's guard first.
 // The block editor is the workspace tests' stand-in.
-import { act, configure, fireEvent, render, renderHook, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, renderHook, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { invoke } from "../ipc";
 import { fakeBackEnd, pageRecord, startAnswers } from "../testing/fakeBackEnd";
@@ -10,8 +10,6 @@ import { stand } from "../workspace/standInEditor";
 import { AppShell } from "./AppShell";
 import type { DesktopSettings } from "./settings";
 import { CLOSE_FUNCTION, useWindowClose } from "./windowClose";
-
-configure({ asyncUtilTimeout: 10_000 });
 
 vi.mock("../ipc", () => ({ invoke: vi.fn(), sendBytes: vi.fn() }));
 vi.mock("../workspace/WorkspaceEditor", () => import("../workspace/standInEditor"));

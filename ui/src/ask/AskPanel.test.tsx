@@ -1,13 +1,12 @@
 // Answers the local back end never gives, through the workspace with an
 // in-memory back end: an empty answer text, and a citation on line 0.
-import { cleanup, configure, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { I18nextProvider } from "react-i18next";
 import { afterEach, expect, it } from "vitest";
 import { i18n } from "../i18n";
 import { fakeBackEnd, startAnswers } from "../testing/fakeBackEnd";
 import { WikiWorkspace } from "../workspace/WikiWorkspace";
 
-configure({ asyncUtilTimeout: 10_000 });
 afterEach(cleanup);
 
 const citation = { id: "c1", page_id: "pages/a.md", page_title: "", block_id: "b-x1", src_line: 0, content: "the passage" };

@@ -2,7 +2,7 @@
 // The side menu under typing: hiding it is a style, not a new drawing, and
 // a new copy of the same block draws nothing new, unless the menu would act
 // on it differently.
-import { act, cleanup, configure, render, waitFor } from "@testing-library/react";
+import { act, cleanup, render, waitFor } from "@testing-library/react";
 import { afterEach, expect, it, vi } from "vitest";
 import type { EditorBlock } from "../dialect/blockTypes";
 import WorkspaceEditor from "../workspace/WorkspaceEditor";
@@ -21,7 +21,6 @@ vi.mock("@blocknote/react", async (original) => {
 });
 vi.mock("../editorTools/WikiSuggestionMenus", () => ({ EditorSuggestionMenus: () => null }));
 
-configure({ asyncUtilTimeout: 10_000 });
 window.matchMedia ??= (query: string) =>
   ({ matches: false, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as never;
 

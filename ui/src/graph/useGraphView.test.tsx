@@ -1,6 +1,6 @@
 // The graph view's operations on the workspace state, against a back end
 // whose answers the test releases in any order.
-import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { i18n } from "../i18n";
@@ -13,8 +13,6 @@ import { createWorkspaceParts, WorkspacePartsProvider, type WorkspaceParts } fro
 import { usePageLifecycle } from "../workspace/usePageLifecycle";
 import { GraphTab } from "./GraphTab";
 import { useGraphView, type GraphView } from "./useGraphView";
-
-configure({ asyncUtilTimeout: 10_000 });
 
 const node = (id: string, kind: string, label = id) => ({ id, label, kind, verification: null, review_risk: false });
 const link = (source: string, target: string, kind = "page_link", src_block_id: string | null = null) => ({

@@ -1,14 +1,13 @@
 // The health panel on its own: it shows the report its part holds, and its
 // repairs and refresh read the report back into that part, with failures in
 // the banner.
-import { act, cleanup, configure, fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, expect, it } from "vitest";
 import { fakeBackEnd, pageRecord, startAnswers } from "../testing/fakeBackEnd";
 import { renderPanel } from "../testing/renderPanel";
 import type { WikiHealthReport } from "../wikiClient";
 import { HealthPanel } from "./HealthPanel";
 
-configure({ asyncUtilTimeout: 10_000 });
 afterEach(cleanup);
 
 const unanchored = (...ids: string[]): WikiHealthReport => ({

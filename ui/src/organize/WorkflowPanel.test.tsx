@@ -1,6 +1,6 @@
 // The panel inside the workspace, against a small in-memory back end whose
 // status answers can be held back, to show which answer wins.
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { I18nextProvider } from "react-i18next";
 import { afterEach, expect, it } from "vitest";
 import { i18n } from "../i18n";
@@ -8,7 +8,6 @@ import type { Shell } from "../shell";
 import { fakeBackEnd, startAnswers } from "../testing/fakeBackEnd";
 import { WikiWorkspace } from "../workspace/WikiWorkspace";
 
-configure({ asyncUtilTimeout: 10_000 });
 afterEach(cleanup);
 
 const task = (id: string, title: string) => ({

@@ -1,7 +1,7 @@
 // The Review tab and the inspector inside the workspace, against an
 // in-memory back end whose answers a test can hold back or make fail: the
 // orders and failures a real back end rarely shows on cue.
-import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { I18nextProvider } from "react-i18next";
 import { afterEach, expect, it, vi } from "vitest";
 import type { EditorBlock } from "../dialect/blockTypes";
@@ -10,8 +10,6 @@ import type { Shell } from "../shell";
 import { fakeBackEnd, pageRecord, startAnswers, type Answer } from "../testing/fakeBackEnd";
 import { WikiWorkspace } from "../workspace/WikiWorkspace";
 import { stand } from "../workspace/standInEditor";
-
-configure({ asyncUtilTimeout: 10_000 });
 
 vi.mock("../workspace/WorkspaceEditor", () => import("../workspace/standInEditor"));
 

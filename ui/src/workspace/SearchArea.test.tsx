@@ -1,13 +1,12 @@
 // The search results on their own: they show the hits the search part holds,
 // and their buttons ask the back end again, open a hit or close the list,
 // each leaving its result in the part that owns it.
-import { cleanup, configure, fireEvent, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, expect, it } from "vitest";
 import { fakeBackEnd, pageRecord, startAnswers } from "../testing/fakeBackEnd";
 import { renderPanel } from "../testing/renderPanel";
 import { SearchArea } from "./HeaderArea";
 
-configure({ asyncUtilTimeout: 10_000 });
 afterEach(cleanup);
 
 const pageHits = (...ids: string[]) => ids.map((id) => pageRecord(id));

@@ -1,7 +1,7 @@
 // The workspace against a small in-memory back end. The block editor is
 // replaced by a stand-in holding the same block list, so a test edits the
 // document directly and reports the change as the editor would.
-import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { serializeWikiBlocks } from "../dialect/fromBlocks";
@@ -15,8 +15,6 @@ import type { OutlineBlock, OutlineNode } from "./outline";
 import { stand } from "./standInEditor";
 
 // A loaded machine can take seconds to render the first page of a file.
-configure({ asyncUtilTimeout: 10_000 });
-
 vi.mock("./WorkspaceEditor", () => import("./standInEditor"));
 // The Markdown writer, watched: typing must not write the whole page.
 vi.mock("../dialect/fromBlocks", async (importOriginal) => {

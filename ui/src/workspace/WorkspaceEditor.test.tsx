@@ -4,7 +4,7 @@
 // user could undo, and an edit made while they arrive is reported. What the
 // first keystroke would build (the web-address scanner, the parser that
 // reads a keystroke back, the path of a typed character) is built before it.
-import { cleanup, configure, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, render, screen, waitFor } from "@testing-library/react";
 import { Component, type ReactNode } from "react";
 import { registerCustomProtocol, reset as resetAddressScanner } from "linkifyjs";
 import { afterEach, expect, it, vi } from "vitest";
@@ -50,8 +50,6 @@ vi.mock("../editor/createWikiEditor", async (real) => {
 });
 
 // A loaded machine can take seconds to build an editor of 300 blocks.
-configure({ asyncUtilTimeout: 10_000 });
-
 // jsdom has no media queries; the editor's component kit asks for one.
 window.matchMedia ??= (query: string) =>
   ({ matches: false, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as never;

@@ -1,7 +1,7 @@
 // A change to one part of the workspace state renders again only the panels
 // that read that part. Each panel below is wrapped in a render counter; the
 // whole screen runs against the shared fake back end.
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { ComponentType } from "react";
 import { I18nextProvider } from "react-i18next";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
@@ -9,8 +9,6 @@ import { i18n } from "../i18n";
 import { fakeBackEnd, pageRecord, startAnswers } from "../testing/fakeBackEnd";
 import { stand } from "./standInEditor";
 import { WikiWorkspace } from "./WikiWorkspace";
-
-configure({ asyncUtilTimeout: 10_000 });
 
 const counter = vi.hoisted(() => {
   const renders = new Map<string, number>();

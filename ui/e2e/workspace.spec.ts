@@ -16,6 +16,7 @@ const pages: Record<string, string> = {
   "pages/aaa-first.md": "# First page\n\nopening text\n",
   "pages/edit.md": "# Edit me\n\nplain line\n",
   "pages/undo.md": "# Undo me\n\nkeep this\n",
+  "pages/enter.md": "# Enter ^b-enter001\n\nfirst line ^b-enter002\n\nsecond line ^b-enter003\n",
   "pages/guard.md": "# Guard\n\nguarded text\n",
   "pages/outside.md": "# Outside\n\nmine\n",
   "pages/other-editor.md": "# Other editor\n\nmy line\n",
@@ -83,6 +84,23 @@ it("the first page opens at start; an edit and Save write the file with anchors"
   await save(page);
   await expect.poll(() => badgeCount(page), { timeout: SHOWN_WITHIN_MS }).toBe(0);
   await expect.poll(() => file("pages/edit.md")).toMatch(/^# Edit me \^b-[A-Za-z0-9]{8}\n\nplain line and more \^b-[A-Za-z0-9]{8}\n$/);
+  expect(errors).toEqual([]);
+});
+
+it("Enter at the start of an anchored block opens a block above and the block keeps its line and anchor", async () => {
+  const { page, errors } = await openApp();
+  await openPage(page, "pages/enter.md");
+  await page.getByTestId("wiki-formatted-editor-panel").getByText("second line", { exact: true }).click();
+  await page.keyboard.press("Home");
+  await page.keyboard.press("Enter");
+  await page.keyboard.press("ArrowUp");
+  await page.keyboard.type("word");
+  await expect.poll(() => badgeCount(page)).toBe(1);
+  await save(page);
+  await expect.poll(() => badgeCount(page), { timeout: SHOWN_WITHIN_MS }).toBe(0);
+  await expect.poll(() => file("pages/enter.md")).toMatch(
+    /^# Enter \^b-enter001\n\nfirst line \^b-enter002\n\nword \^b-[A-Za-z0-9]{8}\n\nsecond line \^b-enter003\n$/,
+  );
   expect(errors).toEqual([]);
 });
 

@@ -3,7 +3,8 @@
 // read + hash, only the Markdown parser), the first sync, a full rebuild
 // with its peak resident size, a warm sync of the unchanged wiki, and the
 // median of writing and re-indexing one page and of updating one block
-// of that page.
+// of that page; last, the parse of one page of many anchored closing
+// fences.
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 #include <fmt/format.h>
@@ -187,6 +188,17 @@ void run_size(const fs::path& base, int pages) {
   print_row(pages, "update one block of the page", updates[kRounds / 2], 1, text.size());
 }
 
+// Parsing one page of 2,000 code blocks, each closed by a fence line that
+// carries the block's anchor, which CommonMark alone would leave open.
+void run_anchored_fences() {
+  std::string page;
+  for (int i = 0; i < 2000; ++i) page += fmt::format("```\ncode {}\n``` ^b-F{:07d}\n\n", i, i);
+  size_t blocks = 0;
+  const double seconds = timed([&] { blocks = wiki::parse_page(page).blocks.size(); });
+  if (blocks != 2000) std::fprintf(stderr, "anchored fences: %zu blocks\n", blocks);
+  print_row(1, "parse 2,000 anchored fences", seconds, 1, page.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,5 +206,6 @@ int main(int argc, char** argv) {
   print_header();
   wiki::bench::run_sizes("index-bench", wiki::bench::bench_sizes(argc, argv, {1000, 10000}),
                          run_size);
+  run_anchored_fences();
   return 0;
 }

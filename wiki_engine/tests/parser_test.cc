@@ -405,6 +405,59 @@ TEST(ParsePage, AClosingFenceWithAnAnchorClosesTheBlock) {
   }
 }
 
+struct AnchoredShape {
+  BlockKind kind;
+  std::string content;
+  std::string id;  // empty for a block without an anchor
+  uint32_t src_line;
+  bool operator==(const AnchoredShape&) const = default;
+};
+
+void PrintTo(const AnchoredShape& s, std::ostream* os) {
+  *os << "{kind " << static_cast<int>(s.kind) << ", \"" << s.content << "\", id \"" << s.id
+      << "\", line " << s.src_line << "}";
+}
+
+// Anchored fence lines in a row, each of which closes, opens or is code
+// only by what the lines above it became: the first closes its block, so
+// the second opens one (its anchor the opening fence's info) that a plain
+// fence closes; inside a longer fence of tildes the shorter and the other
+// character's lines are code, and a longer fence closes it.
+TEST(ParsePage, AnchoredFenceLinesInARowReadByTheBlocksAboveThem) {
+  using Block = AnchoredShape;
+  struct Case {
+    const char* text;
+    std::vector<Block> blocks;
+  };
+  const Case cases[] = {
+      {"```\na\n``` ^b-Close001\n``` ^b-Open0001\nb\n```\n~~~~\n``` ^b-Code0001\n"
+       "~~~ ^b-Code0002\nc\n~~~~~ ^b-Close002\npara\n",
+       {{C, "a", "b-Close001", 1},
+        {C, "b", "b-Open0001", 4},
+        {C, "``` ^b-Code0001\n~~~ ^b-Code0002\nc", "b-Close002", 7},
+        {P, "para", "", 12}}},
+      {"> ```\n> a\n> ``` ^b-Close001\n> ``` ^b-Open0001\n> b\n> ```\n> ~~~~\n"
+       "> ``` ^b-Code0001\n> ~~~ ^b-Code0002\n> c\n> ~~~~~ ^b-Close002\n\npara\n",
+       {{Q, "", "", 1},
+        {C, "a", "b-Close001", 1},
+        {C, "b", "b-Open0001", 4},
+        {C, "``` ^b-Code0001\n~~~ ^b-Code0002\nc", "b-Close002", 7},
+        {P, "para", "", 13}}},
+      // A longer first fence leaves every anchored line above its closer
+      // as code.
+      {"````\na\n``` ^b-Close001\n``` ^b-Open0001\nb\n```` ^b-Close003\npara\n",
+       {{C, "a\n``` ^b-Close001\n``` ^b-Open0001\nb", "b-Close003", 1}, {P, "para", "", 7}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<Block> blocks;
+    for (const ParsedBlock& b : parse_page(c.text).blocks) {
+      blocks.push_back({b.kind, b.content, b.anchored ? b.id : "", b.src_line});
+    }
+    EXPECT_EQ(blocks, c.blocks);
+  }
+}
+
 TEST(ParsePage, ReferencesCarryOffsetsAndBlockId) {
   ParsedPage page = parse_page("See [[Other Page]] and #tag ^b-Refs0001\n");
   ASSERT_EQ(page.blocks.size(), 1u);

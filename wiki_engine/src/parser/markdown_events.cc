@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -207,21 +208,22 @@ std::vector<FenceAnchorLine> fence_anchor_lines(std::string_view body) {
   return out;
 }
 
-// The first fenced code block, in document order, that a candidate line
-// lies in below its opening line, of the block's fence character and at
-// least its length: a line that was meant to close it.
-struct OpenFence {
-  int start_line = 0;
-  const FenceAnchorLine* closer = nullptr;
-};
+// `text` with the anchors of `lines` blanked: offsets and lines stay.
+std::string blanked(std::string_view text, const std::vector<FenceAnchorLine>& lines) {
+  std::string out(text);
+  for (const FenceAnchorLine& c : lines) out.replace(c.anchor_at, c.anchor_len, c.anchor_len, ' ');
+  return out;
+}
 
-std::optional<OpenFence> fence_run_past_anchor(cmark_node* document,
-                                               const std::vector<FenceAnchorLine>& candidates,
-                                               const std::vector<bool>& settled) {
-  std::optional<OpenFence> found;
+// The candidates, in line order, that close a fenced code block of
+// `document`: the block opens above the line and ends on it, with the
+// line's fence character and at most its length.
+std::vector<FenceAnchorLine> closing_lines(cmark_node* document,
+                                           const std::vector<FenceAnchorLine>& candidates) {
+  std::vector<bool> closes(candidates.size(), false);
   cmark_iter* iter = cmark_iter_new(document);
   cmark_event_type ev;
-  while (!found && (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
+  while ((ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
     cmark_node* node = cmark_iter_get_node(iter);
     if (ev != CMARK_EVENT_ENTER || cmark_node_get_type(node) != CMARK_NODE_CODE_BLOCK) continue;
     int length = 0, offset = 0;
@@ -229,33 +231,19 @@ std::optional<OpenFence> fence_run_past_anchor(cmark_node* document,
     if (!cmark_node_get_fenced(node, &length, &offset, &fence)) continue;
     const int start = cmark_node_get_start_line(node);
     const int end = cmark_node_get_end_line(node);
-    for (size_t k = 0; k < candidates.size(); ++k) {
-      const FenceAnchorLine& c = candidates[k];
-      if (settled[k] || c.line <= start || c.line > end) continue;
-      if (c.fence != fence || c.run < length) continue;
-      found = OpenFence{start, &c};
-      break;
+    auto at = std::lower_bound(candidates.begin(), candidates.end(), end,
+                               [](const FenceAnchorLine& c, int line) { return c.line < line; });
+    if (at == candidates.end() || at->line != end || at->line <= start) continue;
+    if (at->fence == fence && at->run >= length) {
+      closes[static_cast<size_t>(at - candidates.begin())] = true;
     }
   }
   cmark_iter_free(iter);
-  return found;
-}
-
-// The code block that opens on `start_line` ends on `line`.
-bool block_ends_on(cmark_node* document, int start_line, int line) {
-  bool ends = false;
-  cmark_iter* iter = cmark_iter_new(document);
-  cmark_event_type ev;
-  while ((ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
-    cmark_node* node = cmark_iter_get_node(iter);
-    if (ev == CMARK_EVENT_ENTER && cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK &&
-        cmark_node_get_start_line(node) == start_line) {
-      ends = cmark_node_get_end_line(node) == line;
-      break;
-    }
+  std::vector<FenceAnchorLine> out;
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    if (closes[k]) out.push_back(candidates[k]);
   }
-  cmark_iter_free(iter);
-  return ends;
+  return out;
 }
 
 class Walker {
@@ -452,32 +440,25 @@ void read_markdown_events(std::string_view body, const MdEventSink& sink) {
     return;
   }
   // CommonMark lets no text follow a closing fence, so such a line leaves
-  // its block open to the end of the container. Each fence that runs past
-  // a line meant to close it is read again with that line's anchor
-  // blanked; the blank is kept only where the line then closes the block.
-  std::string text(body);
-  std::vector<bool> settled(candidates.size(), false);
-  std::vector<std::pair<int, std::string>> closing;
-  for (;;) {
-    Parser parser;
-    cmark_node* document = parser.parse(text);
-    std::optional<OpenFence> open = fence_run_past_anchor(document, candidates, settled);
-    if (!open) {
-      Walker walker(text, sink);
-      walker.set_closing_anchors(std::move(closing));
-      walker.walk(document);
-      return;
-    }
-    const FenceAnchorLine& c = *open->closer;
-    settled[static_cast<size_t>(&c - candidates.data())] = true;
-    std::string blanked = text;
-    blanked.replace(c.anchor_at, c.anchor_len, c.anchor_len, ' ');
-    Parser again;
-    if (block_ends_on(again.parse(blanked), open->start_line, c.line)) {
-      text = std::move(blanked);
-      closing.emplace_back(c.line, std::string(c.id));
-    }
+  // its block open to the end of the container. The body is read with
+  // every candidate's anchor blanked; the lines that then close a fenced
+  // block keep the blank. Blanking a line changes only whether it closes a
+  // fence, so the others are read again as written, where the anchor is
+  // code or an opening fence's info, without moving any block.
+  std::string text = blanked(body, candidates);
+  auto parser = std::make_unique<Parser>();
+  cmark_node* document = parser->parse(text);
+  const std::vector<FenceAnchorLine> closers = closing_lines(document, candidates);
+  if (closers.size() < candidates.size()) {
+    text = blanked(body, closers);
+    parser = std::make_unique<Parser>();
+    document = parser->parse(text);
   }
+  std::vector<std::pair<int, std::string>> closing;
+  for (const FenceAnchorLine& c : closers) closing.emplace_back(c.line, std::string(c.id));
+  Walker walker(text, sink);
+  walker.set_closing_anchors(std::move(closing));
+  walker.walk(document);
 }
 
 }  // namespace wiki

@@ -410,6 +410,15 @@ const std::string kSmallSaves = std::string("DROP TRIGGER IF EXISTS blocks_au;")
 const std::string kIdLeavesTheIndex =
     std::string("DROP TRIGGER IF EXISTS blocks_au;") + kBlocksUpdateTrigger;
 
+// Whether a block's file gives it its id by an anchor. For the rows already
+// there, an id outside the drawn range came from an anchor; a drawn one
+// cannot be told apart here, so it counts as drawn until the next parse of
+// its page sets the flag. One transaction: the column stands for both.
+constexpr char kAnchoredBlocks[] = R"sql(
+ALTER TABLE blocks ADD COLUMN anchored INTEGER NOT NULL DEFAULT 0;
+UPDATE blocks SET anchored = 1 WHERE substr(id, 1, 3) <> 'b-1';
+)sql";
+
 }  // namespace
 
 std::string_view refs_fragment_index() {
@@ -431,7 +440,7 @@ std::string_view fill_cjk() { return kFillCjk; }
 const std::string kExternalFullTextMigration =
     std::string(kExternalFullText) + kFullTextTable + kBuildFullText + kFtsTriggers;
 
-const Migration kMigrations[12] = {
+const Migration kMigrations[13] = {
     {1, kInitialSchema, nullptr, nullptr},
     {2, kBlockMediaPath, "blocks", "media_path"},
     {3, kReviewHistory, nullptr, nullptr},
@@ -445,6 +454,7 @@ const Migration kMigrations[12] = {
     {10, kIdLeavesTheIndex.c_str(), nullptr, nullptr, "fts"},
     {11, kChangeTimeStamps, "pages", "stat_ctime_ns", "pages"},
     {12, kCjkPairs.c_str(), nullptr, nullptr, "blocks"},
+    {13, kAnchoredBlocks, "blocks", "anchored", "blocks"},
 };
 
 }  // namespace wiki

@@ -145,6 +145,51 @@ TEST_F(BlockIdentityCall, ADecisionOnAnUnanchoredPageSurvivesSaveAnchoringAndRei
   EXPECT_EQ(block(id), held);
 }
 
+// A drawn id once anchored, by "Fix anchors" or by hand, is the anchor's:
+// when its line moves to another page and new words take its place, the
+// id and its review go with the line, whichever page sorts first and
+// whether a sync or the save of the page it left sees the move first.
+TEST_F(BlockIdentityCall, AnAnchoredDrawnIdMovesWithItsLine) {
+  struct Case {
+    const char* to;
+    bool by_hand;  // else anchored by assign_anchors
+    bool saved;    // the page left saved by the application, else a sync
+  } cases[] = {
+      {"pages/b.md", false, false}, {"pages/0.md", false, false}, {"pages/b.md", false, true},
+      {"pages/0.md", false, true},  {"pages/b.md", true, false},  {"pages/0.md", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.to) + (c.by_hand ? " by hand" : "") + (c.saved ? " saved" : ""));
+    std::filesystem::remove_all(root_.path());
+    std::filesystem::create_directories(root_.path());
+    std::string id = "b-1aaaaaaa";
+    if (c.by_hand) {
+      write_outside("pages/a.md", "# A\n\nOne ^" + id + "\n\nTwo\n");
+    } else {
+      write_outside("pages/a.md", "# A\n\nOne\n\nTwo\n");
+      id = json("wiki_outline",
+                {{"page", "pages/a.md"}})["children"][0]["children"][0]["block"]["id"];
+      json("wiki_assign_anchors", {{"page", "pages/a.md"}});
+    }
+    approve(id, "moved along");
+    ASSERT_EQ(block(id), "pages/a.md|One|approved|moved along");
+
+    write_outside(c.to, "One ^" + id + "\n");
+    const std::string left = "# A\n\nNew words\n\n" +
+                             read_file("pages/a.md").substr(read_file("pages/a.md").find("Two"));
+    if (c.saved) {
+      ok("wiki_write", JsonValue{{"page", "pages/a.md"}, {"content", left}}.dump());
+    } else {
+      write_outside("pages/a.md", left);
+    }
+    const std::string moved = std::string(c.to) + "|One|approved|moved along";
+    EXPECT_EQ(block(id), moved);
+    EXPECT_EQ(history(id), 1u);
+    ok("wiki_reindex", R"({"full":true})");
+    EXPECT_EQ(block(id), moved);
+  }
+}
+
 // An imported Markdown page is kept byte for byte, without anchors; its
 // provenance and decisions survive a rebuild and a maintenance run that
 // re-indexes the whole wiki.

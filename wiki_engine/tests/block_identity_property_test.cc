@@ -1,6 +1,7 @@
 // Random runs of what happens to a small wiki's files, inside and outside
 // the application: edits, copies of pages, pastes of anchored lines,
-// deletions of blocks and pages, renames, anchoring, duplicate repairs, and
+// deletions of blocks and pages, renames, decisions on unanchored blocks,
+// anchoring, moves of anchored lines between pages, duplicate repairs, and
 // the syncs, single page indexings and rebuilds that follow them. Some
 // anchored blocks carry review decisions. After every step each decision
 // is on a block whose file carries its id, and on no other block.
@@ -88,7 +89,7 @@ class BlockIdentityProperty : public testing::IndexFixture {
   std::vector<std::string> step(std::mt19937& rng, std::string& what) {
     const std::string page = any_page(rng);
     Page& lines = pages_[page];
-    switch (rng() % 9) {
+    switch (rng() % 10) {
       case 0: {  // an outside edit of one block's text, its anchor kept
         if (lines.empty()) break;
         std::string& line = lines[rng() % lines.size()];
@@ -139,11 +140,14 @@ class BlockIdentityProperty : public testing::IndexFixture {
         what = "rename " + page + " to " + to;
         return {page, to};
       }
-      case 6: {  // a new line without an anchor, then the page anchored
-        lines.push_back("loose line " + std::to_string(++loose_));
+      case 6: {  // a new line without an anchor decided on, then the page anchored
+        const std::string line = "loose line " + std::to_string(++loose_);
+        lines.push_back(line);
         save(page);
         auto indexed = upsert_page(index(), path(page));
         EXPECT_TRUE(indexed.ok());
+        approve(value("SELECT id FROM blocks WHERE page_id = '" + page + "' AND content = '" +
+                      line + "'"));
         auto added = assign_anchors(index(), page);
         EXPECT_TRUE(added.ok()) << added.error().display();
         reload(page);
@@ -160,6 +164,38 @@ class BlockIdentityProperty : public testing::IndexFixture {
         for (auto& [name, text] : pages_) reload(name);
         what = "fix " + id;
         return {};
+      }
+      case 8: {  // an anchored line moved to another page, maybe new words in its place
+        // Mostly a line whose id carries a decision.
+        std::vector<size_t> anchored, decided;
+        for (size_t i = 0; i < lines.size(); ++i) {
+          const size_t caret = lines[i].find(" ^");
+          if (caret == std::string::npos) continue;
+          anchored.push_back(i);
+          if (decided_.count(lines[i].substr(caret + 2))) decided.push_back(i);
+        }
+        const std::vector<size_t>& from = decided.empty() || rng() % 4 == 0 ? anchored : decided;
+        if (from.empty()) break;
+        const size_t at = from[rng() % from.size()];
+        const std::string to = rng() % 3 ? any_page(rng) : free_name(rng);
+        if (to == page) break;
+        const std::string line = lines[at];
+        if (rng() % 2) {
+          lines[at] = "new words " + std::to_string(++loose_);
+        } else {
+          lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        Page& into = pages_[to];
+        into.insert(into.begin() + static_cast<std::ptrdiff_t>(rng() % (into.size() + 1)), line);
+        fs::create_directories(path(to).parent_path());
+        save(to);
+        save(page);
+        what = "move '" + line + "' from " + page + " to " + to;
+        if (rng() % 2) return {page, to};
+        // As the application saves them: the page it went to, then the one it left.
+        auto indexed = upsert_page(index(), path(to));
+        EXPECT_TRUE(indexed.ok()) << indexed.error().display();
+        return {page};
       }
       default:
         what = "re-index";
@@ -217,6 +253,15 @@ class BlockIdentityProperty : public testing::IndexFixture {
               value("SELECT COUNT(*) FROM block_meta"));
   }
 
+  void approve(const std::string& id) {
+    BlockMetaUpdate update;
+    update.verification = VerificationStatus::Approved;
+    update.review_note = "note " + id;
+    auto set = set_block_meta(index(), id, update);
+    ASSERT_TRUE(set.ok()) << id << ": " << set.error().display();
+    decided_.insert(id);
+  }
+
   void start(std::mt19937& rng) {
     int n = 0;
     for (const char* name : {"pages/a.md", "pages/m.md", "concepts/c.md"}) {
@@ -233,13 +278,8 @@ class BlockIdentityProperty : public testing::IndexFixture {
     }
     auto r = rescan_wiki(index(), false);
     ASSERT_TRUE(r.ok());
-    for (const std::string& id : decided_) {
-      BlockMetaUpdate update;
-      update.verification = VerificationStatus::Approved;
-      update.review_note = "note " + id;
-      auto set = set_block_meta(index(), id, update);
-      ASSERT_TRUE(set.ok()) << set.error().display();
-    }
+    const std::set<std::string> chosen = decided_;
+    for (const std::string& id : chosen) approve(id);
   }
 
   std::map<std::string, Page> pages_;

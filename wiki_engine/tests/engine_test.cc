@@ -83,7 +83,7 @@ TEST(WikiIndexOpen, FirstOpenCreatesTheWikiAndALaterOneOnlyRewritesTheRoot) {
 
     auto conn = (*index)->connection();
     ASSERT_TRUE(conn.ok());
-    EXPECT_EQ(query_text(conn->get(), "SELECT value FROM meta WHERE key = 'schema_version'"), "14");
+    EXPECT_EQ(query_text(conn->get(), "SELECT value FROM meta WHERE key = 'schema_version'"), "15");
     EXPECT_EQ(query_text(conn->get(), "SELECT value FROM meta WHERE key = 'wiki_root'"),
               root.string());
     EXPECT_EQ(query_text(conn->get(), "SELECT COUNT(*) FROM meta"), "2");

@@ -286,7 +286,7 @@ TEST_F(FtsRowsTest, OpenMigratesOlderIndexesWithTheSameAnswers) {
 
     auto reopened = open_wiki_index_at(root());
     ASSERT_TRUE(reopened.ok()) << reopened.error().display();
-    EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "14");
+    EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "15");
     EXPECT_EQ(rows("SELECT block_id, page_id, content, page_title, tags FROM fts "
                    "ORDER BY block_id"),
               stored);
@@ -337,7 +337,7 @@ TEST_F(FtsRowsTest, OpenOfVersionEightKeepsTheAnswers) {
   const auto before = rows(kActualRows);
   auto reopened = open_wiki_index_at(root());
   ASSERT_TRUE(reopened.ok()) << reopened.error().display();
-  EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "14");
+  EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "15");
   EXPECT_NE(value("SELECT sql FROM sqlite_schema WHERE name = 'blocks_au'").find("OR IGNORE"),
             std::string::npos);
   EXPECT_EQ(rows(kActualRows), before);
@@ -373,7 +373,7 @@ TEST_F(FtsRowsTest, OpenOfVersionNineLeavesTheIndexAloneForNewIds) {
        ";UPDATE meta SET value = '9' WHERE key = 'schema_version';");
   auto reopened = open_wiki_index_at(root());
   ASSERT_TRUE(reopened.ok()) << reopened.error().display();
-  EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "14");
+  EXPECT_EQ(value("SELECT value FROM meta WHERE key = 'schema_version'"), "15");
   EXPECT_NE(value(kTrigger).find(current), std::string::npos);
   for (const char* text :
        {"untitled #day #log\n\nsecond\n\nthird #day\n", "\nuntitled #log\n\nsecond\n\nthird #day\n",

@@ -23,9 +23,9 @@ INSERT INTO pages (id, title, kind, frontmatter, mtime_ns, size_bytes, content_h
 CREATE TABLE refs (id, src_block, target, kind, raw_text, src_offset, resolved);
 INSERT INTO refs VALUES (1, 'b-aaaaaaaa', 'b.md', 'page_link', '[[b]]', 3, 0);
 CREATE TABLE blocks (id, page_id, parent_id, position, depth, kind, heading_level, code_lang,
-                     content, src_line, created_at, updated_at, media_path);
+                     content, src_line, created_at, updated_at, media_path, anchored);
 INSERT INTO blocks VALUES ('b-aaaaaaaa', 'a.md', 'b-parent00', 2, 1, 'heading', 3, NULL,
-                           'Title', 4, 100, 200, NULL);
+                           'Title', 4, 100, 200, NULL, 1);
 CREATE TABLE block_meta (block_id, source, source_doc, source_locator, model_id, confidence,
                          verification, agent_session_id, reviewed_by, reviewed_at, created_at);
 INSERT INTO block_meta VALUES ('b-aaaaaaaa', 'llm_generated', 'doc.pdf', 'p. 2', 'm1', 0.85,
@@ -193,6 +193,7 @@ TEST_F(Rows, BlockReadsItsOwnRowOnly) {
   EXPECT_EQ(b->src_line, 4u);
   EXPECT_EQ(b->created_at, 100);
   EXPECT_EQ(b->updated_at, 200);
+  EXPECT_TRUE(b->anchored);
   EXPECT_TRUE(b->children.empty());
   EXPECT_TRUE(b->properties.empty());
   EXPECT_TRUE(b->refs.empty());

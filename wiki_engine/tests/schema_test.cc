@@ -63,7 +63,7 @@ class Schema : public ::testing::Test {
 
 TEST_F(Schema, FreshDatabaseReachesTheCurrentVersion) {
   ASSERT_TRUE(run_migrations(db_).ok());
-  EXPECT_EQ(stored_version(), "14");
+  EXPECT_EQ(stored_version(), "15");
   EXPECT_EQ(objects("table"),
             (std::set<std::string>{"meta", "pages", "blocks", "refs", "properties", "block_meta",
                                    "raw_imports", "fts", "review_history", "wiki_workflow_tasks",
@@ -111,11 +111,11 @@ TEST_F(Schema, StoredVersionDecidesWhichMigrationsRun) {
     const char* after;
   };
   const Case cases[] = {
-      {"2", false, true, true, "14"},   {"+3", false, false, true, "14"},
-      {"-1", true, true, true, "14"},   {" 3", true, true, true, "14"},
-      {"3 ", true, true, true, "14"},   {"three", true, true, true, "14"},
-      {"4", false, false, false, "14"}, {"15", false, false, false, "15"},
-      {"+", true, true, true, "14"},    {"99999999999999999999", true, true, true, "14"},
+      {"2", false, true, true, "15"},   {"+3", false, false, true, "15"},
+      {"-1", true, true, true, "15"},   {" 3", true, true, true, "15"},
+      {"3 ", true, true, true, "15"},   {"three", true, true, true, "15"},
+      {"4", false, false, false, "15"}, {"16", false, false, false, "16"},
+      {"+", true, true, true, "15"},    {"99999999999999999999", true, true, true, "15"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -163,7 +163,7 @@ TEST_F(Schema, CurrentVersionWithoutFragmentIndexGainsIt) {
   exec("DROP INDEX idx_refs_block_fragment");
   ASSERT_TRUE(run_migrations(db_).ok());
   EXPECT_EQ(objects("index").count("idx_refs_block_fragment"), 1u);
-  EXPECT_EQ(stored_version(), "14");
+  EXPECT_EQ(stored_version(), "15");
 }
 
 // An index file of version 5 gains the file stamps (empty for the pages it
@@ -179,7 +179,7 @@ TEST_F(Schema, VersionFiveIndexGainsFileStampsAndPendingMoves) {
   store_version("5");
   auto migrated = run_migrations(db_);
   ASSERT_TRUE(migrated.ok()) << migrated.error().display();
-  EXPECT_EQ(stored_version(), "14");
+  EXPECT_EQ(stored_version(), "15");
   EXPECT_TRUE(has_table("pending_moves"));
   auto row = db_.prepare(
       "SELECT mtime_ns, size_bytes, stat_size IS NULL AND stat_mtime_ns IS NULL AND "
@@ -202,11 +202,36 @@ TEST_F(Schema, VersionTenIndexGainsChangeTimes) {
   store_version("10");
   auto migrated = run_migrations(db_);
   ASSERT_TRUE(migrated.ok()) << migrated.error().display();
-  EXPECT_EQ(stored_version(), "14");
+  EXPECT_EQ(stored_version(), "15");
   auto row = db_.prepare("SELECT stat_size, stat_ctime_ns IS NULL FROM pages WHERE id = 'p.md'");
   ASSERT_TRUE(row.ok() && *row->step());
   EXPECT_EQ(*row->row().int64(0), 7);
   EXPECT_EQ(*row->row().int64(1), 1);
+}
+
+// An index file of version 14 learns which block ids came from anchors:
+// every id outside the drawn range did; a drawn-looking one counts as drawn
+// until its page is parsed again.
+TEST_F(Schema, VersionFourteenIndexFlagsTheIdsAnchorsGave) {
+  ASSERT_TRUE(run_migrations(db_).ok());
+  exec(
+      "ALTER TABLE blocks DROP COLUMN anchored;"
+      "INSERT INTO pages (id, title, mtime_ns, size_bytes, content_hash, indexed_at)"
+      " VALUES ('p.md', 'P', 0, 0, '', 0);"
+      "INSERT INTO blocks (id, page_id, position, depth, kind, content, src_line, created_at,"
+      " updated_at) VALUES ('b-HAND0001', 'p.md', 0, 0, 'paragraph', 'a', 1, 0, 0),"
+      " ('b-0abcdef', 'p.md', 1, 0, 'paragraph', 'b', 3, 0, 0),"
+      " ('b-1abcdef', 'p.md', 2, 0, 'paragraph', 'c', 5, 0, 0),"
+      " ('B-1ABCDEF', 'p.md', 3, 0, 'paragraph', 'd', 7, 0, 0)");
+  store_version("14");
+  auto migrated = run_migrations(db_);
+  ASSERT_TRUE(migrated.ok()) << migrated.error().display();
+  EXPECT_EQ(stored_version(), "15");
+  auto rows = db_.prepare(
+      "SELECT group_concat(id || '=' || anchored, ' ') FROM "
+      "(SELECT id, anchored FROM blocks ORDER BY position)");
+  ASSERT_TRUE(rows.ok() && *rows->step());
+  EXPECT_EQ(*rows->row().text(0), "b-HAND0001=1 b-0abcdef=1 b-1abcdef=0 B-1ABCDEF=1");
 }
 
 // A version that cannot be read makes every migration run again; the one
@@ -222,7 +247,7 @@ TEST_F(Schema, RerunOverExistingSchemaSucceeds) {
     store_version(stored);
     auto rerun = run_migrations(db_);
     ASSERT_TRUE(rerun.ok()) << rerun.error().display();
-    EXPECT_EQ(stored_version(), "14");
+    EXPECT_EQ(stored_version(), "15");
     EXPECT_TRUE(has_media_path());
     auto pages = db_.prepare("SELECT COUNT(*) FROM pages");
     ASSERT_TRUE(pages.ok() && *pages->step());
@@ -350,7 +375,7 @@ TEST_F(SchemaRows, VersionTenIndexGainsTheCjkIndexOfItsBlocks) {
   store_version("10");
   auto migrated = run_migrations(db_);
   ASSERT_TRUE(migrated.ok()) << migrated.error().display();
-  EXPECT_EQ(stored_version(), "14");
+  EXPECT_EQ(stored_version(), "15");
   EXPECT_EQ(count("SELECT rowid = (SELECT rowid FROM blocks WHERE id = 'b-other001') FROM "
                   "fts_cjk WHERE fts_cjk MATCH '\"天气\"'"),
             1);

@@ -1,5 +1,5 @@
 // Where a block stands in its page's lines. Line numbers here are 0-based
-// indexes into the list that collect_owned_lines makes of the page text;
+// indexes into the lines split_page_lines makes of the page text (page_lines.h);
 // ParsedBlock::src_line is 1-based.
 #pragma once
 

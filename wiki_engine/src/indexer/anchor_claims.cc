@@ -28,12 +28,13 @@ constexpr char kSelectHeld[] =
 
 // The block `?2` becomes the block `?1`, everything else of it unchanged:
 // its row is copied under the new id, its children, references and text
-// properties move over, and the old row goes.
+// properties move over, and the old row goes. Only a block whose file
+// carries the id is renamed so, and its flag already says it is anchored.
 constexpr char kCopyBlock[] =
     "INSERT INTO blocks (id, page_id, parent_id, position, depth, kind, heading_level, "
-    "code_lang, media_path, content, src_line, created_at, updated_at) "
+    "code_lang, media_path, content, src_line, created_at, updated_at, anchored) "
     "SELECT ?1, page_id, parent_id, position, depth, kind, heading_level, code_lang, "
-    "media_path, content, src_line, created_at, updated_at FROM blocks WHERE id = ?2";
+    "media_path, content, src_line, created_at, updated_at, anchored FROM blocks WHERE id = ?2";
 constexpr char kMoveChildren[] = "UPDATE blocks SET parent_id = ?1 WHERE parent_id = ?2";
 
 WikiResult<void> rename_block_in_place(StatementCache& tx, const std::string& from,

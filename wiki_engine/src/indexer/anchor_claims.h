@@ -36,9 +36,11 @@ std::string yielded_block_id(std::string_view page_id, std::string_view id, int 
 inline constexpr char kYieldedIdPrefix[] = "b-0";
 
 // The ids drawn for blocks without an anchor start with kDrawnIdPrefix: a
-// re-index tells them from the ids of anchors a file no longer gives, and
-// passes only them on to the blocks that replace them (inherit_block_ids).
-// No fresh anchor starts with either prefix (new_block_id).
+// re-index passes on to the blocks that replace them (inherit_block_ids)
+// only those no anchor gave. A drawn id that a file's anchor carries,
+// written by anchoring or by hand, belongs to that anchor (Block::anchored)
+// and goes where the anchor goes. No fresh anchor starts with either
+// prefix (new_block_id).
 inline constexpr char kDrawnIdPrefix[] = "b-1";
 std::string drawn_block_id();
 bool is_drawn_block_id(std::string_view id);

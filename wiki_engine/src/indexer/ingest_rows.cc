@@ -30,7 +30,8 @@ WikiResult<void> bind_block(Statement& stmt, int& index, const Block& b) {
         stmt.bind_unowned(++index, to_text(b.kind)), stmt.bind(++index, heading_level),
         stmt.bind_unowned(++index, b.code_lang), stmt.bind_unowned(++index, b.media_path),
         stmt.bind_unowned(++index, b.content), stmt.bind(++index, static_cast<int64_t>(b.src_line)),
-        stmt.bind(++index, b.created_at), stmt.bind(++index, b.updated_at)}) {
+        stmt.bind(++index, b.created_at), stmt.bind(++index, b.updated_at),
+        stmt.bind(++index, b.anchored ? 1 : 0)}) {
     WIKI_TRY(bound);
   }
   return {};

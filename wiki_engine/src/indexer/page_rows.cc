@@ -53,7 +53,8 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
   std::unordered_map<std::string, Seen> anchors;
   for (size_t i = 0; i < parsed.blocks.size(); ++i) {
     ParsedBlock& pb = parsed.blocks[i];
-    if (!pb.anchored) {
+    const bool anchored = pb.anchored;
+    if (!anchored) {
       pb.id = drawn_block_id();
       rows.unanchored.push_back(i);
     } else if (auto [seen, first] = anchors.emplace(pb.id, Seen{i}); first) {
@@ -83,6 +84,7 @@ PageRows build_page_rows(const std::filesystem::path& path, std::string page_id,
     b.src_line = pb.src_line;
     b.created_at = now;
     b.updated_at = now;
+    b.anchored = anchored;
     b.properties = std::move(pb.properties);
     b.refs = std::move(pb.refs);
     for (Ref& ref : b.refs) {
@@ -153,7 +155,9 @@ void inherit_block_ids(PageRows& rows, const std::vector<Block>& old) {
   for (const Block& block : rows.blocks) given.insert(block.id);
   std::vector<const Block*> gone;
   for (const Block& block : old) {
-    if (!given.count(block.id) && is_drawn_block_id(block.id)) gone.push_back(&block);
+    if (!given.count(block.id) && !block.anchored && is_drawn_block_id(block.id)) {
+      gone.push_back(&block);
+    }
   }
   std::sort(gone.begin(), gone.end(),
             [](const Block* a, const Block* b) { return a->position < b->position; });

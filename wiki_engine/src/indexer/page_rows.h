@@ -99,7 +99,7 @@ void rename_row_blocks(PageRows& rows, const std::unordered_map<std::string, std
 // indexed: the same kind and text, else the same kind and place) takes that
 // block's id, so that what the index says of it (its review, a decision
 // made before the page was anchored) stays with it. The id of an anchor
-// the file no longer gives goes with the anchor.
+// the file no longer gives goes with the anchor, a drawn one included.
 void inherit_block_ids(PageRows& rows, const std::vector<Block>& old);
 
 }  // namespace wiki

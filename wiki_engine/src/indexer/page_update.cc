@@ -156,6 +156,7 @@ bool only_times_differ(const Block& now, const Block& old) {
          now.kind == old.kind && now.heading_level == old.heading_level &&
          now.code_lang == old.code_lang && now.media_path == old.media_path &&
          now.src_line == old.src_line && now.content == old.content &&
+         now.anchored == old.anchored &&
          (now.created_at != old.created_at || now.updated_at != old.updated_at);
 }
 
@@ -178,10 +179,12 @@ WikiResult<void> update_block_row(StatementCache& tx, const Block& now, const Bl
                           now.src_line != old.src_line,
                           now.content != old.content,
                           now.created_at != old.created_at,
-                          now.updated_at != old.updated_at};
+                          now.updated_at != old.updated_at,
+                          now.anchored != old.anchored};
   constexpr const char* kColumns[] = {"id",       "parent_id",     "position",   "depth",
                                       "kind",     "heading_level", "code_lang",  "media_path",
-                                      "src_line", "content",       "created_at", "updated_at"};
+                                      "src_line", "content",       "created_at", "updated_at",
+                                      "anchored"};
   static_assert(std::size(kColumns) == std::size(differs));
   std::string set;
   for (size_t i = 0; i < std::size(kColumns); ++i) {
@@ -191,11 +194,12 @@ WikiResult<void> update_block_row(StatementCache& tx, const Block& now, const Bl
   if (set.empty()) return {};
   std::optional<int64_t> heading_level;
   if (now.heading_level) heading_level = *now.heading_level;
-  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get("UPDATE blocks SET " + set + " WHERE id = ?13"));
+  WIKI_ASSIGN_OR_RETURN(Statement * stmt, tx.get("UPDATE blocks SET " + set + " WHERE id = ?14"));
   WIKI_TRY(stmt->bind_all(now.id, now.parent_id, static_cast<int64_t>(now.position),
                           static_cast<int64_t>(now.depth), to_text(now.kind), heading_level,
                           now.code_lang, now.media_path, static_cast<int64_t>(now.src_line),
-                          now.content, now.created_at, now.updated_at, old.id));
+                          now.content, now.created_at, now.updated_at, now.anchored ? 1 : 0,
+                          old.id));
   return stmt->run();
 }
 

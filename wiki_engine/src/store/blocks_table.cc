@@ -25,6 +25,8 @@ WikiResult<Block> block_from_row(const Row& row) {
   block.src_line = static_cast<uint32_t>(src_line);
   WIKI_ASSIGN_OR_RETURN(block.created_at, row.int64("created_at"));
   WIKI_ASSIGN_OR_RETURN(block.updated_at, row.int64("updated_at"));
+  WIKI_ASSIGN_OR_RETURN(int64_t anchored, row.int64("anchored"));
+  block.anchored = anchored != 0;
   return block;
 }
 

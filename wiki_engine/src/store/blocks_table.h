@@ -29,9 +29,9 @@ inline constexpr char kSelectGraphPageBlocks[] =
 // Followed by kInsertValues once per row, joined with ", ".
 inline constexpr char kInsertHead[] =
     "INSERT INTO blocks (id, page_id, parent_id, position, depth, kind, heading_level, "
-    "code_lang, media_path, content, src_line, created_at, updated_at)\n"
+    "code_lang, media_path, content, src_line, created_at, updated_at, anchored)\n"
     "VALUES ";
-inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+inline constexpr char kInsertValues[] = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 // The blocks whose ids the JSON array ?1 lists, in one statement: the
 // full-text index flushes its pending terms at the start of each one.
 inline constexpr char kDeleteByIds[] =

@@ -470,6 +470,15 @@ END;
 )sql",
     page_text_of(""), page_text_of("new."));
 
+// Whether a block's file gives it its id by an anchor. For the rows already
+// there, an id outside the drawn range came from an anchor; a drawn one
+// cannot be told apart here, so it counts as drawn until the next parse of
+// its page sets the flag. One transaction: the column stands for both.
+constexpr char kAnchoredBlocks[] = R"sql(
+ALTER TABLE blocks ADD COLUMN anchored INTEGER NOT NULL DEFAULT 0;
+UPDATE blocks SET anchored = 1 WHERE substr(id, 1, 3) <> 'b-1';
+)sql";
+
 }  // namespace
 
 std::string_view refs_fragment_index() {
@@ -491,7 +500,7 @@ std::string_view fill_cjk() { return kFillCjk; }
 const std::string kExternalFullTextMigration =
     std::string(kExternalFullText) + kFullTextTable + kBuildFullText + kFtsTriggers;
 
-const Migration kMigrations[14] = {
+const Migration kMigrations[15] = {
     {1, kInitialSchema, nullptr, nullptr},
     {2, kBlockMediaPath, "blocks", "media_path"},
     {3, kReviewHistory, nullptr, nullptr},
@@ -507,6 +516,7 @@ const Migration kMigrations[14] = {
     {12, kCjkPairs.c_str(), nullptr, nullptr, "blocks"},
     {13, kLoweredPageText.c_str(), nullptr, nullptr, "pages"},
     {14, kCjkPrefixes.c_str(), nullptr, nullptr, "blocks"},
+    {15, kAnchoredBlocks, "blocks", "anchored", "blocks"},
 };
 
 }  // namespace wiki

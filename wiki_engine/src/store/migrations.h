@@ -19,7 +19,7 @@ struct Migration {
   const char* rebuilt_table = nullptr;
 };
 
-extern const Migration kMigrations[14];
+extern const Migration kMigrations[15];
 
 // The index that finds block references by their fragment (the text after
 // the first "#") when a block id comes or goes. Only the two kinds a block

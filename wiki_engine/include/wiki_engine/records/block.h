@@ -42,6 +42,9 @@ struct Block {
   uint32_t src_line = 0;
   int64_t created_at = 0;
   int64_t updated_at = 0;
+  // The block's file gives it an anchor: its id is not one the index drew
+  // and passes on to the block that replaces it.
+  bool anchored = false;
   std::vector<Block> children;
   std::vector<std::pair<std::string, std::string>> properties;
   std::vector<Ref> refs;

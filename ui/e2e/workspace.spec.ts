@@ -17,6 +17,7 @@ const pages: Record<string, string> = {
   "pages/edit.md": "# Edit me\n\nplain line\n",
   "pages/undo.md": "# Undo me\n\nkeep this\n",
   "pages/enter.md": "# Enter ^b-enter001\n\nfirst line ^b-enter002\n\nsecond line ^b-enter003\n",
+  "pages/enter-parent.md": "- parent ^b-enterpa1\n  - child ^b-enterch1\n",
   "pages/guard.md": "# Guard\n\nguarded text\n",
   "pages/outside.md": "# Outside\n\nmine\n",
   "pages/other-editor.md": "# Other editor\n\nmy line\n",
@@ -100,6 +101,30 @@ it("Enter at the start of an anchored block opens a block above and the block ke
   await expect.poll(() => badgeCount(page), { timeout: SHOWN_WITHIN_MS }).toBe(0);
   await expect.poll(() => file("pages/enter.md")).toMatch(
     /^# Enter \^b-enter001\n\nfirst line \^b-enter002\n\nword \^b-[A-Za-z0-9]{8}\n\nsecond line \^b-enter003\n$/,
+  );
+  expect(errors).toEqual([]);
+});
+
+it("Enter at the end of an item with a child opens its first child; saved untouched the file is as it was", async () => {
+  const { page, errors } = await openApp();
+  const before = file("pages/enter-parent.md");
+  await openPage(page, "pages/enter-parent.md");
+  await page.getByTestId("wiki-formatted-editor-panel").getByText("parent", { exact: true }).click();
+  await page.keyboard.press("End");
+  await page.keyboard.press("Enter");
+  await save(page);
+  await expect.poll(() => badgeCount(page), { timeout: SHOWN_WITHIN_MS }).toBe(0);
+  expect(file("pages/enter-parent.md")).toBe(before);
+  // The same keys, now with a word in the new block, show where it opened.
+  await page.getByTestId("wiki-formatted-editor-panel").getByText("parent", { exact: true }).click();
+  await page.keyboard.press("End");
+  await page.keyboard.press("Enter");
+  await page.keyboard.type("word");
+  await expect.poll(() => badgeCount(page)).toBe(1);
+  await save(page);
+  await expect.poll(() => badgeCount(page), { timeout: SHOWN_WITHIN_MS }).toBe(0);
+  await expect.poll(() => file("pages/enter-parent.md")).toMatch(
+    /^- parent \^b-enterpa1\n  - word \^b-[A-Za-z0-9]{8}\n  - child \^b-enterch1\n$/,
   );
   expect(errors).toEqual([]);
 });

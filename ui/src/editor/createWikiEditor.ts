@@ -5,7 +5,7 @@ import { BlockNoteEditor } from "@blocknote/core";
 import type { EditorBlock, SourceMap } from "../dialect/blockTypes";
 import { serializeBlock } from "../dialect/fromBlocks";
 import { indexBlockLookups } from "./blockLookup";
-import { EnterAtStartExtension } from "./enterAtStart";
+import { EnterKeepsBlocksExtension } from "./enterKeepsBlocks";
 import { wikiEditorSchema, type WikiEditor } from "./schema";
 
 function create(blocks: readonly EditorBlock[]): WikiEditor {
@@ -14,7 +14,7 @@ function create(blocks: readonly EditorBlock[]): WikiEditor {
     initialContent: blocks as never,
     // The block-type animation walks the whole document on every keystroke.
     animations: false,
-    extensions: [new EnterAtStartExtension()],
+    extensions: [new EnterKeepsBlocksExtension()],
   }) as WikiEditor;
 }
 

@@ -94,15 +94,60 @@ describe("Enter at the start of a block with text", () => {
   });
 });
 
+const textOf = (block: { content?: unknown }) => (block.content as { text: string }[]).map((run) => run.text).join("");
+
+describe("Enter after the start of a block with children", () => {
+  const CHILD = "b-cccccccc";
+  it.each([
+    ["a bullet item", "- ", "- ", "  "],
+    ["a numbered item", "1. ", "1. ", "   "],
+    ["a checked item", "- [x] ", "- [ ] ", "  "],
+  ])("in %s keeps the children under it, after the text past the cursor", async (_, marker, newMarker, indent) => {
+    const page = `${marker}parent ^${ID}\n${indent}- child ^${CHILD}\n`;
+    for (const [at, kept, moved] of [
+      [6, "parent", ""],
+      [3, "par", "ent"],
+    ] as const) {
+      const { editor, written } = await mount(page);
+      const before = editor.getBlock(ID)!;
+      select(editor, ID, at);
+      expect(press(editor, "Enter")).toBe(true);
+
+      expect(editor.document[0].id).toBe(ID);
+      const parent = editor.getBlock(ID)!;
+      expect([parent.type, parent.props, textOf(parent)]).toEqual([before.type, before.props, kept]);
+      const [added, child] = parent.children;
+      expect([added.type, textOf(added), child.id]).toEqual([before.type, moved, CHILD]);
+      expect(editor.getTextCursorPosition().block.id).toBe(added.id);
+      if (moved === "") expect(written()).toBe(page);
+
+      select(editor, added.id, 0);
+      typeText(editor, "new");
+      expect(written()).toBe(`${marker}${kept} ^${ID}\n${indent}${newMarker}new${moved}\n${indent}- child ^${CHILD}\n`);
+      cleanup();
+    }
+  });
+
+  it("over a selection to the end replaces it and opens the first child", async () => {
+    const { editor, written } = await mount(`- keep drop ^${ID}\n  - child ^${CHILD}\n`);
+    select(editor, ID, "keep".length, "keep drop".length);
+    press(editor, "Enter");
+    expect(editor.getBlock(ID)!.children.map(textOf)).toEqual(["", "child"]);
+    expect(written()).toBe(`- keep ^${ID}\n  - child ^${CHILD}\n`);
+  });
+});
+
 describe("Enter elsewhere", () => {
   it.each([
-    ["in the middle, splits the text there", 4, "Some", " text"],
-    ["at the end, opens an empty block after", 9, "Some text", ""],
-  ])("%s; the first part keeps the id", async (_, at, first, second) => {
-    const { editor } = await mount(`Some text ^${ID}\n`);
+    ["in the middle, splits the text there", "", 4, "Some", " text"],
+    ["at the end, opens an empty block after", "", 9, "Some text", ""],
+    ["in the middle of an item without children, splits it", "- ", 4, "Some", " text"],
+    ["at the end of an item without children, opens an item after", "- ", 9, "Some text", ""],
+  ])("%s; the first part keeps the id", async (_, marker, at, first, second) => {
+    const { editor } = await mount(`${marker}Some text ^${ID}\n`);
     select(editor, ID, at);
     expect(press(editor, "Enter")).toBe(true);
-    const texts = editor.document.slice(0, 2).map((block) => (block.content as { text: string }[]).map((run) => run.text).join(""));
+    const texts = editor.document.slice(0, 2).map(textOf);
     expect(texts).toEqual([first, second]);
     expect(editor.document[0].id).toBe(ID);
     expect(editor.getTextCursorPosition().block.id).toBe(editor.document[1].id);

@@ -396,11 +396,31 @@ AnchoredText anchor_unanchored_blocks(std::string_view text, const std::vector<s
         added.push_back(std::move(id));
         continue;
       }
+      // A line below that would run on from the anchor line (text, an empty
+      // item, which cannot interrupt a paragraph) would make the two one
+      // paragraph and leave the block unanchored: a blank line keeps them
+      // apart. Kept only where the anchor is taken and every block reads as
+      // it did.
+      const bool runs_on =
+          *e < lines.size() && !is_blank_line(lines[*e]) && !interrupts_paragraph(lines[*e]);
       // Indented as the block, so that the line stays in the block's list
       // item, where the parser reads it as the block's anchor.
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*e),
-                   page_lines.line(container_indent(block, line_body(lines[s])) + "^" + id));
-      ++inserted;
+      Lines anchor_lines = {
+          page_lines.line(container_indent(block, line_body(lines[s])) + "^" + id)};
+      if (runs_on) {
+        anchor_lines.push_back(page_lines.line(""));
+        Lines tentative = lines;
+        tentative.insert(tentative.begin() + static_cast<std::ptrdiff_t>(*e), anchor_lines.begin(),
+                         anchor_lines.end());
+        const ParsedPage fresh = parse_page(join_lines(tentative, true));
+        if (!find_parsed_block(fresh.blocks, id).has_value() ||
+            block_meanings(tentative) != block_meanings(lines)) {
+          continue;
+        }
+      }
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*e), anchor_lines.begin(),
+                   anchor_lines.end());
+      inserted += anchor_lines.size();
       added.push_back(std::move(id));
       continue;
     }

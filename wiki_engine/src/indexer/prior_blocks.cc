@@ -10,9 +10,12 @@ namespace wiki {
 namespace {
 
 constexpr char kSelectHolders[] = "SELECT id, page_id, content, src_line FROM blocks";
-constexpr char kSelectUnanchoredPages[] =
-    "SELECT b.* FROM blocks b JOIN pages p ON p.id = b.page_id "
-    "WHERE p.has_unanchored_blocks = 1 ORDER BY b.page_id, b.position";
+// 'b-1' is kDrawnIdPrefix: only drawn ids never given by an anchor pass on.
+constexpr char kSelectDrawnBlocks[] =
+    "SELECT b.page_id, b.id, b.kind, b.position, b.content FROM blocks b "
+    "JOIN pages p ON p.id = b.page_id "
+    "WHERE p.has_unanchored_blocks = 1 AND b.anchored = 0 AND substr(b.id, 1, 3) = 'b-1' "
+    "ORDER BY b.page_id, b.position";
 
 struct HolderRow {
   std::string id;
@@ -32,6 +35,26 @@ WikiResult<HolderRow> holder_from_row(const Row& row) {
 }
 
 bool is_yielded(std::string_view id) { return id.starts_with(kYieldedIdPrefix); }
+
+struct DrawnRow {
+  std::string page_id;
+  std::string id;
+  std::string content;
+  uint32_t position = 0;
+  BlockKind kind = BlockKind::Paragraph;
+};
+
+WikiResult<DrawnRow> drawn_from_row(const Row& row) {
+  DrawnRow out;
+  WIKI_ASSIGN_OR_RETURN(out.page_id, row.text(0));
+  WIKI_ASSIGN_OR_RETURN(out.id, row.text(1));
+  WIKI_ASSIGN_OR_RETURN(std::string kind, row.text(2));
+  out.kind = parse_block_kind(kind).value_or(BlockKind::Paragraph);
+  WIKI_ASSIGN_OR_RETURN(int64_t position, row.int64(3));
+  out.position = static_cast<uint32_t>(position);
+  WIKI_ASSIGN_OR_RETURN(out.content, row.text(4));
+  return out;
+}
 
 }  // namespace
 
@@ -70,12 +93,12 @@ WikiResult<PriorBlocks> PriorBlocks::read(StatementCache& tx) {
     }
     begin = end;
   }
-  WIKI_ASSIGN_OR_RETURN(Statement * pages, tx.get(kSelectUnanchoredPages));
-  WIKI_ASSIGN_OR_RETURN(std::vector<Block> blocks,
-                        collect_readable_rows(*pages, block_from_row, "block"));
-  for (Block& block : blocks) {
-    std::string page_id = block.page_id;
-    prior.unanchored_pages_[std::move(page_id)].push_back(std::move(block));
+  WIKI_ASSIGN_OR_RETURN(Statement * drawn, tx.get(kSelectDrawnBlocks));
+  WIKI_ASSIGN_OR_RETURN(std::vector<DrawnRow> blocks,
+                        collect_readable_rows(*drawn, drawn_from_row, "block"));
+  for (DrawnRow& row : blocks) {
+    prior.unanchored_pages_[std::move(row.page_id)].push_back(
+        Drawn{std::move(row.id), std::move(row.content), row.position, row.kind});
   }
   return prior;
 }
@@ -86,10 +109,20 @@ std::optional<PriorBlocks::Holder> PriorBlocks::holder(const std::string& id) co
   return Holder{pages_[it->second.page], it->second.content_hash, it->second.occurrence};
 }
 
-const std::vector<Block>& PriorBlocks::unanchored_page(const std::string& page_id) const {
-  static const std::vector<Block> kNone;
+std::vector<Block> PriorBlocks::unanchored_page(const std::string& page_id) const {
+  std::vector<Block> out;
   const auto it = unanchored_pages_.find(page_id);
-  return it == unanchored_pages_.end() ? kNone : it->second;
+  if (it == unanchored_pages_.end()) return out;
+  out.reserve(it->second.size());
+  for (const Drawn& drawn : it->second) {
+    Block& block = out.emplace_back();
+    block.id = drawn.id;
+    block.page_id = page_id;
+    block.content = drawn.content;
+    block.position = drawn.position;
+    block.kind = drawn.kind;
+  }
+  return out;
 }
 
 std::vector<std::string> PriorBlocks::ids() const {

@@ -1,6 +1,6 @@
 // The blocks of the index as a rebuild found them before it emptied the
-// tables: which page and occurrence held each id, and the blocks of pages
-// with unanchored blocks, so that the rebuild gives the ids back to the
+// tables: which page and occurrence held each id, and the blocks that may
+// pass their drawn ids on, so that the rebuild gives the ids back to the
 // blocks that held them.
 #pragma once
 
@@ -31,8 +31,10 @@ class PriorBlocks {
 
   std::optional<Holder> holder(const std::string& id) const;
 
-  // The blocks of the page as indexed, when it had blocks without anchors.
-  const std::vector<Block>& unanchored_page(const std::string& page_id) const;
+  // The page's blocks as indexed whose ids were drawn, not given by an
+  // anchor: those a re-parse may give to the blocks that replace them.
+  // Only what that takes is filled in.
+  std::vector<Block> unanchored_page(const std::string& page_id) const;
 
   // Every id a block held.
   std::vector<std::string> ids() const;
@@ -45,7 +47,14 @@ class PriorBlocks {
   };
   std::vector<std::string> pages_;
   std::unordered_map<std::string, Held> held_;
-  std::unordered_map<std::string, std::vector<Block>> unanchored_pages_;
+  // Kept lean, as a wiki of unanchored pages has one for nearly every block.
+  struct Drawn {
+    std::string id;
+    std::string content;
+    uint32_t position = 0;
+    BlockKind kind = BlockKind::Paragraph;
+  };
+  std::unordered_map<std::string, std::vector<Drawn>> unanchored_pages_;
 };
 
 }  // namespace wiki

@@ -340,7 +340,7 @@ class WriteBatch {
 
   // The ids of a page of a bulk load, as the index held them before.
   void settle_loaded_ids(PageRows& rows) {
-    const std::vector<Block>& old = prior_->unanchored_page(rows.id);
+    const std::vector<Block> old = prior_->unanchored_page(rows.id);
     const auto loaded = [&](const Block& block) { return bulk_->holds_block(block.id); };
     if (std::none_of(old.begin(), old.end(), loaded)) {
       inherit_block_ids(rows, old);
